@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 RUNS=${SALDOMIR_FUZZ_RUNS:-20000}
 if [[ ! -d fuzz ]] || ! ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then exit 0; fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSALDOMIR_FUZZ=ON -DSALDOMIR_ENGINE=OFF >/dev/null
+  -DSALDOMIR_FUZZ=ON -DSALDOMIR_ENGINE=OFF \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer" >/dev/null
 targets=$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
 cmake --build build-fuzz --parallel "$(nproc)" --target $targets
 for t in $targets; do
