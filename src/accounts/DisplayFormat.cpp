@@ -1,0 +1,93 @@
+#include "accounts/DisplayFormat.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace sdm {
+
+QString formatN(double value, int decimals)
+{
+    QString s = QString::number(std::fabs(value), 'f', decimals);
+    const int point = s.indexOf(QLatin1Char('.'));
+    int intEnd = point < 0 ? s.size() : point;
+    for (int pos = intEnd - 3; pos > 0; pos -= 3)
+        s.insert(pos, QChar(0x00A0));
+    if (value < 0 && s.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+        s.prepend(QLatin1Char('-'));
+    return s;
+}
+
+QString trimFractionZeros(const QString &number)
+{
+    if (!number.contains(QLatin1Char('.')))
+        return number;
+    QString s = number;
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    return s;
+}
+
+QString formatMoney(double value, int digitsChoice)
+{
+    switch (digitsChoice) {
+    case 1:
+        return formatN(value, 0);
+    case 2:
+        return formatN(value, 2);
+    case 3:
+        return formatN(value, 4);
+    default:
+        return trimFractionZeros(formatN(value, 4));
+    }
+}
+
+QString minuteForm(double x)
+{
+    long long w = static_cast<long long>(std::trunc(x));
+    long long s = std::llround((x - double(w)) * 60.0);
+    // A fraction just below a whole minute rounds to 60 seconds: carry it.
+    if (s == 60 || s == -60) {
+        w += s / 60;
+        s = 0;
+    }
+    if (w != 0 && s != 0)
+        return QString::asprintf("%lld:%.2lld", w, s);
+    if (w != 0)
+        return QString::asprintf("%lld:00", w);
+    if (s != 0)
+        return QString::asprintf("00:%.2lld", s);
+    return QString();
+}
+
+QString formatRounded(double x)
+{
+    const double r = std::round(x);
+    return QString::number(r == 0 ? 0.0 : r, 'f', 0);
+}
+
+QString phoneDisplay(const QString &phoneReal, const QString &phoneNumber)
+{
+    QString s = phoneReal.trimmed();
+    if (s.isEmpty())
+        s = phoneNumber.trimmed();
+    static const QRegularExpression suffix(QStringLiteral(" #\\d\\d$"));
+    s.remove(suffix);
+    s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    s.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    s.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    QString c = s;
+    if (c.size() == 12 && c.startsWith(QLatin1Char('+')))
+        c.remove(0, 1);
+    if (c.size() == 11 && (c.startsWith(QLatin1Char('7')) || c.startsWith(QLatin1Char('8'))))
+        c.remove(0, 1);
+    static const QRegularExpression tenDigits(QStringLiteral("^\\d{10}$"));
+    if (tenDigits.match(c).hasMatch())
+        return QStringLiteral("(%1) %2-%3%4").arg(c.mid(0, 3), c.mid(3, 3), c.mid(6, 2), c.mid(8, 2));
+    if (c.size() == 12 && c.startsWith(QLatin1String("375")))
+        return QStringLiteral("(%1 %2) %3-%4%5").arg(c.mid(0, 3), c.mid(3, 2), c.mid(5, 3), c.mid(8, 2), c.mid(10, 2));
+    return s;
+}
+
+} // namespace sdm

@@ -1,0 +1,31 @@
+#pragma once
+// Display rules shared by the balance table, the snapshot file, the mail report and the
+// info page: money precision, the minute form, the phone layout.
+
+#include <QString>
+
+namespace sdm {
+
+// "%.*n": fixed decimals with the thousands separator of the Russian locale (a
+// non-breaking space) and "." as the decimal point.
+QString formatN(double value, int decimals);
+
+// Money by the precision choice of the settings: 0 automatic (4 decimals, trailing zeros
+// and a trailing point removed), 1 no decimals, 2 two decimals, 3 four decimals.
+QString formatMoney(double value, int digitsChoice);
+
+// Trailing zeros after the point and a trailing point removed ("12.50" -> "12.5", "3.00" -> "3").
+QString trimFractionZeros(const QString &number);
+
+// Minute form of x: whole part w and s = round((x - w) * 60): "w:ss", "w:00", "00:ss" or
+// empty when both are 0.
+QString minuteForm(double x);
+
+// "%.0f" rounding half away from zero.
+QString formatRounded(double x);
+
+// Phone number as the views show it: the " #NN" suffix dropped, quotes and backslashes
+// escaped, then the Russian and Belarusian layouts.
+QString phoneDisplay(const QString &phoneReal, const QString &phoneNumber);
+
+} // namespace sdm
