@@ -1,0 +1,218 @@
+#pragma once
+// The account settings: one row per account position 1..1310, held in a record array of
+// their own, moved from and to phones.ini, and the small routines the rest of the program
+// reads account data through. Row N and IssaArray position N are the same account.
+
+#include "accounts/Issa.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace sdm {
+
+class TErrorLog;
+
+// One value rule of a user-defined operator.
+struct TCustomOperatorParsing
+{
+    bool Enabled = false;
+    bool IsRegExpr = false; // false: the value lies between StrBefore and StrAfter
+    QString StrBefore;
+    QString StrAfter;
+    QString RegExpr;
+
+    bool operator==(const TCustomOperatorParsing &o) const;
+    bool operator!=(const TCustomOperatorParsing &o) const { return !(*this == o); }
+};
+
+// A user-defined operator (Region "Custom"): a query and five value rules.
+struct TCustomOperator
+{
+    QString URL;
+    QString QueryString; // "[login]" and "[password]" are replaced when querying
+    bool UseGet = false;
+    TCustomOperatorParsing Balance;
+    TCustomOperatorParsing Internet;
+    TCustomOperatorParsing Minutes;
+    TCustomOperatorParsing Expired;
+    TCustomOperatorParsing AnyStr;
+
+    bool operator==(const TCustomOperator &o) const;
+    bool operator!=(const TCustomOperator &o) const { return !(*this == o); }
+};
+
+// Value shown for an account in the tray.
+enum ShowInBallonValue : quint8 {
+    ShowBalance = 0,
+    ShowSpendBalance = 1,
+    ShowMinutes = 2,
+    ShowInternet = 3,
+};
+
+// Extended per-account settings.
+struct TExSetupPhone
+{
+    bool Individual = false;
+    double BalanceLessThen = 0;
+    qint32 TurnOffLessThen = 0;
+    qint32 PauseBeforeRequest = 0;
+    QString PhoneDescription; // line breaks kept as the six characters "#13#10"
+    QString Indication;
+    qint32 IndicColor = 0; // Windows colour value (blue-green-red)
+    bool IndividAverage = false;
+    bool CalcAverageDays = false;
+    qint32 AverageDays = 0;
+    bool CalcAverageBegin = false;
+    qint32 AverageBegin = 0;
+    quint16 BalanceNotChangedMoreThen = 0;
+    bool MultDiv = false;
+    qint32 mdOperation = 0; // 0 divide, 1 multiply, 2 add, 3 subtract
+    double mdConstant = 1;
+    QString AddUrl;
+    quint8 ShowInBallon = ShowBalance;
+    bool IgnoreAutoRequest = false;
+    bool IgnoreZerroIsError = false;
+    bool IgnoreForTotalSumm = false;
+    bool IgnoreForMinBalanceInTray = false;
+
+    bool operator==(const TExSetupPhone &o) const;
+    bool operator!=(const TExSetupPhone &o) const { return !(*this == o); }
+};
+
+// One account's settings row.
+struct TPhoneSetting
+{
+    QString Number;
+    QString Password; // plain text in memory, scrambled on disk
+    QString Alias;
+    QString Region;   // ShortName of a catalogue entry, or "Custom"
+    bool Monitor = false;
+    bool TrayShow = false;
+    TExSetupPhone ExSetup;
+    TCustomOperator Custom; // meaningful only for Region "Custom"
+    // The stored Password text of a row whose password could not be decoded. A save writes
+    // it back unchanged while Password stays empty, so a damaged line never loses the
+    // password; setting a new Password supersedes it.
+    QString UndecodedPassword;
+
+    void setPassword(const QString &plain)
+    {
+        Password = plain;
+        UndecodedPassword.clear();
+    }
+
+    bool operator==(const TPhoneSetting &o) const;
+    bool operator!=(const TPhoneSetting &o) const { return !(*this == o); }
+};
+
+// What the loader needs of the operator catalogue: whether a Region code names an entry,
+// and the first entry's ShortName that replaces an unknown code.
+struct RegionResolver
+{
+    std::function<bool(const QString &)> exists;
+    QString firstShortName;
+};
+
+// The global averaging choice (options section Additional).
+struct GlobalAverageOptions
+{
+    bool calcAverageDays = true;
+    int averageDays = 30;
+    int averageBegin = 1;
+};
+
+// The global alarm marks (options section Mark).
+struct GlobalMarkOptions
+{
+    bool markIfBalance = false;
+    double balanceLessThen = 0;
+    bool markIfTurnOff = false;
+    int turnOffLessThen = 2;
+};
+
+// What a load found wrong with the file; every entry is also appended to Errors.txt when
+// an error log is given.
+struct PhonesLoadReport
+{
+    bool fileExists = false;
+    int blocksRead = 0;  // blocks taken into rows
+    QStringList problems;
+};
+
+class PhoneSettings
+{
+public:
+    static constexpr const char *kCustomRegion = "Custom";
+    static constexpr const char *kLanBRegion = "LanB";
+
+    explicit PhoneSettings(int phoneCount = kMaxPhones);
+
+    // Number of positions in use, 1..1310.
+    int PhoneCount() const { return m_phoneCount; }
+    void setPhoneCount(int count);
+
+    // Row n, 1..1310; any other index raises.
+    TPhoneSetting &row(int n);
+    const TPhoneSetting &row(int n) const;
+    void clearRows();
+
+    QString UserPhone(int n) const;
+    QString Password(int n) const;
+    QString Alias(int n) const;
+    bool MonitorPhoneEnabled(int n) const;
+
+    // Reads rows 1..count; a missing file loads nothing and leaves every row empty. A damaged
+    // file loads every row it can; the problems come back in the report and are appended to
+    // Errors.txt through `errors` when given. Blocks beyond count are kept as text and
+    // written back by the next save, so a save never drops an account it did not read.
+    PhonesLoadReport LoadPhonesInfoFromIni(const QString &fileName, int count, const RegionResolver &regions,
+                                           TErrorLog *errors = nullptr);
+    // Same rules on a text already in memory (the row editor's reordering reads rows back
+    // from their joined block texts this way).
+    PhonesLoadReport LoadPhonesInfoFromText(const QString &text, int count, const RegionResolver &regions,
+                                            TErrorLog *errors = nullptr);
+    // Writes rows 1..count atomically, cp1251, CR LF.
+    void SavePhonesInfoToIni(const QString &fileName, int count) const;
+    QString PhonesInfoText(int count) const;
+    // The block of row n as the file holds it, header "[Phone] #n" included.
+    QString PhoneBlockText(int n) const;
+
+    // Reload-when-changed: the file and modification time of the last load from disk.
+    const QString &fileName() const { return m_fileName; }
+    // Reloads rows 1..PhoneCount when the file's modification time differs from the one
+    // remembered at the last load; returns whether it reloaded.
+    bool ReloadIfChanged(const RegionResolver &regions, TErrorLog *errors = nullptr);
+
+    // Alarm thresholds; kNoNumber when the account has none.
+    double AlarmBalance(int n, const GlobalMarkOptions &marks) const;
+    int GetAlarmTurnOff(int n, const GlobalMarkOptions &marks) const;
+    bool NeedMarkBalance(int n, const TIssa &issa, const GlobalMarkOptions &marks) const;
+    bool NeedMarkTurnOff(int n, const TIssa &issa, const GlobalMarkOptions &marks) const;
+
+    // Days over which RealAverage and MinAverage of account n are computed.
+    int AverageDaysForPhone(int n, const GlobalAverageOptions &global, const QDate &today) const;
+
+private:
+    int m_phoneCount;
+    std::vector<TPhoneSetting> m_rows; // index 0 unused
+    // Blocks of the last load beyond its count, by 1-based block number.
+    QMap<int, QString> m_unloadedBlocks;
+    QString m_fileName;
+    QDateTime m_fileTime;
+};
+
+// Human form of a phone number: "(999) 000-1122", "(375 29) 000-1122", or s unchanged.
+QString FormatPhone(const QString &s);
+// The record's Alias; else its trimmed UserName; else its trimmed PhoneNumber.
+QString PhoneAliasEx(const TIssa &issa);
+// The formatted number, with " (alias)" when the record has an alias.
+QString PhoneHumanInfo(const TIssa &issa);
+// Days since the day `monthDay` of this or the previous month, today counted as day 1.
+int DaysSinceMonthDay(int monthDay, const QDate &today);
+
+} // namespace sdm
