@@ -1,0 +1,66 @@
+#pragma once
+// Single instance and remote control. The running copy listens on a local socket named
+// after its hidden window's caption (and the user, so copies of different users never
+// meet); a second copy forwards its command as one of the numbered messages and ends.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class QLocalServer;
+
+namespace sdm {
+
+enum RemoteMessage : int {
+    MsgClose = 1035,
+    MsgQuery = 1036,
+    MsgQueryFailed = 1037,
+    MsgShowHide = 1038,
+};
+
+struct RemoteCommand
+{
+    int message = 0;
+    int param = 0; // account position for MsgQuery; -1 for a full round
+    bool operator==(const RemoteCommand &o) const { return message == o.message && param == o.param; }
+};
+
+// The caption of the hidden main window, by which copies find each other.
+QString hiddenWindowCaption(const QString &programName);
+
+// Whether the command line asks for remote control (`Close`, `QueryNow`, `QueryOnlyBad`,
+// `ShowHide`), and the messages to send to a running copy. With no remote switch a second
+// copy sends show/hide. Numbers that are not account positions are dropped here and
+// ignored by the receiver when out of range.
+bool isRemoteControlSwitch(const QStringList &args);
+QVector<RemoteCommand> remoteCommandsFor(const QStringList &args);
+
+// Sends the commands to the running copy. False when no copy listens.
+bool sendToRunningInstance(const QString &programName, const QVector<RemoteCommand> &commands, int timeoutMs = 2000);
+
+// The listening side, owned by the running copy.
+class InstanceServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit InstanceServer(QObject *parent = nullptr);
+    ~InstanceServer() override;
+    // Starts listening; a socket left behind by a crashed copy is removed first.
+    // False when another live copy already listens (then this copy must not run).
+    bool listen(const QString &programName);
+    QString serverName() const;
+
+Q_SIGNALS:
+    void commandReceived(const sdm::RemoteCommand &command);
+
+private:
+    void onNewConnection();
+    QLocalServer *m_server;
+};
+
+QString localServerName(const QString &programName);
+
+} // namespace sdm
+
+Q_DECLARE_METATYPE(sdm::RemoteCommand)
