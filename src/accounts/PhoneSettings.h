@@ -111,7 +111,8 @@ struct TPhoneSetting
 };
 
 // What the loader needs of the operator catalogue: whether a Region code names an entry,
-// and the first entry's ShortName that replaces an unknown code.
+// and the first entry's ShortName that replaces an unknown code. Without `exists` every
+// code is taken as it stands.
 struct RegionResolver
 {
     std::function<bool(const QString &)> exists;
@@ -204,6 +205,7 @@ private:
     QMap<int, QString> m_unloadedBlocks;
     QString m_fileName;
     QDateTime m_fileTime;
+    qint64 m_fileSize = -1;
 };
 
 // Human form of a phone number: "(999) 000-1122", "(375 29) 000-1122", or s unchanged.

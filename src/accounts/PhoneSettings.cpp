@@ -1,0 +1,650 @@
+#include "accounts/PhoneSettings.h"
+
+#include "accounts/Logger.h"
+#include "accounts/Passw.h"
+#include "util/Cp1251.h"
+#include "util/SdmError.h"
+#include "util/TextConv.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace sdm {
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kLanBPrompt = QStringLiteral("Введите URL-адрес в личный кабинет");
+
+// The five value rules of a user-defined operator, in file order.
+struct RuleRef
+{
+    const char *name;
+    TCustomOperatorParsing TCustomOperator::*rule;
+};
+const RuleRef kRules[] = {
+    {"Balance", &TCustomOperator::Balance}, {"Internet", &TCustomOperator::Internet},
+    {"Minutes", &TCustomOperator::Minutes}, {"Expired", &TCustomOperator::Expired},
+    {"AnyStr", &TCustomOperator::AnyStr},
+};
+
+QString showInBallonText(quint8 v)
+{
+    switch (v) {
+    case ShowSpendBalance: return QStringLiteral("SpendBalance");
+    case ShowMinutes: return QStringLiteral("Minutes");
+    case ShowInternet: return QStringLiteral("Internet");
+    default: return QStringLiteral("Balance");
+    }
+}
+
+quint8 showInBallonValue(const QString &text)
+{
+    if (text == QLatin1String("Minutes"))
+        return ShowMinutes;
+    if (text == QLatin1String("SpendBalance"))
+        return ShowSpendBalance;
+    if (text == QLatin1String("Internet"))
+        return ShowInternet;
+    return ShowBalance;
+}
+
+bool isTrueText(const QString &v)
+{
+    return v.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0
+        || v.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
+}
+
+// A value must stay on its key's line: a line break inside it would end the key line and
+// let the rest pass for keys or headers. Breaks are kept in the program's "#13#10" form.
+QString oneLine(const QString &value)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
+    QString v = value;
+    return v.replace(breaks, QStringLiteral("#13#10"));
+}
+
+QStringList splitLines(const QString &text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
+    QStringList lines = text.split(breaks);
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool isPhoneHeader(const QString &trimmed) { return trimmed.toLower().startsWith(QLatin1String("[phone")); }
+
+// One account block of the file: its key lines, keyed by lower-cased name.
+struct Block
+{
+    int firstLine = 0; // 1-based line of the header, or of the first key when it had none
+    QStringList lines;  // key lines as they stand (trimmed), for blocks kept as text
+    QHash<QString, QString> values;
+};
+
+// Key lines of a block looked up without regard to case, with the problems of its values.
+class BlockReader
+{
+public:
+    BlockReader(const Block &block, int n, QStringList *problems) : m_block(block), m_n(n), m_problems(problems) {}
+
+    bool has(const char *key) const { return m_block.values.contains(QString::fromLatin1(key).toLower()); }
+    QString text(const char *key, const QString &def = QString()) const
+    {
+        return m_block.values.value(QString::fromLatin1(key).toLower(), def);
+    }
+    bool boolean(const char *key) const { return isTrueText(text(key, QStringLiteral("FALSE"))); }
+    int integer(const char *key, int def = 0) const
+    {
+        const QString v = text(key);
+        bool ok = false;
+        const int r = strToInt(v, &ok);
+        if (ok)
+            return r;
+        invalid(key, v);
+        return def;
+    }
+    double number(const char *key, double def) const
+    {
+        const QString v = text(key);
+        bool ok = false;
+        const double r = strToFloat(v, &ok);
+        if (ok)
+            return r;
+        invalid(key, v);
+        return def;
+    }
+    void problem(const QString &text) const
+    {
+        *m_problems << QStringLiteral("телефон №%1 (строка %2): %3").arg(m_n).arg(m_block.firstLine).arg(text);
+    }
+
+private:
+    void invalid(const char *key, const QString &value) const
+    {
+        if (!value.isEmpty())
+            problem(QStringLiteral("значение %1 = \"%2\" не является числом, взято значение по умолчанию")
+                        .arg(QLatin1String(key), value));
+    }
+
+    const Block &m_block;
+    int m_n;
+    QStringList *m_problems;
+};
+
+// Splits the file into account blocks. The number after "#" in a header carries no
+// meaning: blocks count in file order. Beyond the file's own rule, a block that lost its
+// header still becomes an account of its own: key lines before the first header, and a
+// key met a second time inside one block, start a new block.
+std::vector<Block> splitBlocks(const QString &text, QStringList *problems)
+{
+    std::vector<Block> blocks;
+    const QStringList lines = splitLines(text);
+    bool inBlock = false;
+    QSet<QString> keysOfBlock;
+    for (int i = 0; i < lines.size(); ++i) {
+        const int lineNo = i + 1;
+        const QString t = lines.at(i).trimmed();
+        if (isPhoneHeader(t)) {
+            blocks.push_back(Block{lineNo, {}, {}});
+            keysOfBlock.clear();
+            inBlock = true;
+            continue;
+        }
+        if (t.isEmpty() || t.startsWith(QLatin1Char(';')))
+            continue;
+        if (t.startsWith(QLatin1Char('['))) {
+            *problems << QStringLiteral("строка %1: заголовок \"%2\" не является заголовком телефона и пропущен")
+                             .arg(lineNo)
+                             .arg(t);
+            continue;
+        }
+        const int eq = t.indexOf(QLatin1Char('='));
+        const QString key = eq > 0 ? t.left(eq).trimmed() : QString();
+        if (key.isEmpty()) {
+            *problems << QStringLiteral("строка %1 не распознана и пропущена").arg(lineNo);
+            continue;
+        }
+        const QString lowerKey = key.toLower();
+        if (!inBlock) {
+            *problems << QStringLiteral("строка %1: строки до первого заголовка [Phone] прочитаны как отдельный телефон")
+                             .arg(lineNo);
+            blocks.push_back(Block{lineNo, {}, {}});
+            keysOfBlock.clear();
+            inBlock = true;
+        } else if (keysOfBlock.contains(lowerKey)) {
+            *problems << QStringLiteral("строка %1: ключ %2 повторяется, похоже, пропущен заголовок [Phone]; "
+                                        "отсюда читается следующий телефон")
+                             .arg(lineNo)
+                             .arg(key);
+            blocks.push_back(Block{lineNo, {}, {}});
+            keysOfBlock.clear();
+        }
+        keysOfBlock.insert(lowerKey);
+        Block &b = blocks.back();
+        b.lines << t;
+        b.values.insert(lowerKey, t.mid(eq + 1).trimmed());
+    }
+    return blocks;
+}
+
+void readCustom(const BlockReader &r, TCustomOperator &c)
+{
+    c.URL = r.text("Custom_URL");
+    c.QueryString = r.text("Custom_QueryString");
+    c.UseGet = r.text("Custom_RequestMethod", QStringLiteral("POST")) != QLatin1String("POST");
+    for (const RuleRef &ref : kRules) {
+        TCustomOperatorParsing &p = c.*(ref.rule);
+        const QByteArray prefix = QByteArray("Custom_") + ref.name;
+        p.IsRegExpr = r.text((prefix + "ParseMethod").constData(), QStringLiteral("Strings")) != QLatin1String("Strings");
+        p.StrBefore = r.text((prefix + "StrBefore").constData());
+        p.StrAfter = r.text((prefix + "StrAfter").constData());
+        p.RegExpr = r.text((prefix + "RegExpr").constData());
+        p.Enabled = r.boolean((prefix + "Enabled").constData());
+    }
+}
+
+TPhoneSetting readRow(const Block &block, int n, const RegionResolver &regions, QStringList *problems)
+{
+    const BlockReader r(block, n, problems);
+    TPhoneSetting row;
+    row.Number = r.text("Number");
+    row.Alias = r.text("Alias");
+    const QString stored = r.text("Password");
+    try {
+        row.Password = DecodePass(stored);
+    } catch (const SdmError &e) {
+        // The rest of the row is sound: keep it, and keep the stored text for the next save.
+        row.UndecodedPassword = stored;
+        r.problem(QStringLiteral("пароль не прочитан (%1); сохранённый текст пароля оставлен без изменений")
+                      .arg(e.message()));
+    }
+    row.Monitor = r.boolean("Monitor");
+    row.TrayShow = r.boolean("TrayShow");
+
+    QString region = r.text("Region");
+    if (region == QStringLiteral("МСК"))
+        region = QStringLiteral("МтсM");
+    else if (region == QLatin1String("MgfML"))
+        region = QStringLiteral("MgfM");
+    if (region != QLatin1String(PhoneSettings::kCustomRegion) && regions.exists && !regions.exists(region)) {
+        r.problem(QStringLiteral("неизвестный код оператора \"%1\" заменён на \"%2\"").arg(region, regions.firstShortName));
+        region = regions.firstShortName;
+    }
+    row.Region = region;
+
+    TExSetupPhone &ex = row.ExSetup;
+    ex.Individual = r.boolean("Individual");
+    ex.IndividAverage = r.boolean("IndividAverage");
+    ex.CalcAverageDays = r.boolean("CalcAverageDays");
+    ex.CalcAverageBegin = r.boolean("CalcAverageBegin");
+    ex.MultDiv = r.boolean("MultDiv");
+    ex.IgnoreAutoRequest = r.boolean("IgnoreAutoRequest");
+    ex.IgnoreZerroIsError = r.boolean("IgnoreZerroIsError");
+    ex.IgnoreForTotalSumm = r.boolean("IgnoreForTotalSumm");
+    ex.IgnoreForMinBalanceInTray = r.boolean("IgnoreForMinBalanceInTray");
+    ex.BalanceLessThen = r.number("BalanceLessThen", 0);
+    ex.mdConstant = r.number("mdConstant", 1);
+    ex.TurnOffLessThen = r.integer("TurnOffLessThen");
+    ex.AverageDays = r.integer("AverageDays");
+    ex.AverageBegin = r.integer("AverageBegin");
+    ex.mdOperation = r.integer("mdOperation");
+    const int notChanged = r.integer("BalanceNotChangedMoreThen");
+    if (notChanged >= 0 && notChanged <= 0xFFFF)
+        ex.BalanceNotChangedMoreThen = quint16(notChanged);
+    else
+        r.problem(QStringLiteral("значение BalanceNotChangedMoreThen = %1 вне диапазона 0..65535, взят 0").arg(notChanged));
+    ex.PauseBeforeRequest = r.integer("PauseBeforeRequest");
+    ex.PhoneDescription = r.text("PhoneDescription");
+    ex.Indication = r.text("Indication");
+    ex.AddUrl = r.text("AddUrl");
+    const QString color = r.text("IndicColor");
+    bool colorOk = false;
+    ex.IndicColor = color.isEmpty() ? 0 : strToInt(QLatin1Char('$') + color, &colorOk);
+    if (!color.isEmpty() && !colorOk)
+        r.problem(QStringLiteral("значение IndicColor = \"%1\" не является шестнадцатеричным числом, взят 0").arg(color));
+    ex.ShowInBallon = showInBallonValue(r.text("ShowInBallon", QStringLiteral("Balance")));
+
+    if (row.Region == QLatin1String(PhoneSettings::kCustomRegion))
+        readCustom(r, row.Custom);
+
+    // A division by zero is never configured.
+    if (ex.MultDiv && ex.mdOperation == 0 && ex.mdConstant == 0)
+        ex.MultDiv = false;
+    return row;
+}
+
+QString blockText(int n, const QStringList &lines)
+{
+    QString out = QStringLiteral("[Phone] #%1").arg(n) + kCrLf;
+    for (const QString &l : lines)
+        out += l + kCrLf;
+    return out + kCrLf;
+}
+
+void writeCustom(QString &out, const TCustomOperator &c)
+{
+    out += QStringLiteral("Custom_URL           = ") + oneLine(c.URL) + kCrLf;
+    out += QStringLiteral("Custom_QueryString   = ") + oneLine(c.QueryString) + kCrLf;
+    out += QStringLiteral("Custom_RequestMethod = ") + QLatin1String(c.UseGet ? "GET" : "POST") + kCrLf;
+    for (const RuleRef &ref : kRules) {
+        const TCustomOperatorParsing &p = c.*(ref.rule);
+        const QString prefix = QStringLiteral("Custom_") + QLatin1String(ref.name);
+        if (p.IsRegExpr)
+            out += prefix + QStringLiteral("ParseMethod   = RegExpr") + kCrLf;
+        if (!p.StrBefore.isEmpty())
+            out += prefix + QStringLiteral("StrBefore     = ") + oneLine(p.StrBefore) + kCrLf;
+        if (!p.StrAfter.isEmpty())
+            out += prefix + QStringLiteral("StrAfter      = ") + oneLine(p.StrAfter) + kCrLf;
+        if (!p.RegExpr.isEmpty())
+            out += prefix + QStringLiteral("RegExpr       = ") + oneLine(p.RegExpr) + kCrLf;
+        if (p.Enabled)
+            out += prefix + QStringLiteral("Enabled       = 1") + kCrLf;
+    }
+}
+
+QString colorText(qint32 color)
+{
+    return QString::number(quint32(color), 16).toUpper().rightJustified(6, QLatin1Char('0'));
+}
+
+QString writeRow(int n, const TPhoneSetting &row)
+{
+    const TExSetupPhone &ex = row.ExSetup;
+    QString out = QStringLiteral("[Phone] #%1").arg(n) + kCrLf;
+    auto line = [&out](const char *literal, const QString &value) {
+        out += QString::fromUtf8(literal) + oneLine(value) + kCrLf;
+    };
+    auto flag = [&out](bool on, const char *literal) {
+        if (on)
+            out += QString::fromUtf8(literal) + kCrLf;
+    };
+    line("Region               = ", row.Region);
+    flag(row.Monitor, "Monitor              = TRUE");
+    flag(row.TrayShow, "TrayShow             = TRUE");
+    if (!row.Alias.isEmpty())
+        line("Alias                = ", row.Alias);
+    if (!row.Number.isEmpty())
+        line("Number               = ", row.Number);
+    if (!row.Password.isEmpty())
+        line("Password             = ", EncodePass(row.Password));
+    else if (!row.UndecodedPassword.isEmpty())
+        line("Password             = ", row.UndecodedPassword);
+    if (row.Region == QLatin1String(PhoneSettings::kCustomRegion))
+        writeCustom(out, row.Custom);
+    flag(ex.Individual, "Individual           = TRUE");
+    if (ex.BalanceLessThen != 0)
+        line("BalanceLessThen      = ", floatToStr(ex.BalanceLessThen));
+    if (ex.TurnOffLessThen != 0)
+        line("TurnOffLessThen      = ", QString::number(ex.TurnOffLessThen));
+    if (!ex.PhoneDescription.isEmpty())
+        line("PhoneDescription     = ", ex.PhoneDescription);
+    if (!ex.Indication.isEmpty())
+        line("Indication           = ", ex.Indication);
+    if (ex.IndicColor != 0)
+        line("IndicColor           = ", colorText(ex.IndicColor));
+    flag(ex.IndividAverage, "IndividAverage       = TRUE");
+    flag(ex.CalcAverageDays, "CalcAverageDays      = TRUE");
+    if (ex.AverageDays != 0)
+        line("AverageDays          = ", QString::number(ex.AverageDays));
+    flag(ex.CalcAverageBegin, "CalcAverageBegin     = TRUE");
+    if (ex.AverageBegin != 0)
+        line("AverageBegin         = ", QString::number(ex.AverageBegin));
+    flag(ex.MultDiv, "MultDiv              = TRUE");
+    flag(ex.IgnoreAutoRequest, "IgnoreAutoRequest   = TRUE");
+    flag(ex.IgnoreZerroIsError, "IgnoreZerroIsError   = TRUE");
+    flag(ex.IgnoreForTotalSumm, "IgnoreForTotalSumm   = TRUE");
+    flag(ex.IgnoreForMinBalanceInTray, "IgnoreForMinBalanceInTray   = TRUE");
+    line("mdOperation          = ", QString::number(ex.mdOperation));
+    if (ex.mdConstant != 0)
+        line("mdConstant           = ", floatToStr(ex.mdConstant));
+    if (ex.BalanceNotChangedMoreThen != 0)
+        line("BalanceNotChangedMoreThen           = ", QString::number(ex.BalanceNotChangedMoreThen));
+    line("PauseBeforeRequest           = ", QString::number(ex.PauseBeforeRequest));
+    line("ShowInBallon         = ", showInBallonText(ex.ShowInBallon));
+    if (row.Region == QLatin1String(PhoneSettings::kLanBRegion) && !ex.AddUrl.isEmpty() && ex.AddUrl != kLanBPrompt)
+        line("AddURL               = ", ex.AddUrl);
+    return out + kCrLf;
+}
+
+void report(const QStringList &problems, TErrorLog *errors)
+{
+    if (!errors)
+        return;
+    for (const QString &p : problems) {
+        try {
+            errors->AppendStringToFile(QStringLiteral("phones.ini: ") + p);
+        } catch (...) {
+            // The problems also come back to the caller; an unwritable Errors.txt must not
+            // stop the accounts from loading.
+        }
+    }
+}
+
+} // namespace
+
+bool TCustomOperatorParsing::operator==(const TCustomOperatorParsing &o) const
+{
+    return Enabled == o.Enabled && IsRegExpr == o.IsRegExpr && StrBefore == o.StrBefore && StrAfter == o.StrAfter
+        && RegExpr == o.RegExpr;
+}
+
+bool TCustomOperator::operator==(const TCustomOperator &o) const
+{
+    return URL == o.URL && QueryString == o.QueryString && UseGet == o.UseGet && Balance == o.Balance
+        && Internet == o.Internet && Minutes == o.Minutes && Expired == o.Expired && AnyStr == o.AnyStr;
+}
+
+bool TExSetupPhone::operator==(const TExSetupPhone &o) const
+{
+    return Individual == o.Individual && BalanceLessThen == o.BalanceLessThen && TurnOffLessThen == o.TurnOffLessThen
+        && PauseBeforeRequest == o.PauseBeforeRequest && PhoneDescription == o.PhoneDescription
+        && Indication == o.Indication && IndicColor == o.IndicColor && IndividAverage == o.IndividAverage
+        && CalcAverageDays == o.CalcAverageDays && AverageDays == o.AverageDays
+        && CalcAverageBegin == o.CalcAverageBegin && AverageBegin == o.AverageBegin
+        && BalanceNotChangedMoreThen == o.BalanceNotChangedMoreThen && MultDiv == o.MultDiv
+        && mdOperation == o.mdOperation && mdConstant == o.mdConstant && AddUrl == o.AddUrl
+        && ShowInBallon == o.ShowInBallon && IgnoreAutoRequest == o.IgnoreAutoRequest
+        && IgnoreZerroIsError == o.IgnoreZerroIsError && IgnoreForTotalSumm == o.IgnoreForTotalSumm
+        && IgnoreForMinBalanceInTray == o.IgnoreForMinBalanceInTray;
+}
+
+bool TPhoneSetting::operator==(const TPhoneSetting &o) const
+{
+    return Number == o.Number && Password == o.Password && Alias == o.Alias && Region == o.Region
+        && Monitor == o.Monitor && TrayShow == o.TrayShow && ExSetup == o.ExSetup && Custom == o.Custom
+        && UndecodedPassword == o.UndecodedPassword;
+}
+
+PhoneSettings::PhoneSettings(int phoneCount) : m_phoneCount(1), m_rows(kMaxPhones + 1)
+{
+    setPhoneCount(phoneCount);
+}
+
+void PhoneSettings::setPhoneCount(int count)
+{
+    IssaArray::checkIndex(count);
+    m_phoneCount = count;
+}
+
+TPhoneSetting &PhoneSettings::row(int n)
+{
+    IssaArray::checkIndex(n);
+    return m_rows[size_t(n)];
+}
+
+const TPhoneSetting &PhoneSettings::row(int n) const
+{
+    IssaArray::checkIndex(n);
+    return m_rows[size_t(n)];
+}
+
+void PhoneSettings::clearRows()
+{
+    for (TPhoneSetting &r : m_rows)
+        r = TPhoneSetting();
+    m_unloadedBlocks.clear();
+}
+
+QString PhoneSettings::UserPhone(int n) const
+{
+    return guarded("common.UserPhone", [&] { return row(n).Number; });
+}
+
+QString PhoneSettings::Password(int n) const
+{
+    return guarded("common.Password", [&] { return row(n).Password; });
+}
+
+QString PhoneSettings::Alias(int n) const
+{
+    return guarded("common.Alias", [&] { return row(n).Alias; });
+}
+
+bool PhoneSettings::MonitorPhoneEnabled(int n) const
+{
+    return guarded("TfrmSetup.MonitorPhoneEnabled", [&] { return row(n).Monitor; });
+}
+
+PhonesLoadReport PhoneSettings::LoadPhonesInfoFromIni(const QString &fileName, int count, const RegionResolver &regions,
+                                                      TErrorLog *errors)
+{
+    return guarded("TfrmSetup.LoadPhonesInfoFromIni", [&] {
+        m_fileName = fileName;
+        const QFileInfo fi(fileName);
+        m_fileTime = fi.exists() ? fi.lastModified() : QDateTime();
+        m_fileSize = fi.exists() ? fi.size() : -1;
+        PhonesLoadReport rep;
+        if (!fi.exists())
+            return rep;
+        QString text;
+        if (!readTextFile(fileName, &text))
+            throw SdmError(QStringLiteral("Не удалось прочитать файл %1").arg(fileName));
+        rep = LoadPhonesInfoFromText(text, count, regions, errors);
+        rep.fileExists = true;
+        return rep;
+    });
+}
+
+PhonesLoadReport PhoneSettings::LoadPhonesInfoFromText(const QString &text, int count, const RegionResolver &regions,
+                                                       TErrorLog *errors)
+{
+    IssaArray::checkIndex(count);
+    PhonesLoadReport rep;
+    rep.fileExists = true;
+    const std::vector<Block> blocks = splitBlocks(text, &rep.problems);
+    clearRows();
+    for (int n = 1; n <= int(blocks.size()); ++n) {
+        const Block &b = blocks[size_t(n - 1)];
+        if (n > count) {
+            m_unloadedBlocks.insert(n, blockText(n, b.lines));
+            continue;
+        }
+        m_rows[size_t(n)] = guarded("TfrmSetup.ReadPhoneLine", [&] { return readRow(b, n, regions, &rep.problems); });
+        ++rep.blocksRead;
+    }
+    if (!m_unloadedBlocks.isEmpty())
+        rep.problems << QStringLiteral("телефонов в файле %1, используется %2; остальные не загружены и сохраняются "
+                                       "в файле без изменений")
+                            .arg(blocks.size())
+                            .arg(count);
+    report(rep.problems, errors);
+    return rep;
+}
+
+QString PhoneSettings::PhoneBlockText(int n) const
+{
+    return guarded("TfrmSetup.WritePhoneLine", [&] { return writeRow(n, row(n)); });
+}
+
+QString PhoneSettings::PhonesInfoText(int count) const
+{
+    IssaArray::checkIndex(count);
+    QString out;
+    for (int n = 1; n <= count; ++n)
+        out += PhoneBlockText(n);
+    // Blocks a load left out (beyond its count) ride along unchanged.
+    for (auto it = m_unloadedBlocks.constBegin(); it != m_unloadedBlocks.constEnd(); ++it) {
+        if (it.key() > count)
+            out += it.value();
+    }
+    return out;
+}
+
+void PhoneSettings::SavePhonesInfoToIni(const QString &fileName, int count) const
+{
+    guarded("TfrmSetup.SavePhonesInfoToIni", [&] { writeTextFileAtomic(fileName, PhonesInfoText(count)); });
+}
+
+bool PhoneSettings::ReloadIfChanged(const RegionResolver &regions, TErrorLog *errors)
+{
+    if (m_fileName.isEmpty())
+        return false;
+    const QFileInfo fi(m_fileName);
+    const QDateTime t = fi.exists() ? fi.lastModified() : QDateTime();
+    const qint64 size = fi.exists() ? fi.size() : -1;
+    if (t == m_fileTime && size == m_fileSize)
+        return false;
+    LoadPhonesInfoFromIni(m_fileName, m_phoneCount, regions, errors);
+    return true;
+}
+
+double PhoneSettings::AlarmBalance(int n, const GlobalMarkOptions &marks) const
+{
+    return guarded("TfrmSetup.AlarmBalance", [&] {
+        const TExSetupPhone &ex = row(n).ExSetup;
+        if (ex.Individual)
+            return ex.BalanceLessThen;
+        return marks.markIfBalance ? marks.balanceLessThen : double(kNoNumber);
+    });
+}
+
+int PhoneSettings::GetAlarmTurnOff(int n, const GlobalMarkOptions &marks) const
+{
+    return guarded("TfrmSetup.GetAlarmTurnOff", [&] {
+        const TExSetupPhone &ex = row(n).ExSetup;
+        if (ex.Individual)
+            return int(ex.TurnOffLessThen);
+        return marks.markIfTurnOff ? marks.turnOffLessThen : kNoNumber;
+    });
+}
+
+bool PhoneSettings::NeedMarkBalance(int n, const TIssa &issa, const GlobalMarkOptions &marks) const
+{
+    return guarded("TfrmSetup.NeedMarkBalance", [&] {
+        const double threshold = AlarmBalance(n, marks);
+        return threshold != double(kNoNumber) && issa.Balance <= Money::fromDouble(threshold);
+    });
+}
+
+bool PhoneSettings::NeedMarkTurnOff(int n, const TIssa &issa, const GlobalMarkOptions &marks) const
+{
+    return guarded("TfrmSetup.NeedMarkTurnOff", [&] {
+        const int days = GetAlarmTurnOff(n, marks);
+        if (days == kNoNumber)
+            return false;
+        return (issa.TurnOff != 0 && issa.TurnOff <= days) || (issa.CalcTurnOff != 0 && issa.CalcTurnOff <= days);
+    });
+}
+
+int PhoneSettings::AverageDaysForPhone(int n, const GlobalAverageOptions &global, const QDate &today) const
+{
+    return guarded("TfrmSetup.AverageDaysForPhone", [&] {
+        const TExSetupPhone &ex = row(n).ExSetup;
+        if (ex.IndividAverage)
+            return ex.CalcAverageDays ? int(ex.AverageDays) : DaysSinceMonthDay(ex.AverageBegin, today);
+        if (global.calcAverageDays)
+            return global.averageDays <= 0 ? 30 : global.averageDays;
+        const int begin = global.averageBegin <= 0 || global.averageBegin >= 32 ? 1 : global.averageBegin;
+        return DaysSinceMonthDay(begin, today);
+    });
+}
+
+QString FormatPhone(const QString &s)
+{
+    QString c = s;
+    if (c.size() == 12 && c.startsWith(QLatin1Char('+')))
+        c.remove(0, 1);
+    if (c.size() == 11 && (c.startsWith(QLatin1Char('7')) || c.startsWith(QLatin1Char('8'))))
+        c.remove(0, 1);
+    bool isNumber = false;
+    if (c.size() == 10)
+        strToInt64(c, &isNumber);
+    if (isNumber)
+        return QStringLiteral("(%1) %2-%3%4").arg(c.mid(0, 3), c.mid(3, 3), c.mid(6, 2), c.mid(8, 2));
+    if (c.startsWith(QLatin1String("375")) && c.size() == 12)
+        return QStringLiteral("(%1 %2) %3-%4%5").arg(c.mid(0, 3), c.mid(3, 2), c.mid(5, 3), c.mid(8, 2), c.mid(10, 2));
+    return s;
+}
+
+QString PhoneAliasEx(const TIssa &issa)
+{
+    if (!issa.Alias.isEmpty())
+        return issa.Alias;
+    const QString user = issa.UserName.trimmed();
+    return user.isEmpty() ? issa.PhoneNumber.trimmed() : user;
+}
+
+QString PhoneHumanInfo(const TIssa &issa)
+{
+    QString number = issa.PhoneReal.trimmed();
+    if (number.isEmpty())
+        number = issa.PhoneNumber.trimmed();
+    number = FormatPhone(number);
+    if (issa.Alias.isEmpty())
+        return number;
+    return QStringLiteral("%1 (%2)").arg(number, issa.Alias);
+}
+
+int DaysSinceMonthDay(int monthDay, const QDate &today)
+{
+    const int d = today.day();
+    if (d >= monthDay)
+        return d - monthDay + 1;
+    const int m = today.addMonths(-1).daysInMonth();
+    return d + (monthDay < m ? m - monthDay : 0);
+}
+
+} // namespace sdm
