@@ -230,7 +230,9 @@ TPhoneSetting readRow(const Block &block, int n, const RegionResolver &regions, 
     else if (region == QLatin1String("MgfML"))
         region = QStringLiteral("MgfM");
     if (region != QLatin1String(PhoneSettings::kCustomRegion) && regions.exists && !regions.exists(region)) {
-        r.problem(QStringLiteral("неизвестный код оператора \"%1\" заменён на \"%2\"").arg(region, regions.firstShortName));
+        // Rows with nothing set carry an empty code: no news worth a report.
+        if (!region.isEmpty())
+            r.problem(QStringLiteral("неизвестный код оператора \"%1\" заменён на \"%2\"").arg(region, regions.firstShortName));
         region = regions.firstShortName;
     }
     row.Region = region;

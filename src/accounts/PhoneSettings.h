@@ -72,7 +72,7 @@ struct TExSetupPhone
     quint16 BalanceNotChangedMoreThen = 0;
     bool MultDiv = false;
     qint32 mdOperation = 0; // 0 divide, 1 multiply, 2 add, 3 subtract
-    double mdConstant = 1;
+    double mdConstant = 0; // a cleared row has none; the file reader's default is 1
     QString AddUrl;
     quint8 ShowInBallon = ShowBalance;
     bool IgnoreAutoRequest = false;
