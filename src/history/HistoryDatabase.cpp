@@ -147,6 +147,10 @@ HistoryConfig parsePairs(const QString &text, const QString &workDir)
                     throw SdmError(QStringLiteral("Недопустимый параметр подключения: ") + opt);
                 addOption(c, opt.left(eq).trimmed(), opt.mid(eq + 1).trimmed());
             }
+        } else if (key == QLatin1String("sslmode") || key == QLatin1String("sslrootcert") || key == QLatin1String("sslcert")
+                   || key == QLatin1String("sslkey") || key == QLatin1String("connect_timeout")
+                   || key == QLatin1String("application_name")) {
+            addOption(c, key, value);
         } else if (key == QLatin1String("persist security info"))
             continue;
         else

@@ -31,7 +31,7 @@ struct HistoryConfig
 
 // Reads the connection string; an empty one means the embedded file in workDir. Accepted:
 //   postgresql://user:password@host:port/database?sslmode=require
-//   Driver=QPSQL;Host=h;Port=5432;Database=d;User=u;Password=p;Options=sslmode=require
+//   Driver=QPSQL;Host=h;Port=5432;Database=d;User=u;Password=p;sslmode=require
 //   Driver=QSQLITE;Database=/path/history.db
 // A Jet string (Provider=Microsoft.Jet.OLEDB...) names the old file store and selects the
 // embedded file. Anything else raises SdmError.
