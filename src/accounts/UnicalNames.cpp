@@ -38,6 +38,13 @@ const char *const kServerKeys[] = {"LoginURL", "LoginStr", "LoginName", "PasswNa
 
 bool sameText(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
+// Separator sections have no ShortName: an empty code must not land on one.
+bool sectionMatches(const IniFile &ini, const QString &section, const QString &code)
+{
+    const QString shortName = ini.readString(section, QStringLiteral("ShortName"));
+    return !shortName.isEmpty() && sameText(shortName, code);
+}
+
 bool writeFileAtomic(const QString &path, const QByteArray &bytes)
 {
     QSaveFile f(path);
@@ -327,7 +334,9 @@ std::vector<TIssaUrlInfo> SetupStaticOperators(const OperatorHosts &h)
                   skyService + QStringLiteral("/login_form.aspx")));
         add(entry(QStringLiteral("SkyM2"), QStringLiteral("Скайлинк: Москва (личный кабинет)"), 0x0080FF,
                   h.value(QStringLiteral("HostSkylinkLK")) + QLatin1Char('/')));
-        add(entry(QStringLiteral("SkyP2"), QStringLiteral("Скайлинк: Санкт-Петербург"), 0x0080FF,
+        add(entry(QStringLiteral("SkyP"), QStringLiteral("Скайлинк: Санкт-Петербург (личный кабинет)"), 0x0080FF,
+                  h.value(QStringLiteral("HostSkylinkLK")) + QStringLiteral("/spb/")));
+        add(entry(QStringLiteral("SkyP2"), QStringLiteral("Скайлинк: Санкт-Петербург (вариант 2)"), 0x0080FF,
                   skyService + QStringLiteral("/spb/login_form.aspx")));
         add(entry(QStringLiteral("SkyE"), QStringLiteral("Скайлинк: Екатеринбург"), 0x0080FF,
                   h.value(QStringLiteral("HostSkylinkEkb")) + QStringLiteral("/login_form.aspx")));
@@ -421,7 +430,7 @@ TIssaUrlInfo TOperatorCatalogue::GetIssaUrlByShortName(const QString &code) cons
         if (r.LongName.isEmpty() && m_serversInUse) {
             QString section;
             for (const QString &s : m_servers.sections()) {
-                if (sameText(m_servers.readString(s, QStringLiteral("ShortName")), code)) {
+                if (sectionMatches(m_servers, s, code)) {
                     section = s;
                     break;
                 }
@@ -476,7 +485,7 @@ bool TOperatorCatalogue::ShortNameExists(const QString &code) const
     }
     if (m_serversInUse) {
         for (const QString &s : m_servers.sections()) {
-            if (sameText(m_servers.readString(s, QStringLiteral("ShortName")), code))
+            if (sectionMatches(m_servers, s, code))
                 return true;
         }
     }
