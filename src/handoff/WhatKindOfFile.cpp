@@ -1,6 +1,7 @@
 #include "handoff/WhatKindOfFile.h"
 
 #include "accounts/OperatorHosts.h"
+#include "accounts/UnicalNames.h"
 #include "handoff/PageKinds.h"
 #include "handoff/PageText.h"
 #include "parsers/BalanceParser_Common.h"
@@ -321,6 +322,20 @@ private:
 };
 
 } // namespace
+
+KindContext KindContextFromCatalogue(const TOperatorCatalogue &catalogue)
+{
+    KindContext ctx;
+    ctx.hosts = &catalogue.hosts();
+    const TOperatorCatalogue *cat = &catalogue;
+    ctx.entryLoginUrl = [cat](const QString &shortName) {
+        const TIssaUrlInfo *entry = cat->staticOperator(shortName);
+        return entry ? entry->LoginURL : QString();
+    };
+    if (const TIssaUrlInfo *bee = catalogue.staticOperator(QStringLiteral("BeeС")))
+        ctx.beeCorpShortName = bee->ShortName;
+    return ctx;
+}
 
 KindResult WhatKindOfFile(const QString &html, const QString &address, const KindContext &ctx)
 {

@@ -7,6 +7,7 @@
 namespace sdm {
 
 class OperatorHosts;
+class TOperatorCatalogue;
 
 // What the classification reads besides the page: the site marks, the built-in catalogue
 // entries it compares addresses with, and the query's state.
@@ -34,6 +35,10 @@ struct KindResult
     // second and navigates there with the no-cache parameter.
     QString navigateNoCache;
 };
+
+// The site marks and entries of the catalogue (which must outlive the context); the query's
+// state is the caller's to fill.
+KindContext KindContextFromCatalogue(const TOperatorCatalogue &catalogue);
 
 // The page kind of a page. Rules raise nothing of their own; an error is re-raised as
 // "TfrmWB.WhatKindOfFile -- > " + message.
