@@ -118,6 +118,7 @@ MdbRows MdbCsvToRows(const QByteArray &csv)
                                    .arg(r + 1).arg(rec.size()).arg(header.size()));
             HistoryRow row;
             bool dated = false;
+            bool numberOk = false;
             for (int i = 0; i < rec.size(); ++i) {
                 const HistoryColumn *c = cols[size_t(i)];
                 if (!c)
@@ -125,7 +126,7 @@ MdbRows MdbCsvToRows(const QByteArray &csv)
                 const QString &v = rec.at(i);
                 switch (c->kind) {
                 case ColumnKind::Counter:
-                    row.NN = strToInt64(v, nullptr);
+                    row.NN = strToInt64(v, &numberOk);
                     break;
                 case ColumnKind::DateTime:
                     row.QueryDateTime = parseDate(v);
