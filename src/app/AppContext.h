@@ -1,0 +1,83 @@
+#pragma once
+// The process-wide state of one running program, held in one object that is handed to
+// whoever needs it: the account records and settings, the options, the catalogue, the logs,
+// the history store, the run flags and the clock.
+
+#include "accounts/Issa.h"
+#include "accounts/Logger.h"
+#include "accounts/Options.h"
+#include "accounts/PhoneSettings.h"
+#include "accounts/UnicalNames.h"
+#include "history/StoreMDB.h"
+#include "util/DateTime.h"
+#include "util/IniFile.h"
+#include "util/Wait.h"
+
+#include <QStringList>
+#include <memory>
+
+namespace sdm {
+
+struct AppContext
+{
+    QString programPath; // full path of the program file
+    QString programName = QStringLiteral("Saldomir");
+    int edition = 0;
+    QString workDir; // ends with a separator
+    QDateTime startTime;
+
+    const Clock *clock = nullptr;
+    Clock systemClock;
+    RunFlags flags;
+
+    std::unique_ptr<TLogger> logger;
+    std::unique_ptr<TErrorLog> errors;
+
+    IniFile optionsIni;
+    IniFile pluginsIni;
+    IniFile uslugiOnIni;
+    TOptions options;
+    TMiscOptions misc;
+    TProxyOptions proxy;
+
+    PhoneSettings phones;
+    IssaArray issas;
+    TOperatorCatalogue catalogue;
+    std::unique_ptr<TmdbStore> history;
+
+    bool settingsWindowOpen = false;
+
+    AppContext() : clock(&systemClock) {}
+    QDateTime now() const { return clock->now(); }
+    QString path(const QString &fileName) const { return workDir + fileName; }
+    bool historyEnabled() const { return history != nullptr; }
+
+    void log(const QString &text, bool isError = false) const;
+    // Appends to Errors.txt; never raises (a failing error log must not end a round).
+    void appendError(const QString &text) const;
+};
+
+// The working directory: the program's folder, or the existing folder an argument
+// `WorkDir=` names. Where the program's folder is not writable (an installed copy), the
+// user's data folder for the program. `warning` gets a message when the named folder
+// could not be used.
+QString resolveWorkDir(const QString &programPath, const QStringList &args, QString *warning = nullptr);
+
+// Program name and edition from a first argument "name=..." or the program file name.
+void resolveProgramName(AppContext &ctx, const QStringList &args);
+
+// Common initialisation: logs, in-memory INI objects, the history store. Raises on a
+// failure that must stop the program.
+void InitCommon(AppContext &ctx);
+
+// Catalogue, phones.ini and options, as the creation of the main window and the start-up
+// work do them.
+void LoadCatalogueAndAccounts(AppContext &ctx);
+void LoadOptions(AppContext &ctx);
+// Saves options and phones.ini (exit and emergency stop).
+void SaveState(AppContext &ctx);
+
+// The newest stored result of every monitored account into the records.
+void LoadHistoryIntoRecords(AppContext &ctx);
+
+} // namespace sdm

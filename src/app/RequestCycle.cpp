@@ -1,0 +1,304 @@
+#include "app/RequestCycle.h"
+
+#include "util/SdmError.h"
+
+#include <QScopeGuard>
+#include <QTime>
+
+namespace sdm {
+
+namespace {
+template<typename F, typename... A>
+void call(const F &f, A &&...a)
+{
+    if (f)
+        f(std::forward<A>(a)...);
+}
+
+// Runs a timer-triggered action; an error goes to the logs instead of the event loop.
+template<typename F>
+void atBoundary(AppContext &ctx, const char *where, F &&f)
+{
+    try {
+        guarded(where, std::forward<F>(f));
+    } catch (...) {
+        const QString msg = currentExceptionMessage();
+        ctx.log(QStringLiteral("Неожиданная ошибка: ") + msg, true);
+        ctx.appendError(msg);
+    }
+}
+} // namespace
+
+RequestCycle::RequestCycle(AppContext &ctx, AccountQuery &engine, RequestCycleHooks hooks, QObject *parent)
+    : QObject(parent), m_ctx(ctx), m_engine(engine), m_hooks(std::move(hooks))
+{
+    connect(&m_requestTimer, &QTimer::timeout, this, [this] {
+        atBoundary(m_ctx, "TfrmMain.RequestTimerTimer", [this] { TimeForRequestIsGone(true); });
+    });
+    m_taskTimer.setInterval(1000);
+    connect(&m_taskTimer, &QTimer::timeout, this, [this] {
+        atBoundary(m_ctx, "TfrmMain.TaskTimerTimer", [this] { TaskTick(m_ctx.now().time().msecsSinceStartOfDay() / 1000); });
+    });
+    m_execAfterRunTimer.setInterval(5000);
+    m_execAfterRunTimer.setSingleShot(true);
+    connect(&m_execAfterRunTimer, &QTimer::timeout, this, [this] {
+        atBoundary(m_ctx, "TfrmMain.ExecAfterRunTimerTimer", [this] { TimeForRequestIsGone(true); });
+    });
+}
+
+bool RequestCycle::ShouldQuery(int i, bool automaticRound) const
+{
+    const TPhoneSetting &row = m_ctx.phones.row(i);
+    const TIssa &issa = m_ctx.issas[i];
+    const bool custom = row.Region.compare(kCustomShortName, Qt::CaseInsensitive) == 0;
+    if (row.Number.isEmpty() && !custom)
+        return false;
+    if (row.Password.isEmpty() && !custom)
+        return false;
+    if (!row.Monitor || m_ctx.settingsWindowOpen || issa.Success || issa.RequestState == RequestFailedUser)
+        return false;
+    if (!custom && m_ctx.catalogue.GetIssaUrlByShortName(row.Region).LoginURL.isEmpty())
+        return false;
+    return !(row.ExSetup.IgnoreAutoRequest && automaticRound);
+}
+
+void RequestCycle::RequestInformation(int mode, int n)
+{
+    guarded("TfrmMain.RequestInformation", [&] {
+        call(m_hooks.setMenusEnabled, false);
+        try {
+            walk(mode, n);
+        } catch (...) {
+            call(m_hooks.setMenusEnabled, true);
+            call(m_hooks.trimWorkingSet);
+            throw;
+        }
+        call(m_hooks.setMenusEnabled, true);
+        call(m_hooks.trimWorkingSet);
+    });
+}
+
+void RequestCycle::walk(int mode, int n)
+{
+    const int count = m_ctx.phones.PhoneCount();
+    // 1. Reset the accounts of the mode.
+    switch (mode) {
+    case ModeAll:
+        for (int i = 1; i <= count; ++i)
+            SetNotSuccess(m_ctx.issas[i]);
+        break;
+    case ModeFailedOnly:
+        // Accounts that failed for a reason the user must fix keep RequestState 3, so this
+        // round skips them; only a full round resets them.
+        for (int i = 1; i <= count; ++i) {
+            if (!m_ctx.issas[i].Success && m_ctx.issas[i].RequestState != RequestFailedUser)
+                SetNotSuccess(m_ctx.issas[i]);
+        }
+        break;
+    case ModeOne:
+        SetNotSuccess(m_ctx.issas[n]);
+        break;
+    case ModeFromN:
+        for (int i = qMax(1, n); i <= count; ++i)
+            SetNotSuccess(m_ctx.issas[i]);
+        break;
+    default:
+        throw SdmError(QStringLiteral("Неизвестный режим запроса %1").arg(mode));
+    }
+    // 2. Reload phones.ini when edited by hand; start the round.
+    m_ctx.phones.ReloadIfChanged(m_ctx.catalogue.regionResolver(), m_ctx.errors.get());
+    m_ctx.flags.stopRequested = false;
+    m_roundRunning = true;
+    call(m_hooks.refreshTable);
+
+    // 3. The walk.
+    int i = mode == ModeFromN ? qMax(1, n) : 1;
+    while (i <= count && !m_ctx.flags.stopRequested) {
+        if (mode == ModeOne)
+            i = n;
+        if (ShouldQuery(i, m_automatic)) {
+            call(m_hooks.setHintStatus, QStringLiteral("Запрос по телефону № %1: %2\r\n").arg(i).arg(PhoneAliasEx(m_ctx.issas[i])));
+            try {
+                const TIssaUrlInfo entry = m_ctx.catalogue.GetIssaUrlByShortName(m_ctx.phones.row(i).Region);
+                int pause = 500;
+                const int own = m_ctx.phones.row(i).ExSetup.PauseBeforeRequest;
+                if (mode != ModeOne && own > 0)
+                    pause = own * 1000;
+                m_engine.RequestInfoForPhoneID(i, pause, entry);
+            } catch (...) {
+                m_ctx.appendError(currentExceptionMessage());
+            }
+        }
+        call(m_hooks.refreshTable);
+        if (m_ctx.flags.stopRequested || mode == ModeOne)
+            break;
+        ++i;
+        call(m_hooks.trimWorkingSet);
+    }
+    // 4. End of the round.
+    Wait(100, &m_ctx.flags);
+    if (!m_ctx.flags.terminating) {
+        call(m_hooks.updateTray);
+        call(m_hooks.refreshTable);
+    }
+    m_roundRunning = false;
+}
+
+bool RequestCycle::HaseBadPhones() const
+{
+    for (int i = 1; i <= m_ctx.phones.PhoneCount(); ++i) {
+        if (m_ctx.phones.MonitorPhoneEnabled(i) && !m_ctx.issas[i].Success)
+            return true;
+    }
+    return false;
+}
+
+QVector<StaleAccount> RequestCycle::staleAccounts() const
+{
+    QVector<StaleAccount> out;
+    for (int i = 1; i <= m_ctx.phones.PhoneCount(); ++i) {
+        const TPhoneSetting &r = m_ctx.phones.row(i);
+        const int limit = r.ExSetup.BalanceNotChangedMoreThen;
+        if (r.Monitor && limit != 0 && m_ctx.issas[i].NoChangeDays >= limit)
+            out.append({r.Number, r.Alias, limit, m_ctx.issas[i].NoChangeDays});
+    }
+    return out;
+}
+
+void RequestCycle::TimeForRequestIsGone(bool automatic)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    m_automatic = automatic;
+    auto clear = qScopeGuard([this] {
+        m_busy = false;
+        m_automatic = false;
+    });
+    guarded("TfrmMain.TimeForRequestIsGone", [&] {
+        Wait(100, &m_ctx.flags);
+        call(m_hooks.beforeRequestPlugins);
+        RequestInformation(ModeAll, -1);
+        if (m_ctx.options.cbAutoReRquest) {
+            for (int k = 0; k < 2; ++k) {
+                if (!m_ctx.flags.stopRequested && HaseBadPhones()) {
+                    Wait(3000, &m_ctx.flags);
+                    RequestInformation(ModeFailedOnly, -1);
+                }
+            }
+        }
+        call(m_hooks.autoUpdateCheck);
+        if (m_ctx.options.SendMail && m_ctx.options.EveryRequest && !m_ctx.flags.stopRequested)
+            call(m_hooks.sendMail, m_ctx.options.SendOnlyRed);
+        if (!m_ctx.flags.stopRequested)
+            call(m_hooks.afterRequestPlugins);
+        if (!m_ctx.flags.stopRequested) {
+            const QVector<StaleAccount> stale = staleAccounts();
+            if (!stale.isEmpty())
+                call(m_hooks.staleAlert, stale);
+        }
+    });
+}
+
+void RequestCycle::RepeatFailed()
+{
+    guarded("TfrmMain.ppmQueryBadClick", [&] {
+        RequestInformation(ModeFailedOnly, -1);
+        if (m_ctx.options.cbAutoReRquest) {
+            for (int k = 0; k < 2; ++k) {
+                if (!m_ctx.flags.stopRequested && HaseBadPhones()) {
+                    Wait(3000, &m_ctx.flags);
+                    RequestInformation(ModeFailedOnly, -1);
+                }
+            }
+        }
+    });
+}
+
+void RequestCycle::Stop()
+{
+    if (m_roundRunning)
+        m_ctx.flags.stopRequested = true;
+}
+
+void RequestCycle::QueryFailedRequested()
+{
+    if (!m_busy && !m_roundRunning && HaseBadPhones())
+        RepeatFailed();
+}
+
+void RequestCycle::QueryRequested(int n)
+{
+    if (m_busy)
+        return;
+    m_ctx.flags.stopRequested = false;
+    if (n <= 0) {
+        TimeForRequestIsGone(false);
+        return;
+    }
+    if (n > m_ctx.phones.PhoneCount())
+        return;
+    m_queue.append(QString::number(n));
+    if (m_queue.size() != 1)
+        return; // the loop serving the first entry takes this one in turn
+    try {
+        while (!m_busy && !m_queue.isEmpty()) {
+            if (m_ctx.flags.stopRequested) {
+                m_queue.clear();
+                break;
+            }
+            bool ok = false;
+            const int k = m_queue.first().toInt(&ok);
+            if (ok)
+                RequestInformation(ModeOne, k);
+            m_queue.removeFirst();
+        }
+        m_queue.clear();
+    } catch (...) {
+        m_queue.clear();
+    }
+}
+
+void RequestCycle::ConfigureRequestTimers()
+{
+    guarded("TfrmMain.ConfigureRequestTimers", [&] {
+        const TOptions &o = m_ctx.options;
+        m_schedule.clear();
+        if (o.Periodical) {
+            const int interval = o.refreshHours() * 3600000;
+            if (m_requestTimer.interval() != interval) {
+                m_requestTimer.stop();
+                m_requestTimer.setInterval(interval);
+            }
+            m_requestTimer.start();
+        } else if (o.Task) {
+            m_requestTimer.stop();
+            for (int k = 0; k < 8; ++k) {
+                if (o.cbTask[size_t(k)] && o.dtTask[size_t(k)].isValid())
+                    m_schedule.append(o.dtTask[size_t(k)].msecsSinceStartOfDay() / 1000);
+            }
+        } else {
+            m_requestTimer.stop();
+        }
+    });
+}
+
+void RequestCycle::TaskTick(int secondOfDay)
+{
+    if (m_schedule.contains(secondOfDay) && !m_busy)
+        TimeForRequestIsGone(true);
+    const TOptions &o = m_ctx.options;
+    if (o.SendMail && o.rbOneDay && o.dtOneDay.isValid() && o.dtOneDay.msecsSinceStartOfDay() / 1000 == secondOfDay)
+        call(m_hooks.sendMail, o.SendOnlyRed);
+    call(m_hooks.pluginTimerTick);
+}
+
+void RequestCycle::StartTimers()
+{
+    if (m_ctx.options.cbExecAfterRun)
+        m_execAfterRunTimer.start();
+    ConfigureRequestTimers();
+    m_taskTimer.start();
+}
+
+} // namespace sdm

@@ -1,0 +1,182 @@
+// The request cycle: which accounts a round queries, in which order, with which pause, and
+// how stop, the request queue and the schedule behave. The engine is replaced by a
+// recorder that completes each record as the real engine would.
+#include "app/RequestCycle.h"
+
+#include <QtTest>
+#include <functional>
+
+using namespace sdm;
+
+namespace {
+
+struct RecordingEngine : AccountQuery
+{
+    AppContext *ctx = nullptr;
+    QVector<int> queried;
+    QVector<int> pauses;
+    std::function<void(int)> during; // runs inside a query, as events pumped by its waits would
+    bool succeed = true;
+
+    void RequestInfoForPhoneID(int n, int pauseMs, const TIssaUrlInfo &) override
+    {
+        queried.append(n);
+        pauses.append(pauseMs);
+        if (during)
+            during(n);
+        TIssa &r = ctx->issas[n];
+        r.Success = succeed;
+        r.ErrorMsg = succeed ? QString() : QStringLiteral("Неверный пароль");
+        r.RequestState = succeed ? RequestIdle : RequestFailedUser;
+    }
+};
+
+} // namespace
+
+class TstRequestCycle : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AppContext> ctx;
+    RecordingEngine engine;
+
+    void addAccount(int n, const QString &region = QStringLiteral("МтсЛК"), const QString &password = "pw")
+    {
+        TPhoneSetting &r = ctx->phones.row(n);
+        r.Number = QStringLiteral("99900000%1").arg(n, 2, 10, QLatin1Char('0'));
+        r.setPassword(password);
+        r.Region = region;
+        r.Monitor = true;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        ctx = std::make_unique<AppContext>();
+        ctx->catalogue.unical_ChangeStaticOperators();
+        ctx->phones.setPhoneCount(5);
+        for (int n = 1; n <= 5; ++n)
+            addAccount(n);
+        engine = RecordingEngine();
+        engine.ctx = ctx.get();
+    }
+
+    void skipRulesOfTheWalk()
+    {
+        ctx->phones.row(2).setPassword(QString());          // no password: skipped
+        addAccount(3, QStringLiteral("Custom"), QString()); // custom: queried without one
+        ctx->phones.row(4).Monitor = false;                 // not monitored
+        ctx->phones.row(5).ExSetup.IgnoreAutoRequest = true;
+        RequestCycle cycle(*ctx, engine);
+        cycle.TimeForRequestIsGone(true); // automatic: account 5 stays out
+        QCOMPARE(engine.queried, (QVector<int>{1, 3}));
+        engine.queried.clear();
+        cycle.TimeForRequestIsGone(false); // from the menu: account 5 is queried
+        QCOMPARE(engine.queried, (QVector<int>{1, 3, 5}));
+    }
+
+    void settingsWindowOpenSkipsTheRest()
+    {
+        RequestCycle cycle(*ctx, engine);
+        engine.during = [this](int n) {
+            if (n == 2)
+                ctx->settingsWindowOpen = true;
+        };
+        cycle.TimeForRequestIsGone(false);
+        QCOMPARE(engine.queried, (QVector<int>{1, 2}));
+    }
+
+    void failedForTheUserIsSkippedByTheRepeatOnly()
+    {
+        RequestCycle cycle(*ctx, engine);
+        engine.succeed = false;
+        cycle.RequestInformation(ModeAll, -1);
+        QCOMPARE(engine.queried.size(), 5);
+        engine.queried.clear();
+        ctx->issas[2].RequestState = RequestFailedPassing; // a time-out may be repeated
+        cycle.RequestInformation(ModeFailedOnly, -1);
+        QCOMPARE(engine.queried, (QVector<int>{2}));
+        engine.queried.clear();
+        cycle.RequestInformation(ModeAll, -1); // a full round resets state 3
+        QCOMPARE(engine.queried.size(), 5);
+        QVERIFY(cycle.HaseBadPhones());
+    }
+
+    void pausesByMode()
+    {
+        ctx->phones.row(1).ExSetup.PauseBeforeRequest = 4;
+        RequestCycle cycle(*ctx, engine);
+        cycle.RequestInformation(ModeFromN, 1);
+        QCOMPARE(engine.pauses.first(), 4000);
+        QCOMPARE(engine.pauses.at(1), 500);
+        engine.pauses.clear();
+        cycle.RequestInformation(ModeOne, 1);
+        QCOMPARE(engine.pauses, (QVector<int>{500}));
+    }
+
+    void stopEndsTheWalkAfterTheCurrentAccount()
+    {
+        bool mailed = false;
+        RequestCycleHooks hooks;
+        hooks.sendMail = [&](bool) { mailed = true; };
+        RequestCycle withHooks(*ctx, engine, hooks);
+        ctx->options.SendMail = true;
+        engine.during = [&](int n) {
+            if (n == 2)
+                withHooks.Stop();
+        };
+        withHooks.TimeForRequestIsGone(false);
+        QCOMPARE(engine.queried, (QVector<int>{1, 2}));
+        QVERIFY(!mailed); // the follow-up work is skipped after a stop
+        QVERIFY(!withHooks.roundRunning());
+    }
+
+    void requestQueueServesInOrder()
+    {
+        RequestCycle cycle(*ctx, engine);
+        bool once = false;
+        engine.during = [&](int n) {
+            if (n == 3 && !once) { // two more requests arrive while account 3 is queried
+                once = true;
+                cycle.QueryRequested(5);
+                cycle.QueryRequested(3);
+                cycle.QueryRequested(99); // beyond PhoneCount: ignored
+            }
+        };
+        cycle.QueryRequested(3);
+        QCOMPARE(engine.queried, (QVector<int>{3, 5, 3}));
+    }
+
+    void scheduleSecondFiresOnce()
+    {
+        ctx->options.Periodical = false;
+        ctx->options.Task = true;
+        ctx->options.cbTask[0] = true;
+        ctx->options.dtTask[0] = QTime(10, 30, 15);
+        ctx->options.cbTask[1] = false;
+        ctx->options.dtTask[1] = QTime(11, 0, 0);
+        RequestCycle cycle(*ctx, engine);
+        cycle.ConfigureRequestTimers();
+        QCOMPARE(cycle.schedule(), (QVector<int>{10 * 3600 + 30 * 60 + 15}));
+        QVERIFY(!cycle.requestTimer().isActive());
+        cycle.TaskTick(10 * 3600 + 30 * 60 + 14);
+        QVERIFY(engine.queried.isEmpty());
+        cycle.TaskTick(10 * 3600 + 30 * 60 + 15);
+        QCOMPARE(engine.queried.size(), 5);
+        cycle.TaskTick(11 * 3600); // inactive entry
+        QCOMPARE(engine.queried.size(), 5);
+    }
+
+    void periodicTimerInterval()
+    {
+        ctx->options.Periodical = true;
+        ctx->options.cbRefreshTime = 2; // "5" hours
+        RequestCycle cycle(*ctx, engine);
+        cycle.ConfigureRequestTimers();
+        QVERIFY(cycle.requestTimer().isActive());
+        QCOMPARE(cycle.requestTimer().interval(), 5 * 3600000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstRequestCycle)
+#include "tst_requestcycle.moc"
