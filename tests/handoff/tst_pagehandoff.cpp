@@ -7,6 +7,7 @@
 #include "handoff/HandoffServices.h"
 #include "handoff/PageHandoff.h"
 #include "handoff/PageKinds.h"
+#include "handoff/PageSteps.h"
 #include "handoff/PageText.h"
 #include "handoff/WhatKindOfFile.h"
 #include "support/TestSupport.h"
@@ -328,6 +329,32 @@ private Q_SLOTS:
         record.UslugiOnText = list;
         KeepServicesAfterParse(record, before, "https://uslugi.beeline.ru/viploadprepaidctnservicemanagementaction.do", "9161234567", store, kNow);
         QCOMPARE(record.UslugiOnText, QStringLiteral("old"));
+    }
+
+    void mtsAssistantSteps()
+    {
+        const OperatorHosts hosts;
+        const QString by = hosts.value("SiteMtsBy");
+        QVERIFY(WantsMtsBelarusTariffs(65, by + "/account-status.aspx", true, hosts));
+        QVERIFY(!WantsMtsBelarusTariffs(65, by + "/account-status.aspx", false, hosts));
+        QVERIFY(!WantsMtsBelarusTariffs(65, by + "/Account-Status.aspx", true, hosts));
+        QCOMPARE(MtsBelarusTariffsUrl(hosts), by + "/tariffs-and-services.aspx");
+
+        QVERIFY(NeedsMtsDynamicBalance(65, "<input id=ctl00_placer_btnBillingStatus>"));
+        QVERIFY(!NeedsMtsDynamicBalance(65, QStringLiteral("ctl00_placer_btnBillingStatus Баланс")));
+        QVERIFY(NeedsMtsDynamicBalance(65, QStringLiteral("ctl00_placer_btnBillingStatus баланс")));
+        QVERIFY(!NeedsMtsDynamicBalance(27, "ctl00_placer_btnBillingStatus"));
+        QVERIFY(HasMtsBalanceText(QStringLiteral("Кредитный баланс")) && !HasMtsBalanceText(QStringLiteral("кредитный баланс")));
+
+        QCOMPARE(MtsAccountStatusUrl("https://ihelper.mts.ru/SelfCare/Welcome.aspx?x=1"),
+                 QStringLiteral("https://ihelper.mts.ru/SelfCare/account-status.aspx"));
+        QCOMPARE(MtsAccountStatusUrl("https://ihelper.mts.ru/selfcare/"), QString());
+        QCOMPARE(MtsServicesUrl("https://ihelper.mts.ru/selfcare/account-status.aspx", false),
+                 QStringLiteral("https://ihelper.mts.ru/selfcare/product-view.aspx"));
+        QCOMPARE(MtsServicesUrl("https://ihelper.mts.ru/selfcare/ACCOUNT-STATUS.aspx", true),
+                 QStringLiteral("https://ihelper.mts.ru/selfcare/product-2-view.aspx"));
+        QCOMPARE(PleaseWaitIntervalMs("http://127.0.0.1:8080/wait"), 500);
+        QCOMPARE(PleaseWaitIntervalMs("https://x.ru/wait"), 10000);
     }
 
     void catalogueEntriesInTheRules()
