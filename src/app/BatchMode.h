@@ -1,0 +1,42 @@
+#pragma once
+// The modes in which other programs use Saldomir from the command line: batch mode (one
+// full round, the snapshot table written to a file) and the one-shot query of an account
+// given on the command line.
+
+#include "app/RequestCycle.h"
+
+#include <QStringList>
+
+namespace sdm {
+
+struct BatchArgs
+{
+    bool active = false;   // some argument starts with "/OutFile="
+    QString outFile;
+    bool useHistory = false;
+    bool interactive = false;
+};
+BatchArgs parseBatchArgs(const QStringList &args);
+
+struct OnePhoneArgs
+{
+    bool active = false; // function=QueryOnePhone
+    QString operatorCode;
+    QString login;
+    QString password;
+};
+OnePhoneArgs parseOnePhoneArgs(const QStringList &args);
+
+// The snapshot table of the monitored accounts, lines 1..4 included.
+QStringList buildSnapshotText(const AppContext &ctx, const QString &pluginName = QString());
+
+// Runs batch mode; returns the process exit code. Errors go to Errors.txt as
+// "RunAsCommandStr --> " + message and to `errorText`.
+int RunAsCommandStr(AppContext &ctx, RequestCycle &cycle, const BatchArgs &args, QString *errorText = nullptr);
+
+// The one-shot query: the account goes into row 1 for this run only (phones.ini is not
+// written back); the snapshot is returned in `table` and written to outFile when given.
+int RunQueryOnePhone(AppContext &ctx, RequestCycle &cycle, const OnePhoneArgs &args, const QString &outFile,
+                     QStringList *table, QString *errorText = nullptr);
+
+} // namespace sdm
