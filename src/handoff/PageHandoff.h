@@ -1,9 +1,9 @@
 #pragma once
 // The display-free steps of ProcessReceiveDocument. The session runs them in this order:
 //   1. WhatKindOfFile (WhatKindOfFile.h)            -> ReceivedPage::kind
-//   2. the MTS Belarus extra page (browser)
+//   2. the MTS Belarus extra page (browser; WantsMtsBelarusTariffs in PageSteps.h)
 //   3-4. DecideKind                                  permanent error, option-driven kinds
-//   5. the MTS assistant's dynamic balance (browser)
+//   5. the MTS assistant's dynamic balance (browser; NeedsMtsDynamicBalance in PageSteps.h)
 //   6-9. PrepareAndKeepPage                          page text, keeping, page limit, debug files
 //   10-13. the action of the kind (parser dispatch), then, for completion kinds,
 //          FinishProcessDocument (FinishDocument.h) and AfterRequest.
