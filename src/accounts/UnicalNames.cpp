@@ -471,6 +471,11 @@ TIssaUrlInfo TOperatorCatalogue::GetIssaUrlByShortName(const QString &code) cons
     });
 }
 
+TIssaUrlInfo TOperatorCatalogue::GetIssaUrlByPhoneID(const PhoneSettings &phones, int n) const
+{
+    return GetIssaUrlByShortName(phones.row(n).Region);
+}
+
 bool TOperatorCatalogue::ShortNameExists(const QString &code) const
 {
     if (sameText(code, kCustomShortName))

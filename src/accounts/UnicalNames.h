@@ -141,6 +141,8 @@ public:
 
     // Raises "TfrmSetup.GetIssaUrlByShortName -- > " + message.
     TIssaUrlInfo GetIssaUrlByShortName(const QString &code) const;
+    // The entry of account n's Region.
+    TIssaUrlInfo GetIssaUrlByPhoneID(const PhoneSettings &phones, int n) const;
     bool ShortNameExists(const QString &code) const;
     // The account loader's rule for Region codes.
     RegionResolver regionResolver() const;

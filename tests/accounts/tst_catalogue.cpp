@@ -185,7 +185,9 @@ private Q_SLOTS:
         QFETCH(bool, goEnabled);
         QFETCH(QStringList, go);
         const TOperatorCatalogue c = makeCatalogue();
-        const TIssaUrlInfo r = c.GetIssaUrlByShortName(code);
+        PhoneSettings phones(3);
+        phones.row(3).Region = code;
+        const TIssaUrlInfo r = c.GetIssaUrlByPhoneID(phones, 3);
         QCOMPARE(r.LongName, longName);
         QCOMPARE(r.LoginURL, loginUrl);
         QCOMPARE(r.PluginPath, pluginPath);
