@@ -1,18 +1,217 @@
+// Process entry: the password encoder, remote control of a running copy, batch mode, the
+// one-shot query, and the normal tray-resident run.
 #include "accounts/PasswordEncoderCli.h"
+#include "app/AppContext.h"
+#include "app/BatchMode.h"
+#include "app/CommandLine.h"
+#include "app/RemoteControl.h"
+#include "app/RequestCycle.h"
+#include "app/bridge/EngineBridge.h"
+#include "util/SdmError.h"
 
-#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QTextStream>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+
+#ifdef Q_OS_LINUX
+#include <malloc.h>
+#endif
+
+namespace {
+
+QStringList argumentsOf(int argc, char *argv[])
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
+void trimWorkingSet()
+{
+#ifdef Q_OS_LINUX
+    malloc_trim(0);
+#endif
+}
+
+void printLines(const QStringList &lines)
+{
+    QTextStream out(stdout);
+    for (const QString &l : lines)
+        out << l << '\n';
+}
+
+// Without a display the program still runs (batch mode, a server without a desktop): the
+// browser then renders off screen.
+void chooseHeadlessPlatformIfNeeded()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+volatile std::sig_atomic_t g_terminate = 0;
+void onTerminateSignal(int) { g_terminate = 1; }
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    const QStringList args = argumentsOf(argc, argv);
     {
         // The password encoder ends the process before any application object exists.
-        QStringList args;
-        for (int i = 1; i < argc; ++i)
-            args << QString::fromLocal8Bit(argv[i]);
         const sdm::EncoderCliOutcome encoder = sdm::RunPasswordEncoderCli(args);
         if (encoder.handled)
             return encoder.exitCode;
     }
-    QCoreApplication app(argc, argv);
-    return 0;
+
+    chooseHeadlessPlatformIfNeeded();
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS") && geteuid() == 0)
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox"); // Chromium refuses its sandbox as root
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    sdm::AppContext ctx;
+    ctx.programPath = QCoreApplication::applicationFilePath();
+    QString workDirWarning;
+    ctx.workDir = sdm::resolveWorkDir(ctx.programPath, args, &workDirWarning);
+    QDir::setCurrent(ctx.workDir);
+    sdm::resolveProgramName(ctx, args);
+    if (!workDirWarning.isEmpty())
+        std::fprintf(stderr, "%s\n", workDirWarning.toLocal8Bit().constData());
+
+    if (sdm::hasSwitch(args, QStringLiteral("CreateEditPlugin"))) {
+        std::fprintf(stderr, "%s\n", QStringLiteral("Редактор плагинов в этой версии ещё не доступен").toLocal8Bit().constData());
+        return 2;
+    }
+
+    // Remote control: a running copy takes the command; without one such a switch ends quietly.
+    const bool remoteSwitch = sdm::isRemoteControlSwitch(args);
+    const sdm::BatchArgs batch = sdm::parseBatchArgs(args);
+    const sdm::OnePhoneArgs onePhone = sdm::parseOnePhoneArgs(args);
+    const bool standalone = batch.active || onePhone.active;
+    if (remoteSwitch || !standalone) {
+        if (sdm::sendToRunningInstance(ctx.programName, sdm::remoteCommandsFor(args), 1000) || remoteSwitch)
+            return 0;
+    }
+
+    try {
+        sdm::InitCommon(ctx);
+        if (!workDirWarning.isEmpty())
+            ctx.appendError(workDirWarning);
+        sdm::TruncateFile(ctx.path(QStringLiteral("Errors.txt")));
+        sdm::LoadCatalogueAndAccounts(ctx);
+    } catch (...) {
+        std::fprintf(stderr, "%s\n", sdm::currentExceptionMessage().toLocal8Bit().constData());
+        return 1;
+    }
+
+    sdm::EngineBridge engine(ctx);
+    sdm::RequestCycleHooks hooks;
+    hooks.trimWorkingSet = trimWorkingSet;
+    sdm::RequestCycle cycle(ctx, engine, hooks);
+
+    if (batch.active) {
+        QString error;
+        const int rc = sdm::RunAsCommandStr(ctx, cycle, batch, &error);
+        if (!error.isEmpty())
+            std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+        try {
+            sdm::SaveState(ctx);
+        } catch (...) {
+            ctx.appendError(sdm::currentExceptionMessage());
+        }
+        ctx.log(QStringLiteral("Штатное завершение работы"));
+        return rc;
+    }
+    if (onePhone.active) {
+        QStringList table;
+        QString error;
+        const int rc = sdm::RunQueryOnePhone(ctx, cycle, onePhone, batch.outFile, &table, &error);
+        if (!error.isEmpty())
+            std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+        printLines(table);
+        ctx.log(QStringLiteral("Штатное завершение работы"));
+        return rc;
+    }
+
+    // Normal run: hidden, driven by timers and by commands of other copies.
+    sdm::InstanceServer server;
+    if (!server.listen(ctx.programName)) {
+        std::fprintf(stderr, "%s\n", QStringLiteral("Программа уже запущена").toLocal8Bit().constData());
+        return 0;
+    }
+    auto exitProgram = [&] {
+        ctx.flags.stopRequested = true;
+        ctx.flags.terminating = true;
+        try {
+            sdm::SaveState(ctx);
+        } catch (...) {
+            ctx.appendError(sdm::currentExceptionMessage());
+        }
+        ctx.log(QStringLiteral("Штатное завершение работы"));
+        // Emergency stop: a process still alive two seconds after exit is ended by force.
+        QTimer::singleShot(2000, [&ctx] {
+            ctx.log(QStringLiteral("Выходим через HALT"), true);
+            std::_Exit(0);
+        });
+        QCoreApplication::quit();
+    };
+    QObject::connect(&server, &sdm::InstanceServer::commandReceived, &app, [&](const sdm::RemoteCommand &c) {
+        try {
+            switch (c.message) {
+            case sdm::MsgClose:
+                exitProgram();
+                break;
+            case sdm::MsgQuery:
+                cycle.QueryRequested(c.param);
+                break;
+            case sdm::MsgQueryFailed:
+                cycle.QueryFailedRequested();
+                break;
+            default:
+                break; // the balance table window arrives with the user interface
+            }
+        } catch (...) {
+            const QString msg = sdm::currentExceptionMessage();
+            ctx.log(QStringLiteral("Неожиданная ошибка: ") + msg, true);
+            ctx.appendError(msg);
+        }
+    });
+
+    std::signal(SIGTERM, onTerminateSignal);
+    std::signal(SIGINT, onTerminateSignal);
+    QTimer signalPoll;
+    QObject::connect(&signalPoll, &QTimer::timeout, &app, [&] {
+        if (g_terminate) {
+            signalPoll.stop();
+            exitProgram();
+        }
+    });
+    signalPoll.start(200);
+
+    QTimer clearMemory;
+    QObject::connect(&clearMemory, &QTimer::timeout, &app, trimWorkingSet);
+    clearMemory.start(30000);
+
+    // Start-up work, one second after creation.
+    QTimer::singleShot(1000, &app, [&] {
+        try {
+            sdm::LoadOptions(ctx);
+            sdm::LoadHistoryIntoRecords(ctx);
+            cycle.StartTimers();
+            trimWorkingSet();
+        } catch (...) {
+            const QString msg = sdm::currentExceptionMessage();
+            ctx.log(QStringLiteral("Неожиданная ошибка: ") + msg, true);
+            ctx.appendError(msg);
+        }
+    });
+    return app.exec();
 }

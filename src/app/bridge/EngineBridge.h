@@ -1,0 +1,42 @@
+#pragma once
+// The query engine seen from the program: the request cycle's AccountQuery runs each
+// account's query in a query window, and the window reads the program's state through
+// TQueryHost. Lives in the executable, the one place that links both sides.
+
+#include "app/AppContext.h"
+#include "app/RequestCycle.h"
+#include "engine/WBForm.h"
+
+#include <memory>
+
+namespace sdm {
+
+class EngineBridge : public AccountQuery, public TQueryHost
+{
+public:
+    explicit EngineBridge(AppContext &ctx);
+    ~EngineBridge() override;
+
+    // AccountQuery
+    void RequestInfoForPhoneID(int n, int pauseMs, const TIssaUrlInfo &entry) override;
+
+    // TQueryHost
+    TIssa &Issa(int n) override { return m_ctx.issas[n]; }
+    TIssaUrlInfo IssaUrlForPhone(int n) override;
+    QString UserPhone(int n) override { return m_ctx.phones.UserPhone(n); }
+    QString Password(int n) override { return m_ctx.phones.Password(n); }
+    QString Region(int n) override { return m_ctx.phones.row(n).Region; }
+    TCustomOperator CustomOperator(int n) override { return m_ctx.phones.row(n).Custom; }
+    QString BuiltInLoginUrl(const QString &shortName) override;
+
+    // The options one query reads, taken fresh for every account.
+    TQuerySettings QuerySettings() const;
+
+private:
+    AppContext &m_ctx;
+    TEngineState m_state;
+    std::unique_ptr<TPageHandOff> m_handOff;
+    std::unique_ptr<TRequestProcedures> m_procedures;
+};
+
+} // namespace sdm
