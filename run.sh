@@ -4,5 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-scripts/build.sh
+scripts/build.sh >/dev/null
+if [[ "${1:-}" == "--demo" ]]; then
+  exec scripts/demo.sh
+fi
 exec build/bin/Saldomir "$@"
