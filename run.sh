@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-scripts/build.sh >/dev/null
+scripts/build.sh
 if [[ "${1:-}" == "--demo" ]]; then
   exec scripts/demo.sh
 fi
