@@ -274,7 +274,9 @@ int main(int argc, char **argv)
         std::printf("  insert of the row (commit)          %8.3f / %.3f / %.3f (%.3f) ms\n", median(insert), p95(insert), mx(insert), insert[0]);
         std::printf("  StoreQueryResult (both, again)      %8.3f / %.3f / %.3f (%.3f) ms   target < 20 ms\n", median(full),
                     p95(full), mx(full), full[0]);
-        std::printf("  reference: one SELECT of the 30-day rows %5.3f ms  ratio %.1f\n", median(calcRef), median(full) / median(calcRef));
+        // The reference runs on a connection of its own, whose page cache is colder.
+        std::printf("  reference: one SELECT of the 30-day rows %5.3f ms  ratios: computations %.1f, both %.1f\n", median(calcRef),
+                    median(calc) / median(calcRef), median(full) / median(calcRef));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_history: %s\n", e.what());
         return 1;
