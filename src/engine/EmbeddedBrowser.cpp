@@ -1,0 +1,568 @@
+#include "engine/EmbeddedBrowser.h"
+
+#include "engine/SettleWait.h"
+#include "engine/WBText.h"
+#include "util/Cp1251.h"
+#include "util/SdmError.h"
+
+#include <QAuthenticator>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEngineCertificateError>
+#include <QWebEngineClientCertificateSelection>
+#include <QWebEngineCookieStore>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineRegisterProtocolHandlerRequest>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+namespace sdm {
+
+namespace {
+
+// Chromium's code for a load that was cancelled (stop, or a navigation that became a download).
+constexpr int kNetErrorAborted = -3;
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// Finds an element the way the document's element collection does (name or id); a
+// collection of several gives its first member.
+const char *kFindElement =
+    "function __sdmAll(n) {"
+    "  var e = document.all ? document.all.namedItem(n) : null;"
+    "  if (e && !e.nodeType && e.length !== undefined) e = e.length ? e[0] : null;"
+    "  if (!e) { var l = document.getElementsByName(n); e = l.length ? l[0] : document.getElementById(n); }"
+    "  if (!e) throw new Error('Элемент \"' + n + '\" не найден');"
+    "  return e;"
+    "}";
+
+} // namespace
+
+QString DecodeAnswerBytes(const QByteArray &data, const QString &mimeType)
+{
+    const QByteArray head = data.left(200).toLower();
+    const bool utf8 = data.startsWith("\xEF\xBB\xBF") || mimeType.contains(QStringLiteral("utf-8"), Qt::CaseInsensitive) ||
+                      head.contains("encoding=\"utf-8\"") || head.contains("encoding='utf-8'");
+    if (utf8)
+        return QString::fromUtf8(data.startsWith("\xEF\xBB\xBF") ? data.mid(3) : data);
+    return fromCp1251(data);
+}
+
+// The page: dialogs suppressed, new windows refused, script errors absorbed.
+class EmbeddedBrowser::Page : public QWebEnginePage
+{
+public:
+    Page(QWebEngineProfile *profile, EmbeddedBrowser *owner)
+        : QWebEnginePage(profile, owner), m_owner(owner)
+    {
+    }
+
+protected:
+    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+
+    void javaScriptAlert(const QUrl &, const QString &msg) override { Q_EMIT m_owner->DialogSuppressed(1, msg); }
+
+    // An affirmative answer, as a user would give to let the site go on; it also lets a
+    // page with a leave-page question be left.
+    bool javaScriptConfirm(const QUrl &, const QString &msg) override
+    {
+        Q_EMIT m_owner->DialogSuppressed(1, msg);
+        return true;
+    }
+
+    bool javaScriptPrompt(const QUrl &, const QString &msg, const QString &, QString *) override
+    {
+        Q_EMIT m_owner->DialogSuppressed(2, msg);
+        return false;
+    }
+
+    QStringList chooseFiles(FileSelectionMode, const QStringList &, const QStringList &) override
+    {
+        Q_EMIT m_owner->DialogSuppressed(2, QStringLiteral("file"));
+        return {};
+    }
+
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
+
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        if (isMainFrame)
+            Q_EMIT m_owner->BeforeNavigate(url.toString());
+        return true;
+    }
+
+private:
+    EmbeddedBrowser *m_owner;
+};
+
+EmbeddedBrowser::EmbeddedBrowser(QObject *parent)
+    : QObject(parent)
+{
+    m_profile = new QWebEngineProfile(this); // no storage name: off the record
+    m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    m_profile->setHttpAcceptLanguage(QStringLiteral("ru-RU,ru;q=0.9"));
+    m_downloadDir = std::make_unique<QTemporaryDir>();
+    if (m_downloadDir->isValid())
+        m_profile->setDownloadPath(m_downloadDir->path());
+
+    QWebEngineScript probe;
+    probe.setName(QStringLiteral("sdm-settle-probe"));
+    probe.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    probe.setWorldId(QWebEngineScript::ApplicationWorld);
+    probe.setRunsOnSubFrames(false);
+    probe.setSourceCode(QString::fromUtf8(SettleProbeScript()));
+    m_profile->scripts()->insert(probe);
+    QWebEngineScript hooks;
+    hooks.setName(QStringLiteral("sdm-settle-hooks"));
+    hooks.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    hooks.setWorldId(QWebEngineScript::MainWorld);
+    hooks.setRunsOnSubFrames(false);
+    hooks.setSourceCode(QString::fromUtf8(SettleHooksScript()));
+    m_profile->scripts()->insert(hooks);
+
+    QWebEngineSettings *s = m_profile->settings();
+    s->setAttribute(QWebEngineSettings::AutoLoadImages, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+    s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
+    s->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+
+    connect(m_profile, &QWebEngineProfile::downloadRequested, this, &EmbeddedBrowser::handleDownload);
+
+    m_page = new Page(m_profile, this);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadStartedStatus:
+            m_loading = true;
+            break;
+        case QWebEngineLoadingInfo::LoadStoppedStatus:
+            m_loading = false;
+            break;
+        case QWebEngineLoadingInfo::LoadSucceededStatus:
+            m_loading = false;
+            m_hasDocument = true;
+            m_lastCompleteMs = nowMs();
+            Q_EMIT DocumentComplete(info.url().toString());
+            break;
+        case QWebEngineLoadingInfo::LoadFailedStatus:
+            m_loading = false;
+            if (info.errorCode() == kNetErrorAborted && info.errorDomain() == QWebEngineLoadingInfo::InternalErrorDomain)
+                break;
+            m_hasDocument = true;
+            m_lastCompleteMs = nowMs();
+            Q_EMIT LoadFailed(info.url().toString(), info.errorString());
+            Q_EMIT DocumentComplete(info.url().toString());
+            break;
+        }
+    });
+    connect(m_page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
+        Q_EMIT NewWindowBlocked(request.isUserInitiated() ? 3 : 2, request.requestedUrl().toString());
+    });
+    connect(m_page, &QWebEnginePage::certificateError, this, [this](const QWebEngineCertificateError &error) {
+        QWebEngineCertificateError refused(error);
+        refused.rejectCertificate();
+        Q_EMIT CertificateRefused(error.url().toString(), error.description());
+    });
+    connect(m_page, &QWebEnginePage::authenticationRequired, this, [this](const QUrl &url, QAuthenticator *auth) {
+        TAuthAnswer answer;
+        Q_EMIT AuthenticationRequired(url.toString(), false, auth->realm(), &answer);
+        if (answer.answer) {
+            auth->setUser(answer.user);
+            auth->setPassword(answer.password);
+        } else {
+            *auth = QAuthenticator();
+        }
+    });
+    connect(m_page, &QWebEnginePage::proxyAuthenticationRequired, this,
+            [this](const QUrl &url, QAuthenticator *auth, const QString &proxyHost) {
+                TAuthAnswer answer;
+                Q_EMIT AuthenticationRequired(url.toString(), true, proxyHost, &answer);
+                if (answer.answer) {
+                    auth->setUser(answer.user);
+                    auth->setPassword(answer.password);
+                } else {
+                    *auth = QAuthenticator();
+                }
+            });
+    // Nobody is at the screen: every request for a user's permission is refused.
+    connect(m_page, &QWebEnginePage::featurePermissionRequested, this,
+            [this](const QUrl &origin, QWebEnginePage::Feature feature) {
+                m_page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+            });
+    connect(m_page, &QWebEnginePage::fullScreenRequested, this,
+            [](QWebEngineFullScreenRequest request) { request.reject(); });
+    connect(m_page, &QWebEnginePage::registerProtocolHandlerRequested, this,
+            [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+    connect(m_page, &QWebEnginePage::fileSystemAccessRequested, this,
+            [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+    connect(m_page, &QWebEnginePage::selectClientCertificate, this,
+            [](QWebEngineClientCertificateSelection selection) { selection.selectNone(); });
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                m_loading = false;
+                Q_EMIT RendererTerminated(QStringLiteral("status %1, exit code %2").arg(int(status)).arg(exitCode));
+            });
+}
+
+EmbeddedBrowser::~EmbeddedBrowser()
+{
+    // The page must go before its profile.
+    disconnect(m_page, nullptr, this, nullptr);
+    for (QWebEngineDownloadRequest *d : qAsConst(m_downloads))
+        if (!d->isFinished())
+            d->cancel();
+    delete m_page;
+    m_page = nullptr;
+    delete m_profile;
+    m_profile = nullptr;
+}
+
+QWebEnginePage *EmbeddedBrowser::page() const
+{
+    return m_page;
+}
+
+QString EmbeddedBrowser::Url() const
+{
+    return m_page->url().toString();
+}
+
+void EmbeddedBrowser::Navigate(const QString &address)
+{
+    static const QString scriptPrefix = QStringLiteral("javascript:");
+    if (address.startsWith(scriptPrefix, Qt::CaseInsensitive)) {
+        // Runs in the current document without replacing it.
+        const QString script = QUrl::fromPercentEncoding(address.mid(scriptPrefix.size()).toUtf8());
+        m_page->runJavaScript(script, ScriptsEnabled() ? QWebEngineScript::MainWorld : QWebEngineScript::ApplicationWorld);
+        return;
+    }
+    m_page->load(QUrl(address));
+}
+
+void EmbeddedBrowser::Navigate2(const QString &address, int flags, const QByteArray &postData, const QString &headers)
+{
+    QWebEngineHttpRequest request{QUrl(address)};
+    if (!postData.isNull()) {
+        request.setMethod(QWebEngineHttpRequest::Post);
+        request.setPostData(postData);
+    }
+    if (flags & (navNoReadFromCache | navNoWriteToCache)) {
+        request.setHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache"));
+        request.setHeader(QByteArrayLiteral("Pragma"), QByteArrayLiteral("no-cache"));
+    }
+    const QStringList lines = headers.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const int colon = line.indexOf(QLatin1Char(':'));
+        if (colon > 0)
+            request.setHeader(line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toLatin1());
+    }
+    m_page->load(request);
+}
+
+void EmbeddedBrowser::Stop()
+{
+    m_page->triggerAction(QWebEnginePage::Stop);
+    for (QWebEngineDownloadRequest *d : qAsConst(m_downloads))
+        if (!d->isFinished())
+            d->cancel();
+}
+
+void EmbeddedBrowser::LoadHtml(const QString &html, const QString &baseUrl)
+{
+    m_page->setHtml(html, QUrl(baseUrl));
+}
+
+QVariant EmbeddedBrowser::Evaluate(const QString &body, bool pageWorld, int timeoutMs)
+{
+    struct State
+    {
+        bool done = false;
+        QVariant value;
+        QEventLoop *loop = nullptr;
+    };
+    auto state = std::make_shared<State>();
+    const QString script = QStringLiteral("(function(){") + QString::fromUtf8(kFindElement) +
+                           QStringLiteral("try{return [true,(function(){") + body +
+                           QStringLiteral("\n})()];}catch(e){return [false,String(e)];}})()");
+    m_page->runJavaScript(script, pageWorld ? QWebEngineScript::MainWorld : QWebEngineScript::ApplicationWorld,
+                          [state](const QVariant &v) {
+                              state->value = v;
+                              state->done = true;
+                              if (state->loop)
+                                  state->loop->quit();
+                          });
+    if (!state->done) {
+        QEventLoop loop;
+        state->loop = &loop;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        guard.start(timeoutMs);
+        QTimer closing;
+        connect(&closing, &QTimer::timeout, &loop, [&loop] {
+            if (QCoreApplication::closingDown())
+                loop.quit();
+        });
+        closing.start(50);
+        loop.exec();
+        state->loop = nullptr;
+    }
+    if (!state->done)
+        throw SdmError(QStringLiteral("Скрипт не ответил за %1 мс").arg(timeoutMs));
+    const QVariantList result = state->value.toList();
+    if (result.size() != 2)
+        throw SdmError(QStringLiteral("Скрипт не выполнен (нет документа или синтаксическая ошибка)"));
+    if (!result.at(0).toBool())
+        throw SdmError(result.at(1).toString());
+    return result.at(1);
+}
+
+void EmbeddedBrowser::ExecScript(const QString &script)
+{
+    // The script's own text stays a statement list in the global scope (its functions and
+    // variables remain for later scripts); the try block only catches its errors.
+    struct State
+    {
+        bool done = false;
+        QVariant value;
+        QEventLoop *loop = nullptr;
+    };
+    auto state = std::make_shared<State>();
+    const QString wrapped = QStringLiteral("try{\n") + script +
+                            QStringLiteral("\n;'\\u0001ok'}catch(e){'\\u0002'+String(e)}");
+    m_page->runJavaScript(wrapped, ScriptsEnabled() ? QWebEngineScript::MainWorld : QWebEngineScript::ApplicationWorld,
+                          [state](const QVariant &v) {
+                              state->value = v;
+                              state->done = true;
+                              if (state->loop)
+                                  state->loop->quit();
+                          });
+    if (!state->done) {
+        QEventLoop loop;
+        state->loop = &loop;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        guard.start(kScriptTimeoutMs);
+        loop.exec();
+        state->loop = nullptr;
+    }
+    const QString answer = state->value.toString();
+    if (answer.startsWith(QChar(2)))
+        throw SdmError(answer.mid(1));
+    if (state->done && answer != QStringLiteral("\u0001ok"))
+        throw SdmError(QStringLiteral("Скрипт не выполнен (синтаксическая ошибка или нет документа)"));
+    if (!state->done)
+        throw SdmError(QStringLiteral("Скрипт не ответил за %1 мс").arg(kScriptTimeoutMs));
+}
+
+QString EmbeddedBrowser::DocumentOuterHtml()
+{
+    return Evaluate(QStringLiteral("var d=document.documentElement; return d ? d.outerHTML : '';")).toString();
+}
+
+QString EmbeddedBrowser::DocumentInnerText()
+{
+    return Evaluate(QStringLiteral("var d=document.documentElement; if(!d) return '';"
+                                   "return d.innerText !== undefined ? d.innerText : d.textContent;"))
+        .toString();
+}
+
+QString EmbeddedBrowser::BodyOuterHtml()
+{
+    return Evaluate(QStringLiteral("return document.body ? document.body.outerHTML : '';")).toString();
+}
+
+QString EmbeddedBrowser::BodyInnerText()
+{
+    return Evaluate(QStringLiteral("return document.body ? document.body.innerText : '';")).toString();
+}
+
+QString EmbeddedBrowser::SavedSource()
+{
+    QElapsedTimer t;
+    t.start();
+    while (!abortWait() && !QCoreApplication::closingDown()) {
+        const QString state = Evaluate(QStringLiteral("return document.readyState;")).toString();
+        if (state == QStringLiteral("complete") || !m_loading)
+            break;
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return Evaluate(QStringLiteral(
+                        "var d=document, s='';"
+                        "if (d.doctype) s = new XMLSerializer().serializeToString(d.doctype) + '\\r\\n';"
+                        "return d.documentElement ? s + d.documentElement.outerHTML : s;"))
+        .toString();
+}
+
+QString EmbeddedBrowser::CookieString()
+{
+    // A document without an origin of its own (about:blank) has no cookies to read.
+    return Evaluate(QStringLiteral("try { return document.cookie; } catch (e) { return ''; }")).toString();
+}
+
+void EmbeddedBrowser::SetCookieString(const QString &assignment)
+{
+    Evaluate(QStringLiteral("document.cookie = ") + JsStringLiteral(assignment) + QStringLiteral("; return true;"));
+}
+
+QString EmbeddedBrowser::elementScript(const QString &name, const QString &action)
+{
+    return QStringLiteral("var e = __sdmAll(") + JsStringLiteral(name) + QStringLiteral("); ") + action;
+}
+
+bool EmbeddedBrowser::ElementExists(const QString &name)
+{
+    return Evaluate(QStringLiteral("try { __sdmAll(") + JsStringLiteral(name) +
+                    QStringLiteral("); return true; } catch (x) { return false; }"))
+        .toBool();
+}
+
+QString EmbeddedBrowser::ElementValue(const QString &name)
+{
+    return Evaluate(elementScript(name, QStringLiteral("return e.value === undefined ? null : String(e.value);")))
+        .toString();
+}
+
+void EmbeddedBrowser::SetElementValue(const QString &name, const QString &value)
+{
+    Evaluate(elementScript(name, QStringLiteral("e.value = ") + JsStringLiteral(value) + QStringLiteral("; return true;")));
+}
+
+void EmbeddedBrowser::SetElementChecked(const QString &name, bool checked)
+{
+    Evaluate(elementScript(name, QStringLiteral("e.checked = ") + QLatin1String(checked ? "true" : "false") +
+                                     QStringLiteral("; return true;")));
+}
+
+void EmbeddedBrowser::ClickElement(const QString &name)
+{
+    Evaluate(elementScript(name, QStringLiteral("if (typeof e.click !== 'function') throw new Error('Элемент ' + ") +
+                                     JsStringLiteral(name) + QStringLiteral(" + ' нельзя нажать'); e.click(); return true;")));
+}
+
+void EmbeddedBrowser::SubmitFormOf(const QString &name)
+{
+    Evaluate(elementScript(name, QStringLiteral("if (!e.form) throw new Error('У элемента ' + ") + JsStringLiteral(name) +
+                                     QStringLiteral(" + ' нет формы'); HTMLFormElement.prototype.submit.call(e.form); return true;")));
+}
+
+void EmbeddedBrowser::SetScriptsEnabled(bool on)
+{
+    m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, on);
+}
+
+bool EmbeddedBrowser::ScriptsEnabled() const
+{
+    return m_page->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
+}
+
+void EmbeddedBrowser::SetUserAgent(const QString &userAgent)
+{
+    m_profile->setHttpUserAgent(userAgent);
+}
+
+void EmbeddedBrowser::EndSession()
+{
+    m_profile->cookieStore()->deleteSessionCookies();
+}
+
+TSettleState EmbeddedBrowser::ProbeSettle()
+{
+    TSettleState st;
+    QVariantList v;
+    try {
+        v = Evaluate(QStringLiteral("var s = window.__sdmSettle;"
+                                    "return [document.readyState, s ? s.pending : -1, s ? performance.now() - s.last : -1];"),
+                     false, 2000)
+                .toList();
+    } catch (const SdmError &) {
+        return st; // no document to ask (navigation in progress): not quiet
+    }
+    if (v.size() != 3)
+        return st;
+    st.complete = v.at(0).toString() == QStringLiteral("complete");
+    const int pending = v.at(1).toInt();
+    st.probed = pending >= 0;
+    st.pending = qMax(0, pending);
+    st.quietMs = st.probed ? v.at(2).toDouble() : double(MsSinceLastComplete());
+    return st;
+}
+
+qint64 EmbeddedBrowser::MsSinceLastComplete() const
+{
+    return m_lastCompleteMs ? nowMs() - m_lastCompleteMs : 0;
+}
+
+void EmbeddedBrowser::handleDownload(QWebEngineDownloadRequest *download)
+{
+    if (!m_downloadDir || !m_downloadDir->isValid()) {
+        download->cancel();
+        Q_EMIT DownloadFailed(download->url().toString(), QStringLiteral("нет папки для загрузки"));
+        return;
+    }
+    download->setDownloadDirectory(m_downloadDir->path());
+    download->setDownloadFileName(QStringLiteral("download-%1.bin").arg(++m_downloadCount));
+    m_downloads.append(download);
+    connect(download, &QWebEngineDownloadRequest::receivedBytesChanged, this, [this, download] {
+        if (download->receivedBytes() > kMaxDownloadBytes && !download->isFinished())
+            download->cancel();
+    });
+    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download] { finishDownload(download); });
+    Q_EMIT DownloadStarted(download->url().toString());
+    download->accept();
+}
+
+void EmbeddedBrowser::finishDownload(QWebEngineDownloadRequest *download)
+{
+    if (!download->isFinished() || !m_downloads.contains(download))
+        return;
+    m_downloads.removeAll(download);
+    const QString address = download->url().toString();
+    const QString path = download->downloadDirectory() + QLatin1Char('/') + download->downloadFileName();
+    if (download->state() != QWebEngineDownloadRequest::DownloadCompleted) {
+        QFile::remove(path);
+        QString reason = download->state() == QWebEngineDownloadRequest::DownloadCancelled
+                             ? QStringLiteral("загрузка отменена")
+                             : download->interruptReasonString();
+        if (download->receivedBytes() > kMaxDownloadBytes)
+            reason = QStringLiteral("ответ больше %1 байт").arg(kMaxDownloadBytes);
+        Q_EMIT DownloadFailed(address, reason);
+        return;
+    }
+    QFile f(path);
+    QByteArray data;
+    if (f.open(QIODevice::ReadOnly))
+        data = f.read(kMaxDownloadBytes + 1);
+    f.close();
+    QFile::remove(path);
+    if (data.size() > kMaxDownloadBytes) {
+        Q_EMIT DownloadFailed(address, QStringLiteral("ответ больше %1 байт").arg(kMaxDownloadBytes));
+        return;
+    }
+    Q_EMIT DownloadFinished(address, data, download->mimeType());
+}
+
+} // namespace sdm

@@ -1,0 +1,161 @@
+#pragma once
+// The embedded browser of one query: one Qt WebEngine page with its own off-the-record
+// profile, so ending the query's browser session is dropping the profile. It offers the
+// operations the query engine needs of a browser control: navigation with flags and post
+// data, stop, the current document's HTML, text and cookies, named elements (value, checked,
+// click, submit of their form), scripts, and the events before-navigate, document-complete,
+// new window, dialogs, file download, certificate and authentication problems.
+//
+// DOM access is synchronous for the caller: the script runs through runJavaScript and the
+// call waits in a local event loop, so timers and browser events keep being delivered.
+// DOM operations run in an isolated world, which works while page scripts are switched off
+// and cannot be disturbed by the page; scripts meant for the page run in its own world.
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineDownloadRequest;
+class QTemporaryDir;
+
+namespace sdm {
+
+// Navigate2 flags with the values of the original control.
+enum TNavigateFlag : int {
+    navNoHistory = 0x02,
+    navNoReadFromCache = 0x04,
+    navNoWriteToCache = 0x08,
+};
+
+// The answer to an authentication request: answer false cancels it.
+struct TAuthAnswer
+{
+    bool answer = false;
+    QString user;
+    QString password;
+};
+
+// What the settle probe of the current document reports.
+struct TSettleState
+{
+    bool probed = false;     // the probe script answered
+    bool complete = false;   // ready state "complete"
+    int pending = 0;         // requests and short timers of the page still running
+    double quietMs = 0;      // time since the last change of the document
+};
+
+// Text of a downloaded answer: UTF-8 when a byte-order mark, the type or the XML declaration
+// says so, else windows-1251 (the operators' pages).
+QString DecodeAnswerBytes(const QByteArray &data, const QString &mimeType);
+
+class EmbeddedBrowser : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kScriptTimeoutMs = 10000;
+    // A download larger than this is cancelled: an answer page is never that big.
+    static constexpr qint64 kMaxDownloadBytes = 32 * 1024 * 1024;
+
+    explicit EmbeddedBrowser(QObject *parent = nullptr);
+    ~EmbeddedBrowser() override;
+
+    // The page, for a view that shows it; owned here.
+    QWebEnginePage *page() const;
+
+    // GET navigation. "javascript:void(...)" runs the script in the current document.
+    void Navigate(const QString &address);
+    // GET when postData is null, else POST of exactly these bytes. headers: lines
+    // "Name: value" separated by CR LF. Cache flags are honoured by the profile, which
+    // never caches.
+    void Navigate2(const QString &address, int flags, const QByteArray &postData, const QString &headers);
+    // Cancels the current navigation and any download in progress.
+    void Stop();
+    void LoadHtml(const QString &html, const QString &baseUrl);
+
+    // Something was loaded (there is a current document).
+    bool HasDocument() const { return m_hasDocument; }
+    bool IsLoading() const { return m_loading; }
+    QString Url() const;
+
+    // Runs a function body in the isolated world (or in the page's world) and returns what
+    // it returns. A script error or a script that does not answer within timeoutMs raises.
+    QVariant Evaluate(const QString &body, bool pageWorld = false, int timeoutMs = kScriptTimeoutMs);
+    // Runs a script of the caller in the page's world (the isolated world while page
+    // scripts are switched off); an error raises SdmError with the script's message.
+    void ExecScript(const QString &script);
+
+    QString DocumentOuterHtml();
+    QString DocumentInnerText();
+    QString BodyOuterHtml();
+    QString BodyInnerText();
+    // The document as the browser holds it, doctype included, once the ready state is
+    // "complete" (waits for it while abortWait() is false).
+    QString SavedSource();
+    QString CookieString();
+    void SetCookieString(const QString &assignment);
+
+    // Elements by name or id, as the document's element collection finds them; a missing
+    // element raises SdmError.
+    bool ElementExists(const QString &name);
+    QString ElementValue(const QString &name);
+    void SetElementValue(const QString &name, const QString &value);
+    void SetElementChecked(const QString &name, bool checked);
+    void ClickElement(const QString &name);
+    void SubmitFormOf(const QString &name);
+
+    void SetScriptsEnabled(bool on);
+    bool ScriptsEnabled() const;
+    void SetUserAgent(const QString &userAgent);
+    // Discards the session cookies (the end-browser-session option).
+    void EndSession();
+
+    // One probe of the document's quiet state (see SettleWait.h).
+    TSettleState ProbeSettle();
+    // Milliseconds since the last document completed.
+    qint64 MsSinceLastComplete() const;
+
+    // Ends the waits of this class early (the query was stopped or timed out).
+    void setAbortWait(std::function<bool()> abort) { m_abortWait = std::move(abort); }
+    bool abortWait() const { return m_abortWait && m_abortWait(); }
+
+Q_SIGNALS:
+    void BeforeNavigate(const QString &address);
+    // The top document completed; also after a failed load, whose error page is the document.
+    void DocumentComplete(const QString &address);
+    void LoadFailed(const QString &address, const QString &error);
+    // method 2: the page asked for a new window; 3: a link or form targets a new one.
+    void NewWindowBlocked(int method, const QString &address);
+    // kind 1: a message box (alert, confirm); 2: any other dialog (prompt, file choice).
+    void DialogSuppressed(int kind, const QString &message);
+    void DownloadStarted(const QString &address);
+    void DownloadFinished(const QString &address, const QByteArray &data, const QString &mimeType);
+    void DownloadFailed(const QString &address, const QString &reason);
+    // A certificate problem; the connection has been refused.
+    void CertificateRefused(const QString &address, const QString &problem);
+    // Delivered directly: fill *answer before returning.
+    void AuthenticationRequired(const QString &address, bool proxy, const QString &realmOrHost, TAuthAnswer *answer);
+    void RendererTerminated(const QString &reason);
+
+private:
+    class Page;
+    void handleDownload(QWebEngineDownloadRequest *download);
+    void finishDownload(QWebEngineDownloadRequest *download);
+    QString elementScript(const QString &name, const QString &action);
+
+    QWebEngineProfile *m_profile = nullptr;
+    Page *m_page = nullptr;
+    std::unique_ptr<QTemporaryDir> m_downloadDir;
+    QVector<QWebEngineDownloadRequest *> m_downloads;
+    std::function<bool()> m_abortWait;
+    bool m_hasDocument = false;
+    bool m_loading = false;
+    qint64 m_lastCompleteMs = 0;
+    int m_downloadCount = 0;
+};
+
+} // namespace sdm

@@ -1,0 +1,148 @@
+// Log-in submission of the query window: the first request of an entry without a procedure
+// of its own, the user-defined operator's request, and the filling of the log-in forms the
+// page hand-off recognises.
+
+#include "accounts/OperatorHosts.h"
+#include "engine/EmbeddedBrowser.h"
+#include "engine/WBForm.h"
+#include "engine/WBText.h"
+#include "util/SdmError.h"
+
+namespace sdm {
+
+void TfrmWB::LoadFirstPage(const QString &address)
+{
+    guarded("TfrmWB.LoadFirstPage", [&] { NavigateNoCache(FirstPageAddress(address), true); });
+}
+
+void TfrmWB::TemplateGet()
+{
+    NavigateNoCache(FillPlaceholders(QueryEntry.LoginURL, ScriptLogin(QueryLogin()), QueryPassword()), true);
+}
+
+void TfrmWB::TemplatePost()
+{
+    const TIssaUrlInfo &e = QueryEntry;
+    if (e.ShortName == QStringLiteral("AltPh")) {
+        PostWithWebBrowser(QStringLiteral("user=%1&pswd=%2").arg(ScriptLogin(QueryLogin()), QueryPassword()), e.LoginURL, true);
+        return;
+    }
+    const QString body = FillPlaceholders(e.LoginStr, ScriptLogin(QueryLogin()), QueryPassword());
+    if (!body.isEmpty())
+        PostWithWebBrowser(body, e.LoginURL, TemplatePostNeedsFormHeader(e.LoginURL, e.ShortName, *Context().hosts));
+    else
+        NavigateNoCache(e.LoginURL);
+}
+
+void TfrmWB::CustomOperatorQuery(const TCustomOperator &op, const QString &number, const QString &password)
+{
+    guarded("TfrmWB.CustomOperatorQuery", [&] {
+        SetScriptsEnabled(true);
+        auto fill = [&](QString s) {
+            s.replace(QStringLiteral("[login]"), number, Qt::CaseInsensitive);
+            s.replace(QStringLiteral("[password]"), password, Qt::CaseInsensitive);
+            return s;
+        };
+        if (op.UseGet) {
+            QString address = op.URL;
+            if (!op.QueryString.isEmpty())
+                address += (address.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?")) + op.QueryString;
+            NavigateNoCache(fill(address), true);
+        } else {
+            const QString body = op.QueryString.isEmpty() ? QStringLiteral(" ") : op.QueryString;
+            PostWithWebBrowser(fill(body), op.URL, true);
+        }
+    });
+}
+
+void TfrmWB::SubmitIssa()
+{
+    guarded("TfrmWB.SubmitIssa", [&] {
+        Wait(300);
+        EmbeddedBrowser &doc = Browser();
+        const QString login = ScriptLogin(QueryLogin());
+        const QString &loginName = QueryEntry.LoginName;
+        const QString &passwName = QueryEntry.PasswName;
+        const bool phoneNumberEdit = loginName == QStringLiteral("phoneNumberEdit");
+        if (phoneNumberEdit && LastHtml.contains(QStringLiteral("ctl00$placer$phoneNumberEdit"))) {
+            doc.SetElementValue(QStringLiteral("ctl00$placer$phoneNumberEdit"), login);
+            doc.SetElementValue(QStringLiteral("ctl00$placer$passwordEdit"), QueryPassword());
+            doc.ClickElement(QStringLiteral("ctl00$placer$btnEnter"));
+        } else if (phoneNumberEdit && LastHtml.contains(QStringLiteral("ctl00$phContent$tbPhoneNumber"))) {
+            if (LastHtml.contains(QStringLiteral("ctl00$phContent$cbAgreement")))
+                doc.SetElementChecked(QStringLiteral("ctl00$phContent$cbAgreement"), true);
+            doc.SetElementValue(QStringLiteral("ctl00$phContent$tbPhoneNumber"), login);
+            doc.SetElementValue(QStringLiteral("ctl00$phContent$tbPassword"), QueryPassword());
+            doc.ClickElement(QStringLiteral("ctl00$phContent$btnEnter"));
+        } else if (phoneNumberEdit && LastHtml.contains(QStringLiteral("ctl00$MainContent$tbPhoneNumber"))) {
+            doc.SetElementValue(QStringLiteral("ctl00$MainContent$tbPhoneNumber"), login);
+            doc.SetElementValue(QStringLiteral("ctl00$MainContent$tbPassword"), QueryPassword());
+            doc.ClickElement(QStringLiteral("ctl00$MainContent$btnEnter"));
+        } else {
+            doc.SetElementValue(loginName, login);
+            doc.SetElementValue(passwName, QueryPassword());
+            if (passwName != QStringLiteral("passwordEdit")) {
+                doc.SubmitFormOf(passwName);
+                return;
+            }
+            const QStringList buttons{QStringLiteral("newLoginLinkButton"), QStringLiteral("loginLinkButton"),
+                                      QStringLiteral("loginButton"), QStringLiteral("btnEnter")};
+            for (int i = 0; i < buttons.size(); ++i) {
+                try {
+                    doc.ClickElement(buttons.at(i));
+                    return;
+                } catch (...) {
+                    if (i == buttons.size() - 1)
+                        throw;
+                }
+            }
+        }
+    });
+}
+
+void TfrmWB::SubmitSMARTofficeLoginForm()
+{
+    guarded("TfrmWB.SubmitSMARTofficeLoginForm", [&] {
+        Wait(300);
+        Browser().SetElementValue(QueryEntry.LoginName, ScriptLogin(QueryLogin()));
+        Browser().SetElementValue(QueryEntry.PasswName, QueryPassword());
+        Browser().ClickElement(QStringLiteral("btnRegister"));
+    });
+}
+
+void TfrmWB::SubmitBashLoginForm()
+{
+    guarded("TfrmWB.SubmitBashLoginForm", [&] {
+        Wait(300);
+        const QString login = ScriptLogin(QueryLogin());
+        Browser().SetElementValue(QStringLiteral("prefix"), login.left(3));
+        Browser().SetElementValue(QStringLiteral("login"), login.mid(3));
+        Browser().SetElementValue(QueryEntry.PasswName, QueryPassword());
+        Browser().SubmitFormOf(QueryEntry.PasswName);
+    });
+}
+
+void TfrmWB::BeelineSubmitForm()
+{
+    guarded("TfrmWB.BeelineSubmitForm", [&] {
+        Wait(300);
+        const QString login = ScriptLogin(QueryLogin());
+        Browser().SetElementValue(QStringLiteral("_ctl0:ddCode"), login.left(3));
+        Browser().SetElementValue(QStringLiteral("_ctl0:tbLogin"), login.mid(3));
+        Browser().SetElementValue(QStringLiteral("_ctl0:tbPassword"), QueryPassword());
+        Wait(100);
+        Browser().ClickElement(QStringLiteral("_ctl0:ibLogon"));
+    });
+}
+
+void TfrmWB::SubmitEcareLoginForm()
+{
+    guarded("TfrmWB.SubmitEcareLoginForm", [&] {
+        Wait(300);
+        JSFormat(QStringLiteral("document.all.userName.value=\"%s\""), {ScriptLogin(QueryLogin())});
+        JSFormat(QStringLiteral("document.all.password.value=\"%s\""), {ScriptText(QueryPassword())});
+        JS(QStringLiteral("submitForm(\"null\", \"null\", \"EcareLoginForm\", \"false\")"));
+    });
+}
+
+} // namespace sdm

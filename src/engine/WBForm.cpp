@@ -1,0 +1,639 @@
+#include "engine/WBForm.h"
+
+#include "accounts/Logger.h"
+#include "accounts/OperatorHosts.h"
+#include "engine/EmbeddedBrowser.h"
+#include "engine/WBSecrets.h"
+#include "engine/WBText.h"
+#include "util/Cp1251.h"
+#include "util/SdmError.h"
+#include "util/TextConv.h"
+#include "util/Wait.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
+#include <QUrl>
+
+namespace sdm {
+
+const QString TfrmWB::kUserAgent =
+    QStringLiteral("Mozilla/5.0 (Windows NT 6.1; WOW64; Trident/7.0; rv:11.0) like Gecko");
+
+namespace {
+
+const QString kFormHeader = QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n");
+const QString kUnrecognisedError = QStringLiteral("Произошла нераспознанная ошибка. Подробности см. в Errors.txt");
+constexpr int kMaxLogLines = 2000;
+constexpr int kMaxTimeOutMinutes = 24 * 60;
+
+QString siteOf(const QString &address)
+{
+    const QUrl url(address);
+    if (!url.isValid() || url.host().isEmpty())
+        return address;
+    return url.scheme() + QStringLiteral("://") + url.host() +
+           (url.port() > 0 ? QStringLiteral(":") + QString::number(url.port()) : QString());
+}
+
+} // namespace
+
+TfrmWB::TfrmWB(TQueryHost &host, const TQueryContext &ctx, QObject *parent)
+    : QObject(parent), m_host(host), m_ctx(ctx)
+{
+    guarded("TfrmWB.FormCreate", [&] {
+        if (!m_ctx.flags || !m_ctx.state || !m_ctx.hosts)
+            throw SdmError(QStringLiteral("query context without flags, engine state or operator hosts"));
+        m_browser = std::make_unique<EmbeddedBrowser>();
+        m_browser->SetUserAgent(kUserAgent);
+        m_browser->setAbortWait([this] { return StopRequested() || !TimeOutEnabled(); });
+        m_timeOut.setInterval(180000);
+        connect(&m_timeOut, &QTimer::timeout, this, [this] {
+            try {
+                TimeOutTimerTimer();
+            } catch (...) {
+                ReportUnexpected(currentExceptionMessage());
+            }
+        });
+        EmbeddedBrowser *b = m_browser.get();
+        connect(b, &EmbeddedBrowser::BeforeNavigate, this, [this](const QString &address) {
+            // Page scripts cannot leave the floating-point unit in another state here
+            // (SSE arithmetic), so only the log line remains of this event.
+            LogWB(QStringLiteral("Ожидается URL: ") + address);
+        });
+        connect(b, &EmbeddedBrowser::DocumentComplete, this, &TfrmWB::OnDocumentComplete);
+        connect(b, &EmbeddedBrowser::LoadFailed, this, [this](const QString &address, const QString &error) {
+            LogWB(QStringLiteral("Ошибка загрузки %1: %2").arg(address, error));
+        });
+        connect(b, &EmbeddedBrowser::NewWindowBlocked, this, [this](int method, const QString &) {
+            LogWB(QStringLiteral("Пресечена попытка открыть новое окно (метод %1)").arg(method));
+        });
+        connect(b, &EmbeddedBrowser::DialogSuppressed, this, [this](int kind, const QString &) {
+            LogWB(QStringLiteral("Пресечена попытка открыть диалог %1").arg(kind));
+        });
+        connect(b, &EmbeddedBrowser::DownloadStarted, this, [this](const QString &address) {
+            LogWB(QStringLiteral("Вызван метод загрузки файла: ") + address);
+        });
+        connect(b, &EmbeddedBrowser::DownloadFinished, this, &TfrmWB::OnDownloadFinished);
+        connect(b, &EmbeddedBrowser::DownloadFailed, this, &TfrmWB::OnDownloadFailed);
+        connect(b, &EmbeddedBrowser::CertificateRefused, this, &TfrmWB::OnCertificateRefused);
+        connect(b, &EmbeddedBrowser::AuthenticationRequired, this, &TfrmWB::OnAuthenticationRequired,
+                Qt::DirectConnection);
+        connect(b, &EmbeddedBrowser::RendererTerminated, this, [this](const QString &reason) {
+            LogWB(QStringLiteral("Процесс страницы завершился: ") + reason);
+        });
+    });
+}
+
+TfrmWB::~TfrmWB()
+{
+    m_timeOut.stop();
+    if (m_browser)
+        disconnect(m_browser.get(), nullptr, this, nullptr);
+    if (m_shown)
+        m_host.HideInnerBrowser();
+}
+
+void TfrmWB::RunQuery(TQueryHost &host, const TQueryContext &ctx, int n, int pauseMs)
+{
+    TfrmWB wb(host, ctx);
+    wb.ShowForm();
+    ApplyConnectionSettings(ctx.settings.Proxy);
+    try {
+        wb.RequestInfoForPhoneID(n, pauseMs);
+    } catch (...) {
+        wb.AppendError(currentExceptionMessage());
+    }
+    if (ctx.settings.ShowInnerBrowser)
+        sdm::Wait(10000, ctx.flags);
+}
+
+void TfrmWB::ShowForm()
+{
+    if (m_ctx.settings.ShowInnerBrowser) {
+        m_host.ShowInnerBrowser(m_browser->page());
+        m_shown = true;
+    }
+}
+
+void TfrmWB::ApplyConnectionSettings(const TProxyOptions &proxy)
+{
+    if (proxy.noProxy()) {
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    } else if (!proxy.useSystemSettings()) {
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
+        QNetworkProxy p(QNetworkProxy::HttpProxy, proxy.manualHost(), quint16(proxy.manualPort()));
+        if (proxy.Proxy_UseAuthor) {
+            p.setUser(proxy.ProxyUserName);
+            p.setPassword(proxy.ProxyPassword);
+        }
+        QNetworkProxy::setApplicationProxy(p);
+    } else {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
+    }
+}
+
+TIssa &TfrmWB::Issa()
+{
+    return m_host.Issa(CurrentPhoneID);
+}
+
+bool TfrmWB::StopRequested() const
+{
+    return m_ctx.flags->stopRequested;
+}
+
+int TfrmWB::TimeOutIntervalMs() const
+{
+    int minutes = strToIntDef(m_ctx.settings.TimeOutMinutes.trimmed(), 3);
+    // Zero or less would end every query at once (or, as a timer interval, never).
+    if (minutes <= 0)
+        minutes = 3;
+    return qMin(minutes, kMaxTimeOutMinutes) * 60000;
+}
+
+void TfrmWB::Wait(int ms)
+{
+    sdm::Wait(ms, m_ctx.flags);
+}
+
+void TfrmWB::SettleWait(int upperMs)
+{
+    WaitSettled(*m_browser, upperMs, m_ctx.settings.Settle, m_ctx.flags);
+}
+
+QString TfrmWB::Masked(const QString &text) const
+{
+    return MaskSecret(text, QueryEntry.Password);
+}
+
+void TfrmWB::Log(const QString &text)
+{
+    if (m_ctx.log)
+        m_ctx.log->Log(Masked(text));
+}
+
+void TfrmWB::AppendError(const QString &text)
+{
+    if (!m_ctx.errors)
+        return;
+    try {
+        m_ctx.errors->AppendStringToFile(Masked(text));
+    } catch (...) {
+        Log(QStringLiteral("Не удалось записать в Errors.txt: ") + currentExceptionMessage());
+    }
+}
+
+void TfrmWB::ReportUnexpected(const QString &message)
+{
+    // What the program's global handler does with an error that reaches the event loop.
+    const QString text = QStringLiteral("Неожиданная ошибка: ") + message;
+    Log(text);
+    AppendError(text);
+}
+
+void TfrmWB::LogWB(const QString &text)
+{
+    const QString line = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(": ") + Masked(text);
+    m_logLines.prepend(line);
+    if (m_logLines.size() > kMaxLogLines)
+        m_logLines.removeLast();
+    if (m_ctx.log)
+        m_ctx.log->Log(line);
+    Q_EMIT LogAdded(line);
+}
+
+// ---- One query ----
+
+void TfrmWB::RequestInfoForPhoneID(int n, int pauseMs)
+{
+    try {
+        m_host.ResumeTrayAnimation();
+        if (!StopRequested()) {
+            TIssa &issa = m_host.Issa(n);
+            issa.RequestState = RequestRunning;
+            m_host.RefreshBalanceTable();
+
+            QueryEntry = m_host.IssaUrlForPhone(n);
+            QueryEntry.Login = m_host.UserPhone(n);
+            QueryEntry.Password = m_host.Password(n);
+
+            const QString savedStatus = m_host.TrayHintStatus();
+            m_host.SetTrayHintStatus(formatText(QStringLiteral("Пауза перед запросом по логину %d: \"%s\": %.0f секунд"),
+                                                {n, QueryEntry.Login, pauseMs / 1000.0}));
+            Wait(pauseMs);
+            m_host.SetTrayHintStatus(savedStatus);
+
+            QueryDone = false;
+            CurrentPhoneID = n;
+            m_timeOut.setInterval(TimeOutIntervalMs());
+            m_timeOut.start();
+            TimeoutFlag = false;
+
+            const QString rule(59, QLatin1Char('='));
+            Log(rule);
+            Log(QStringLiteral("=== Запрос по логину: %1. Оператор: %2: %3 ===")
+                    .arg(QueryEntry.Login, QueryEntry.ShortName, QueryEntry.LongName));
+            Log(rule);
+
+            try {
+                RequestIssa();
+                // Wake up now and then even without events: the stop flags are plain values.
+                QTimer wake;
+                wake.start(100);
+                while (!QueryDone) {
+                    if (m_ctx.flags->terminating || QCoreApplication::closingDown() || !TimeOutEnabled() || StopRequested())
+                        break;
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                }
+            } catch (...) {
+                const QString message = currentExceptionMessage();
+                TIssa &rec = m_host.Issa(n);
+                rec.RequestState = RequestFailedPassing;
+                rec.ErrorMsg = kUnrecognisedError;
+                LogWB(QStringLiteral("Нераспознанная ошибка во время запроса:\r\n") + message);
+                AppendError(message);
+            }
+
+            AfterRequest();
+
+            TIssa &rec = m_host.Issa(n);
+            if (rec.RequestState == RequestRunning) {
+                rec.RequestState = RequestFailedPassing;
+                if (StopRequested())
+                    rec.ErrorMsg = QStringLiteral("Запрос остановлен пользователем");
+                if (!TimeOutEnabled()) {
+                    if (!rec.ErrorMsg.isEmpty())
+                        rec.ErrorMsg += QStringLiteral("\r\n");
+                    if (QueryEntry.ShortName != QStringLiteral("МтсЛК") && QueryEntry.ShortName != QStringLiteral("МтсM")) {
+                        rec.ErrorMsg += QStringLiteral("TimeOut: Нет информации о балансе в течение %1 минут")
+                                            .arg(m_ctx.settings.TimeOutMinutes);
+                    } else {
+                        ProcessReceiveDocument(QString(), QString(), LastUrl);
+                        if (m_host.Issa(n).Balance != Money()) {
+                            m_host.Issa(n).RequestState = RequestIdle;
+                            m_host.Issa(n).ErrorMsg.clear();
+                        }
+                    }
+                }
+            }
+        }
+    } catch (...) {
+        const QString message = currentExceptionMessage();
+        try {
+            FinalStep();
+        } catch (...) {
+        }
+        throw SdmError(QStringLiteral("TfrmWB.RequestInfoForPhoneID -- > ") + message);
+    }
+    guarded("TfrmWB.RequestInfoForPhoneID", [&] { FinalStep(); });
+}
+
+void TfrmWB::FinalStep()
+{
+    m_timeOut.stop();
+    m_host.SuspendTrayAnimation();
+    Wait(100);
+    m_host.RefreshTrayIcon();
+}
+
+void TfrmWB::TimeOutTimerTimer()
+{
+    guarded("TfrmWB.TimeOutTimerTimer", [&] {
+        m_timeOut.stop();
+        TimeoutFlag = true;
+        StopBrowser();
+    });
+}
+
+void TfrmWB::ProcessReceiveDocument(const QString &html, const QString &text, const QString &address)
+{
+    if (m_ctx.handOff)
+        m_ctx.handOff->ProcessReceiveDocument(*this, html, text, address);
+}
+
+// ---- Request choice: the generic rows ----
+
+void TfrmWB::RequestIssa()
+{
+    guarded("TfrmWB.RequestIssa", [&] {
+        LogWB(QStringLiteral("Вошли в общий метод запроса по оператору"));
+        if (QueryEntry.ShortName != QStringLiteral("BeeNew")) {
+            StopBrowser();
+            LogWB(QStringLiteral("Очищаем Cookies"));
+            m_browser->EndSession();
+            UseProductView2 = false;
+            if (QueryEntry.ShortName != kCustomShortName) {
+                LogWB(QStringLiteral("Загружаем страницу about:blank"));
+                DocumentLoaded = false;
+                NavigateNoCache(QStringLiteral("about:blank"));
+                WaitForDocument();
+                m_browser->SetUserAgent(kUserAgent);
+            }
+            SetScriptsEnabled(true);
+        }
+        if (m_ctx.procedures && m_ctx.procedures->StartRequest(*this))
+            return;
+        RequestGenericLogin();
+    });
+}
+
+void TfrmWB::RequestGenericLogin()
+{
+    const TIssaUrlInfo &e = QueryEntry;
+    const OperatorHosts &hosts = *m_ctx.hosts;
+    auto has = [&](const QString &what) { return !what.isEmpty() && e.LoginURL.contains(what, Qt::CaseInsensitive); };
+    if (has(QStringLiteral("mts-test.html"))) {
+        NavigateNoCache(e.LoginURL, true);
+    } else if (e.ShortName == kCustomShortName) {
+        CustomOperatorQuery(m_host.CustomOperator(CurrentPhoneID), QueryLogin(), QueryPassword());
+    } else if (has(QStringLiteral("=is_newlog")) || has(hosts.value(QStringLiteral("SiteMts"))) ||
+               has(hosts.value(QStringLiteral("SiteBmTelecom"))) || has(QStringLiteral("saldomir.html")) ||
+               e.ShortName == QStringLiteral("Kyiv")) {
+        LoadFirstPage(e.LoginURL);
+    } else if (e.ShortName == QStringLiteral("BeeU")) {
+        SetScriptsEnabled(true);
+        BaseUrl = e.LoginURL;
+        LoadFirstPage(e.LoginURL);
+    } else if (has(QStringLiteral("index.phtml"))) {
+        LoadFirstPage(e.LoginURL);
+    } else if (e.LoginURL.contains(QStringLiteral("<%PhoneNumber%>"))) {
+        TemplateGet();
+    } else {
+        TemplatePost();
+    }
+}
+
+// ---- Navigation ----
+
+void TfrmWB::NavigateNoCache(const QString &address, bool addNoCache)
+{
+    guarded("TfrmWB.NavigateNoCache", [&] {
+        const QString url = addNoCache ? AddNoCacheParam(address, NoCacheRandom()) : address;
+        LogWB(QStringLiteral("Делаем GET запрос (метод 1). URL: ") + url);
+        m_browser->Navigate2(url, navNoHistory | navNoReadFromCache | navNoWriteToCache, QByteArray(), QString());
+    });
+}
+
+void TfrmWB::NavigateNoCache(const QString &address)
+{
+    guarded("TfrmWB.NavigateNoCache", [&] {
+        LogWB(QStringLiteral("Делаем GET запрос (метод 2). URL: ") + address);
+        m_browser->Navigate(address);
+    });
+}
+
+void TfrmWB::PostWithWebBrowser(const QString &body, const QString &address, bool addHeader)
+{
+    guarded("TfrmWB.PostWithWebBrowser", [&] {
+        // Exactly the body's bytes, in the pages' encoding. An empty body stays a POST.
+        QByteArray data = toCp1251(body);
+        if (data.isNull())
+            data = QByteArray("", 0);
+        LogWB(QStringLiteral("Делаем POST запрос. URL: ") + address);
+        m_browser->Navigate2(address, navNoReadFromCache | navNoWriteToCache, data, addHeader ? kFormHeader : QString());
+    });
+}
+
+void TfrmWB::WaitForDocument()
+{
+    Log(QStringLiteral("Ждем браузер"));
+    while (!DocumentLoaded && !StopRequested() && TimeOutEnabled() && !m_ctx.flags->terminating &&
+           !QCoreApplication::closingDown())
+        Wait(50);
+    QString reason;
+    if (DocumentLoaded)
+        reason = QStringLiteral("Успешеное получение информации");
+    else if (StopRequested())
+        reason = QStringLiteral("Ручная остановка запроса");
+    else
+        reason = QStringLiteral("Таймаут запроса");
+    Log(QStringLiteral("Закончили ждать браузер. Причина окончания: ") + reason);
+}
+
+void TfrmWB::StopBrowser()
+{
+    guarded("TfrmWB.StopBrowser", [&] {
+        LogWB(QStringLiteral("Останавливаем браузер"));
+        try {
+            m_browser->Stop();
+        } catch (...) {
+        }
+    });
+}
+
+void TfrmWB::AfterRequest()
+{
+    guarded("TfrmWB.AfterRequest", [&] {
+        StopBrowser();
+        m_browser->EndSession();
+    });
+}
+
+// ---- Page completion ----
+
+void TfrmWB::OnDocumentComplete(const QString &address)
+{
+    try {
+        if (m_handler == CompleteHandler::Store)
+            WBDocumentComplete2(address);
+        else
+            WBDocumentComplete(address);
+    } catch (...) {
+        // The handler already ended the query; the error goes where the program's global
+        // handler puts such errors. An account left running gets the text of an
+        // unrecognised error rather than no text at all.
+        if (CurrentPhoneID > 0 && Issa().RequestState == RequestRunning && !StopRequested() && TimeOutEnabled()) {
+            Issa().RequestState = RequestFailedPassing;
+            Issa().ErrorMsg = kUnrecognisedError;
+        }
+        ReportUnexpected(currentExceptionMessage());
+    }
+}
+
+void TfrmWB::WBDocumentComplete(const QString &address)
+{
+    try {
+        LogWB(QStringLiteral("Загружен URL (1): ") + address);
+        SettleWait(kDocumentSettleMs);
+        DocumentLoaded = true;
+        LastHtml = m_browser->SavedSource();
+        LastUrl = address;
+        LastCookies = m_browser->CookieString();
+        if (address != QStringLiteral("about:blank"))
+            ++m_ctx.state->LoadedPagesCount;
+        if (!StopRequested() && TimeOutEnabled() && CurrentPhoneID > 0) {
+            if (m_host.Region(CurrentPhoneID) != kCustomShortName) {
+                const QString light = m_host.BuiltInLoginUrl(QStringLiteral("MgfML"));
+                if (!light.isEmpty() && address.contains(light, Qt::CaseInsensitive)) {
+                    ProcessReceiveDocument(LastHtml, LastHtml, address);
+                } else {
+                    SettleWait(kProcessSettleMs);
+                    if (m_browser->HasDocument())
+                        ProcessReceiveDocument(m_browser->DocumentOuterHtml(), m_browser->DocumentInnerText(), address);
+                }
+            } else {
+                ProcessReceiveDocument(LastHtml, LastHtml, kCustomShortName);
+            }
+            SettleWait(kProcessSettleMs);
+            LogWB(QStringLiteral("Выходим из метода DocumentComplete"));
+        }
+    } catch (...) {
+        QueryDone = true;
+        rethrowWithPrefix("TfrmWB.WBDocumentComplete");
+    }
+}
+
+void TfrmWB::WBDocumentComplete2(const QString &address)
+{
+    try {
+        LogWB(QStringLiteral("Вошли в метод DocumentCompleteSecond"));
+        LogWB(QStringLiteral("Загружен URL (2): ") + address);
+        LogWB(QStringLiteral("Общий метод: Ждем всю динамику"));
+        SettleWait(kDocumentSettleMs);
+        LogWB(QStringLiteral("END: Общий метод: Ждем всю динамику"));
+        LogWB(QStringLiteral("Сохраняем полученную информацию методом 2"));
+        LastHtml = m_browser->DocumentOuterHtml();
+        LogWB(QStringLiteral("END: Сохраняем полученную информацию методом 2"));
+        LastUrl = address;
+        LastCookies = m_browser->CookieString();
+        if (address != QStringLiteral("about:blank"))
+            ++m_ctx.state->LoadedPagesCount;
+        DocumentLoaded = true;
+        SettleWait(kProcessSettleMs);
+        LogWB(QStringLiteral("Выходим из метода DocumentCompleteSecond"));
+    } catch (...) {
+        QueryDone = true;
+        rethrowWithPrefix("TfrmWB.WBDocumentComplete2");
+    }
+}
+
+void TfrmWB::OnDownloadFinished(const QString &address, const QByteArray &data, const QString &mimeType)
+{
+    LastHtml = DecodeAnswerBytes(data, mimeType);
+    LastUrl = address;
+    DocumentLoaded = true;
+    LogWB(QStringLiteral("Закончился метод загрузки файла"));
+}
+
+void TfrmWB::OnDownloadFailed(const QString &address, const QString &reason)
+{
+    LogWB(QStringLiteral("Не удалось выполнить BindToStorage. Код ошибки: ") + reason + QStringLiteral(". Выходим."));
+    LastHtml.clear();
+    LastUrl = address;
+    DocumentLoaded = true;
+}
+
+// A certificate the browser cannot trust would hand the account password to whoever sits
+// between us and the site: the query fails instead of going on.
+void TfrmWB::OnCertificateRefused(const QString &address, const QString &problem)
+{
+    if (m_ctx.log)
+        m_ctx.log->LogFmt(QStringLiteral("На сайте предупреждение безопасности (сертификат, редирект и подобное). Код ошибки: %s"),
+                          {problem});
+    LogWB(QStringLiteral("Отказ от соединения с %1: ошибка сертификата: %2").arg(address, problem));
+    if (CurrentPhoneID <= 0 || QueryDone)
+        return;
+    TIssa &issa = Issa();
+    issa.RequestState = RequestFailedPassing;
+    issa.ErrorMsg = QStringLiteral("Сайт %1 предъявил сертификат, которому нельзя доверять (%2). "
+                                   "Запрос остановлен, пароль на сайт не отправлен.")
+                        .arg(siteOf(address), problem);
+    QueryDone = true;
+}
+
+// Credentials go only to the proxy they belong to, once per query, so a proxy or site that
+// keeps asking cannot hold the query. Sites asking for their own log-in are refused: the
+// proxy password is no answer to them.
+void TfrmWB::OnAuthenticationRequired(const QString &address, bool proxy, const QString &realm, TAuthAnswer *answer)
+{
+    const QString key = (proxy ? QStringLiteral("proxy:") : QStringLiteral("site:")) + realm;
+    LogWB(QStringLiteral("Запрос авторизации (%1) для %2").arg(proxy ? QStringLiteral("прокси ") + realm : QStringLiteral("сайт"),
+                                                               siteOf(address)));
+    if (!proxy || m_answeredAuth.contains(key)) {
+        answer->answer = false;
+        return;
+    }
+    m_answeredAuth << key;
+    answer->answer = true;
+    if (!m_ctx.settings.Proxy.ProxyUserName.isEmpty()) {
+        answer->user = m_ctx.settings.Proxy.ProxyUserName;
+        answer->password = m_ctx.settings.Proxy.ProxyPassword;
+    }
+}
+
+// ---- Scripts and cookies ----
+
+void TfrmWB::JS(const QString &script)
+{
+    try {
+        if (!m_browser->HasDocument())
+            m_browser->Navigate(QStringLiteral("javascript:void(") + script + QLatin1Char(')'));
+        else
+            m_browser->ExecScript(script);
+    } catch (...) {
+        throw SdmError(QStringLiteral("TfrmWB.JS -- > ") + currentExceptionMessage() +
+                       QStringLiteral("Ошибка при выполнении команды: ") + script);
+    }
+}
+
+void TfrmWB::JSFormat(const QString &format, const QVariantList &args)
+{
+    JS(formatText(format, args));
+}
+
+void TfrmWB::SetScriptsEnabled(bool on)
+{
+    LogWB(on ? QStringLiteral("Включаем поддержку JavaScript") : QStringLiteral("Выключаем поддержку JavaScript"));
+    m_browser->SetScriptsEnabled(on);
+    SettleWait(kScriptSwitchSettleMs);
+}
+
+QString TfrmWB::GetCookieValue(const QString &name)
+{
+    return guarded("TfrmWB.GetCookieValue", [&] { return CookieValueFromString(m_browser->CookieString(), name); });
+}
+
+void TfrmWB::SetCookieValue(const QString &name, const QString &value, const QString &path)
+{
+    guarded("TfrmWB.SetCookieValue", [&] { m_browser->SetCookieString(CookieAssignment(name, value, path)); });
+}
+
+// ---- Kept pages ----
+
+void TfrmWB::AddLoadedPage(QStringList &pages, const QString &text)
+{
+    guarded("TfrmWB.AddLoadedPage", [&] {
+        Log(QStringLiteral("Добавляем страницу к \"загруженным\""));
+        if (text.contains(QStringLiteral("<body></body>"), Qt::CaseInsensitive))
+            return;
+        pages << text + QStringLiteral("\n\r\n\r") + QStringLiteral("<!-- ") + Masked(LastUrl) + QStringLiteral(" -->");
+    });
+}
+
+void TfrmWB::SaveHtmlLog(const QString &text)
+{
+    guarded("TfrmWB.SaveHtmlLog", [&] {
+        QString folder = m_ctx.settings.DataFolder;
+        if (folder.isEmpty())
+            folder = QDir::currentPath();
+        const QString name = QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd_hh-mm-ss-zzz")) + QStringLiteral(".html");
+        writeTextFileAtomic(QDir(folder).filePath(name), Masked(text));
+    });
+}
+
+void TfrmWB::FailQuery(const QString &page, const QString &message)
+{
+    if (!page.isEmpty())
+        AddLoadedPage(Issa().Pages, page);
+    Issa().RequestState = RequestFailedUser;
+    Issa().ErrorMsg = message;
+    QueryDone = true;
+}
+
+} // namespace sdm

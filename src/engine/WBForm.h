@@ -1,0 +1,246 @@
+#pragma once
+// The query window TfrmWB: one query of one account in the embedded browser, from the
+// first request to the completed account record. It owns the browser (its own page and
+// off-the-record profile), the time-out, the log list and the state the request procedures
+// and the page hand-off share. Everything runs on the main thread; every wait keeps the
+// event loop running, so browser events and timers are handled inside waits.
+//
+// Seams: TQueryHost is the program around the query (accounts, catalogue, tray, table,
+// the window that may show the page); TPageHandOff receives every completed page;
+// TRequestProcedures chooses and starts the operator's request.
+
+#include "accounts/Issa.h"
+#include "accounts/Options.h"
+#include "accounts/PhoneSettings.h"
+#include "accounts/UnicalNames.h"
+#include "engine/SettleWait.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantList>
+#include <memory>
+
+class QWebEnginePage;
+
+namespace sdm {
+
+class EmbeddedBrowser;
+class OperatorHosts;
+class TErrorLog;
+class TLogger;
+class TfrmWB;
+struct RunFlags;
+struct TAuthAnswer;
+
+// A snapshot of the options one query reads.
+struct TQuerySettings
+{
+    QString TimeOutMinutes = QStringLiteral("3"); // as entered; what is no positive integer counts as 3
+    bool ShowInnerBrowser = false;                // cbShowInnerBrowser
+    TProxyOptions Proxy;                          // section Connection, password decoded
+    bool SaveLogFiles = false;                    // Debug/SaveLogFiles: kept pages also as files
+    QString DataFolder;                           // where those files go
+    TSettleRule Settle;                           // Settle.fixedWaits: Connection/FixedBrowserWaits
+};
+
+// Process-wide values of the engine; the application context owns them.
+struct TEngineState
+{
+    int LoadedPagesCount = 0; // pages completed since the program started
+};
+
+// The program around one query.
+class TQueryHost
+{
+public:
+    virtual ~TQueryHost() = default;
+    virtual TIssa &Issa(int n) = 0;
+    // GetIssaUrlByPhoneID: the catalogue entry of the account's Region.
+    virtual TIssaUrlInfo IssaUrlForPhone(int n) = 0;
+    virtual QString UserPhone(int n) = 0;
+    virtual QString Password(int n) = 0;
+    virtual QString Region(int n) = 0;
+    virtual TCustomOperator CustomOperator(int n) { Q_UNUSED(n) return {}; }
+    // LoginURL of a built-in catalogue entry ("MgfML"); empty when unknown.
+    virtual QString BuiltInLoginUrl(const QString &shortName) { Q_UNUSED(shortName) return {}; }
+    virtual void RefreshBalanceTable() {}
+    virtual void ResumeTrayAnimation() {}
+    virtual void SuspendTrayAnimation() {}
+    virtual void RefreshTrayIcon() {}
+    virtual QString TrayHintStatus() { return {}; }
+    virtual void SetTrayHintStatus(const QString &text) { Q_UNUSED(text) }
+    // Shows the page in a window (cbShowInnerBrowser is on); the engine has no widgets.
+    virtual void ShowInnerBrowser(QWebEnginePage *page) { Q_UNUSED(page) }
+    virtual void HideInnerBrowser() {}
+};
+
+// Where every completed page goes: classification, the next step of the site, the parser.
+class TPageHandOff
+{
+public:
+    virtual ~TPageHandOff() = default;
+    virtual void ProcessReceiveDocument(TfrmWB &wb, const QString &html, const QString &text, const QString &address) = 0;
+};
+
+// The choice of the operator's request (the table of RequestIssa). Returns false to leave
+// the entry to the generic log-in of TfrmWB (RequestGenericLogin).
+class TRequestProcedures
+{
+public:
+    virtual ~TRequestProcedures() = default;
+    virtual bool StartRequest(TfrmWB &wb) = 0;
+};
+
+struct TQueryContext
+{
+    RunFlags *flags = nullptr;          // StopRequested, program end; required
+    TEngineState *state = nullptr;      // required
+    TLogger *log = nullptr;             // activity log; may be null
+    TErrorLog *errors = nullptr;        // Errors.txt; may be null
+    const OperatorHosts *hosts = nullptr; // site marks; required
+    TPageHandOff *handOff = nullptr;    // may be null: pages are then only stored
+    TRequestProcedures *procedures = nullptr; // may be null: generic log-in only
+    TQuerySettings settings;
+};
+
+class TfrmWB : public QObject
+{
+    Q_OBJECT
+public:
+    static const QString kUserAgent;
+    static constexpr int kDocumentSettleMs = 2000;  // after each completed document
+    static constexpr int kProcessSettleMs = 1000;   // before and after processing it
+    static constexpr int kScriptSwitchSettleMs = 100;
+
+    enum class CompleteHandler { Process, Store }; // WBDocumentComplete, WBDocumentComplete2
+
+    // FormCreate: the browser, its user agent and the event handlers.
+    TfrmWB(TQueryHost &host, const TQueryContext &ctx, QObject *parent = nullptr);
+    ~TfrmWB() override;
+
+    // The whole life of one query window as the request cycle runs it: create, show, apply
+    // the connection settings, RequestInfoForPhoneID (an escaping error goes to Errors.txt),
+    // a last look when shown, free.
+    static void RunQuery(TQueryHost &host, const TQueryContext &ctx, int n, int pauseMs);
+
+    // Shows the page when cbShowInnerBrowser is on; otherwise it stays off screen.
+    void ShowForm();
+    // The proxy settings, applied process-wide as the browser takes them.
+    static void ApplyConnectionSettings(const TProxyOptions &proxy);
+
+    void RequestInfoForPhoneID(int n, int pauseMs);
+    void RequestIssa();
+    // The generic rows of the request choice: first page, template GET or POST, user-defined.
+    void RequestGenericLogin();
+
+    void NavigateNoCache(const QString &address, bool addNoCache);
+    void NavigateNoCache(const QString &address);
+    void PostWithWebBrowser(const QString &body, const QString &address, bool addHeader);
+    void WaitForDocument();
+    void JS(const QString &script);
+    void JSFormat(const QString &format, const QVariantList &args);
+    void SetScriptsEnabled(bool on);
+    QString GetCookieValue(const QString &name);
+    void SetCookieValue(const QString &name, const QString &value, const QString &path);
+    void AddLoadedPage(QStringList &pages, const QString &text);
+    void SaveHtmlLog(const QString &text);
+    void FailQuery(const QString &page, const QString &message);
+    void StopBrowser();
+    void AfterRequest();
+    void LogWB(const QString &text);
+    void ProcessReceiveDocument(const QString &html, const QString &text, const QString &address);
+
+    // Log-in submission.
+    void LoadFirstPage(const QString &address);
+    void TemplateGet();
+    void TemplatePost();
+    void CustomOperatorQuery(const TCustomOperator &op, const QString &number, const QString &password);
+    void SubmitIssa();
+    void SubmitSMARTofficeLoginForm();
+    void SubmitBashLoginForm();
+    void BeelineSubmitForm();
+    void SubmitEcareLoginForm();
+
+    // Document-complete handlers and their switching.
+    void WBDocumentComplete(const QString &address);
+    void WBDocumentComplete2(const QString &address);
+    CompleteHandler DocumentCompleteHandler() const { return m_handler; }
+    void SetDocumentCompleteHandler(CompleteHandler h) { m_handler = h; }
+
+    // Waits: Wait of the program, and the waits that let page scripts finish.
+    void Wait(int ms);
+    void SettleWait(int upperMs);
+
+    // State shared with the request procedures and the page hand-off.
+    EmbeddedBrowser &Browser() { return *m_browser; }
+    TQueryHost &Host() { return m_host; }
+    const TQueryContext &Context() const { return m_ctx; }
+    TIssa &Issa(); // the record of CurrentPhoneID
+    int CurrentPhoneID = 0;
+    TIssaUrlInfo QueryEntry;
+    const QString &QueryLogin() const { return QueryEntry.Login; }
+    const QString &QueryPassword() const { return QueryEntry.Password; }
+    bool QueryDone = false;
+    bool DocumentLoaded = false;
+    QString LastHtml;
+    QString LastUrl;
+    QString LastCookies;
+    QString PendingError;
+    quint8 LightStep = 15;
+    QString BaseUrl;
+    bool UseProductView2 = false;
+    bool TimeoutFlag = false;
+
+    bool TimeOutEnabled() const { return m_timeOut.isActive(); }
+    QTimer &TimeOutTimer() { return m_timeOut; }
+    int TimeOutIntervalMs() const;
+    bool StopRequested() const;
+    // Lines of the log list, newest first.
+    const QStringList &LogLines() const { return m_logLines; }
+    // The text with the account password masked: what goes to logs, Errors.txt, kept page
+    // comments and debug files.
+    QString Masked(const QString &text) const;
+    // Appends to Errors.txt (masked).
+    void AppendError(const QString &text);
+
+Q_SIGNALS:
+    void LogAdded(const QString &line);
+
+private:
+    void TimeOutTimerTimer();
+    void OnDocumentComplete(const QString &address);
+    void OnCertificateRefused(const QString &address, const QString &problem);
+    void OnAuthenticationRequired(const QString &address, bool proxy, const QString &realm, TAuthAnswer *answer);
+    void OnDownloadFinished(const QString &address, const QByteArray &data, const QString &mimeType);
+    void OnDownloadFailed(const QString &address, const QString &reason);
+    void ReportUnexpected(const QString &message);
+    void Log(const QString &text);
+    void FinalStep();
+
+    TQueryHost &m_host;
+    TQueryContext m_ctx;
+    std::unique_ptr<EmbeddedBrowser> m_browser;
+    QTimer m_timeOut;
+    CompleteHandler m_handler = CompleteHandler::Process;
+    QStringList m_logLines;
+    QStringList m_answeredAuth;
+    bool m_shown = false;
+};
+
+// Installs WBDocumentComplete2 for its lifetime and puts WBDocumentComplete back on every
+// way out (the scripted procedures, the extra page fetch of the hand-off).
+class TStoreOnlyScope
+{
+public:
+    explicit TStoreOnlyScope(TfrmWB &wb) : m_wb(wb) { m_wb.SetDocumentCompleteHandler(TfrmWB::CompleteHandler::Store); }
+    ~TStoreOnlyScope() { m_wb.SetDocumentCompleteHandler(TfrmWB::CompleteHandler::Process); }
+    TStoreOnlyScope(const TStoreOnlyScope &) = delete;
+    TStoreOnlyScope &operator=(const TStoreOnlyScope &) = delete;
+
+private:
+    TfrmWB &m_wb;
+};
+
+} // namespace sdm

@@ -1,0 +1,110 @@
+#pragma once
+// A query window's surroundings for the engine tests: one account, a catalogue entry, an
+// activity log and Errors.txt in a temporary folder, and hand-off and request seams that a
+// test fills with what it needs.
+
+#include "accounts/Logger.h"
+#include "accounts/OperatorHosts.h"
+#include "engine/WBForm.h"
+#include "support/OperatorSimulator.h"
+#include "support/TestSupport.h"
+#include "util/Cp1251.h"
+#include "util/Wait.h"
+
+#include <QFile>
+#include <functional>
+#include <memory>
+
+namespace sdmtest {
+
+class TestHost : public sdm::TQueryHost
+{
+public:
+    sdm::IssaArray issas;
+    sdm::TIssaUrlInfo entry;
+    QString login = QStringLiteral("9001112233");
+    QString password = QStringLiteral("demo");
+    QString region = QStringLiteral("ТЕСТ");
+    sdm::TCustomOperator custom;
+    QStringList hintStatuses;
+
+    sdm::TIssa &Issa(int n) override { return issas[n]; }
+    sdm::TIssaUrlInfo IssaUrlForPhone(int) override { return entry; }
+    QString UserPhone(int) override { return login; }
+    QString Password(int) override { return password; }
+    QString Region(int) override { return region; }
+    sdm::TCustomOperator CustomOperator(int) override { return custom; }
+    void SetTrayHintStatus(const QString &text) override { hintStatuses << text; }
+};
+
+class TestHandOff : public sdm::TPageHandOff
+{
+public:
+    std::function<void(sdm::TfrmWB &, const QString &, const QString &, const QString &)> onPage;
+    QStringList addresses;
+    void ProcessReceiveDocument(sdm::TfrmWB &wb, const QString &html, const QString &text, const QString &address) override
+    {
+        addresses << address;
+        if (onPage)
+            onPage(wb, html, text, address);
+    }
+};
+
+class TestProcedures : public sdm::TRequestProcedures
+{
+public:
+    std::function<bool(sdm::TfrmWB &)> start;
+    bool StartRequest(sdm::TfrmWB &wb) override { return start ? start(wb) : false; }
+};
+
+struct QueryFixture
+{
+    TempWorkDir work;
+    sdm::RunFlags flags;
+    sdm::TEngineState state;
+    sdm::OperatorHosts hosts;
+    std::unique_ptr<sdm::TLogger> log;
+    std::unique_ptr<sdm::TErrorLog> errors;
+    TestHost host;
+    TestHandOff handOff;
+    TestProcedures procedures;
+    sdm::TQueryContext ctx;
+
+    QueryFixture()
+    {
+        log = std::make_unique<sdm::TLogger>(work.file(QStringLiteral("Saldomir.log.txt")), true);
+        errors = std::make_unique<sdm::TErrorLog>(work.file(QStringLiteral("Errors.txt")));
+        ctx.flags = &flags;
+        ctx.state = &state;
+        ctx.hosts = &hosts;
+        ctx.log = log.get();
+        ctx.errors = errors.get();
+        ctx.handOff = &handOff;
+        ctx.procedures = &procedures;
+        ctx.settings.DataFolder = work.path();
+    }
+
+    // A catalogue entry whose log-in page is on the simulator.
+    void setEntry(const QString &shortName, const QString &loginUrl, const QString &loginName = QStringLiteral("login"),
+                  const QString &passwName = QStringLiteral("password"), const QString &loginStr = QString())
+    {
+        host.entry = sdm::TIssaUrlInfo();
+        host.entry.ShortName = shortName;
+        host.entry.LongName = QStringLiteral("Тестовый оператор");
+        host.entry.LoginURL = loginUrl;
+        host.entry.LoginName = loginName;
+        host.entry.PasswName = passwName;
+        host.entry.LoginStr = loginStr;
+    }
+
+    QString activityLog() const { return readText(work.file(QStringLiteral("Saldomir.log.txt"))); }
+    QString errorsTxt() const { return readText(work.file(QStringLiteral("Errors.txt"))); }
+
+    static QString readText(const QString &path)
+    {
+        QString text;
+        return sdm::readTextFile(path, &text) ? text : QString();
+    }
+};
+
+} // namespace sdmtest

@@ -1,0 +1,459 @@
+// The query window on the real Qt WebEngine against the operator simulator: navigation,
+// posts, cookies, time-out and stop, handler switching, new windows, dialogs, downloads,
+// certificate errors, proxy log-in and broken answers.
+
+#include "EngineTest.h"
+#include "QueryFixture.h"
+
+#include "engine/EmbeddedBrowser.h"
+#include "util/Cp1251.h"
+#include "util/SdmError.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace sdm;
+using namespace sdmtest;
+
+namespace {
+
+OperatorSimulator *gSim = nullptr;
+
+// Loads an address outside a query: the time-out runs so that WaitForDocument waits.
+void load(TfrmWB &wb, const QString &url, int timeoutMs = 30000)
+{
+    if (!wb.TimeOutEnabled())
+        wb.TimeOutTimer().start(timeoutMs);
+    wb.DocumentLoaded = false;
+    wb.NavigateNoCache(url, false);
+    wb.WaitForDocument();
+}
+
+// The query's time-out, shortened once the query has started it.
+void shortenTimeOut(QueryFixture &f, int ms)
+{
+    f.procedures.start = [ms](TfrmWB &wb) {
+        wb.TimeOutTimer().setInterval(ms);
+        return false;
+    };
+}
+
+QString textOf(TfrmWB &wb, const QString &id)
+{
+    return wb.Browser().Evaluate(QStringLiteral("var e = document.getElementById('%1'); return e ? e.textContent : null;").arg(id)).toString();
+}
+
+TProxyOptions noProxy()
+{
+    TProxyOptions p;
+    p.Proxy_Type = QStringLiteral("NoProxy");
+    return p;
+}
+
+bool logHas(TfrmWB &wb, const QString &text)
+{
+    for (const QString &line : wb.LogLines())
+        if (line.contains(text))
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestWBForm : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        gSim = new OperatorSimulator;
+        QString error;
+        QVERIFY2(gSim->start(&error), qPrintable(error));
+        TfrmWB::ApplyConnectionSettings(noProxy());
+    }
+
+    void cleanupTestCase()
+    {
+        delete gSim;
+        gSim = nullptr;
+    }
+
+    void navigation_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("no-cache, address with query") << "/page?title=a" << 1 << "^title=a&sdm_no_cache=\\d{1,6}$";
+        QTest::newRow("no-cache, address without query") << "/page" << 1 << "^sdm_no_cache=\\d{1,6}$";
+        QTest::newRow("method 1 without the parameter") << "/page?title=b" << 0 << "^title=b$";
+        QTest::newRow("method 2") << "/page?title=c" << 2 << "^title=c$";
+    }
+    void navigation()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, method);
+        QFETCH(QString, query);
+        QueryFixture f;
+        TfrmWB wb(f.host, f.ctx);
+        gSim->clearRequests();
+        wb.TimeOutTimer().start(30000);
+        if (method == 2)
+            wb.NavigateNoCache(gSim->url(path));
+        else
+            wb.NavigateNoCache(gSim->url(path), method == 1);
+        wb.WaitForDocument();
+        QVERIFY(wb.DocumentLoaded);
+        const auto requests = gSim->requestsTo(QStringLiteral("/page"));
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().method, QStringLiteral("GET"));
+        QVERIFY2(QRegularExpression(query).match(requests.first().query).hasMatch(), qPrintable(requests.first().query));
+        QVERIFY(logHas(wb, method == 2 ? QStringLiteral("Делаем GET запрос (метод 2). URL: ") : QStringLiteral("Делаем GET запрос (метод 1). URL: ")));
+        QVERIFY(logHas(wb, QStringLiteral("Ожидается URL: ")));
+        QCOMPARE(wb.LastUrl, wb.Browser().Url());
+    }
+
+    void post_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("header");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("form with header") << "a=1&b=%20x" << true << QByteArray("a=1&b=%20x");
+        QTest::newRow("without header") << "<xml>1</xml>" << false << QByteArray("<xml>1</xml>");
+        QTest::newRow("cyrillic as cp1251") << "имя=Вася" << true << sdm::toCp1251(QStringLiteral("имя=Вася"));
+        QTest::newRow("single blank") << " " << true << QByteArray(" ");
+    }
+    void post()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, header);
+        QFETCH(QByteArray, bytes);
+        QueryFixture f;
+        TfrmWB wb(f.host, f.ctx);
+        gSim->clearRequests();
+        wb.TimeOutTimer().start(30000);
+        wb.DocumentLoaded = false;
+        wb.PostWithWebBrowser(body, gSim->url(QStringLiteral("/echo")), header);
+        wb.WaitForDocument();
+        const auto requests = gSim->requestsTo(QStringLiteral("/echo"));
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().method, QStringLiteral("POST"));
+        QCOMPARE(requests.first().body, bytes);
+        QCOMPARE(requests.first().headers.value(QStringLiteral("content-length")).toInt(), bytes.size());
+        if (header)
+            QCOMPARE(requests.first().headers.value(QStringLiteral("content-type")), QStringLiteral("application/x-www-form-urlencoded"));
+        QVERIFY(logHas(wb, QStringLiteral("Делаем POST запрос. URL: ")));
+    }
+
+    void cookies()
+    {
+        QueryFixture f;
+        TfrmWB wb(f.host, f.ctx);
+        load(wb, gSim->url(QStringLiteral("/cookies/set?name=sid&value=42")));
+        QCOMPARE(wb.GetCookieValue(QStringLiteral("sid")), QStringLiteral("42"));
+        QVERIFY(wb.LastCookies.contains(QStringLiteral("sid=42")));
+        wb.SetCookieValue(QStringLiteral("beeofficeV"), QStringLiteral("v"), QStringLiteral("/"));
+        QCOMPARE(wb.GetCookieValue(QStringLiteral("beeofficeV")), QStringLiteral("v"));
+        gSim->clearRequests();
+        load(wb, gSim->url(QStringLiteral("/cookies/show")));
+        const QString sent = gSim->requestsTo(QStringLiteral("/cookies/show")).value(0).headers.value(QStringLiteral("cookie"));
+        QVERIFY2(sent.contains(QStringLiteral("sid=42")) && sent.contains(QStringLiteral("beeofficeV=v")), qPrintable(sent));
+        // The end of the browser session drops the session cookies.
+        wb.AfterRequest();
+        gSim->clearRequests();
+        load(wb, gSim->url(QStringLiteral("/cookies/show")));
+        QVERIFY(gSim->requestsTo(QStringLiteral("/cookies/show")).value(0).headers.value(QStringLiteral("cookie")).isEmpty());
+    }
+
+    // A page that never completes: the query ends by its time-out with the setting's text
+    // as the user entered it.
+    void timeOut_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("intervalMs");
+        QTest::newRow("not a number") << "abc" << 180000;
+        QTest::newRow("five minutes") << "5" << 300000;
+        QTest::newRow("zero counts as the default") << "0" << 180000;
+    }
+    void timeOut()
+    {
+        QFETCH(QString, setting);
+        QFETCH(int, intervalMs);
+        QueryFixture f;
+        f.setEntry(QStringLiteral("NEVER"), gSim->url(QStringLiteral("/never")));
+        f.ctx.settings.TimeOutMinutes = setting;
+        int started = 0;
+        f.procedures.start = [&](TfrmWB &wb) {
+            started = wb.TimeOutTimer().interval();
+            wb.TimeOutTimer().setInterval(2000);
+            return false;
+        };
+        TfrmWB wb(f.host, f.ctx);
+        wb.RequestInfoForPhoneID(1, 0);
+        QCOMPARE(started, intervalMs);
+        QCOMPARE(f.host.issas[1].RequestState, quint8(RequestFailedPassing));
+        QCOMPARE(f.host.issas[1].ErrorMsg, QStringLiteral("TimeOut: Нет информации о балансе в течение %1 минут").arg(setting));
+        QVERIFY(wb.TimeoutFlag);
+        QVERIFY(!wb.TimeOutEnabled());
+        QVERIFY(f.activityLog().contains(QStringLiteral("=== Запрос по логину: 9001112233. Оператор: NEVER: Тестовый оператор ===")));
+    }
+
+    // The two MTS cabinet entries parse what they collected when the time-out fires.
+    void timeOutParsesMtsCabinet()
+    {
+        QueryFixture f;
+        f.setEntry(QStringLiteral("МтсЛК"), gSim->url(QStringLiteral("/never")));
+        shortenTimeOut(f, 2000);
+        QString handedOff = QStringLiteral("none");
+        f.handOff.onPage = [&](TfrmWB &wb, const QString &html, const QString &, const QString &address) {
+            if (html.isEmpty()) {
+                handedOff = address;
+                wb.Issa().Balance = Money::fromDouble(10);
+            }
+        };
+        TfrmWB wb(f.host, f.ctx);
+        wb.RequestInfoForPhoneID(1, 0);
+        QCOMPARE(handedOff, wb.LastUrl);
+        QCOMPARE(f.host.issas[1].RequestState, quint8(RequestIdle));
+        QCOMPARE(f.host.issas[1].ErrorMsg, QString());
+    }
+
+    void stop()
+    {
+        QueryFixture f;
+        f.setEntry(QStringLiteral("NEVER"), gSim->url(QStringLiteral("/never")));
+        QTimer::singleShot(1500, [&] { f.flags.stopRequested = true; });
+        TfrmWB wb(f.host, f.ctx);
+        wb.RequestInfoForPhoneID(1, 0);
+        QCOMPARE(f.host.issas[1].RequestState, quint8(RequestFailedPassing));
+        QCOMPARE(f.host.issas[1].ErrorMsg, QStringLiteral("Запрос остановлен пользователем"));
+        QVERIFY(!wb.TimeoutFlag);
+    }
+
+    void stopBeforeStartChangesNothing()
+    {
+        QueryFixture f;
+        f.setEntry(QStringLiteral("NEVER"), gSim->url(QStringLiteral("/never")));
+        f.flags.stopRequested = true;
+        f.host.issas[1].ErrorMsg = QStringLiteral("прежний текст");
+        f.host.issas[1].RequestState = RequestFailedUser;
+        gSim->clearRequests();
+        TfrmWB wb(f.host, f.ctx);
+        wb.RequestInfoForPhoneID(1, 500);
+        QCOMPARE(f.host.issas[1].ErrorMsg, QStringLiteral("прежний текст"));
+        QCOMPARE(f.host.issas[1].RequestState, quint8(RequestFailedUser));
+        QVERIFY(f.host.hintStatuses.isEmpty());
+        QVERIFY(gSim->requestsTo(QStringLiteral("/never")).isEmpty());
+    }
+
+    void errorInsideProcedure()
+    {
+        QueryFixture f;
+        f.setEntry(QStringLiteral("X"), gSim->url(QStringLiteral("/page")));
+        f.procedures.start = [](TfrmWB &) -> bool { throw SdmError(QStringLiteral("сбой процедуры")); };
+        TfrmWB wb(f.host, f.ctx);
+        wb.RequestInfoForPhoneID(1, 0);
+        QCOMPARE(f.host.issas[1].RequestState, quint8(RequestFailedPassing));
+        QCOMPARE(f.host.issas[1].ErrorMsg, QStringLiteral("Произошла нераспознанная ошибка. Подробности см. в Errors.txt"));
+        QVERIFY2(f.errorsTxt().contains(QStringLiteral("TfrmWB.RequestIssa -- > сбой процедуры")), qPrintable(f.errorsTxt()));
+        QVERIFY(logHas(wb, QStringLiteral("Нераспознанная ошибка во время запроса:")));
+        QCOMPARE(f.host.hintStatuses.value(0), QStringLiteral("Пауза перед запросом по логину 1: \"9001112233\": 0 секунд"));
+    }
+
+    // A failing page handler ends the query at once, with a text, and the error lands in Errors.txt.
+    void errorInsideHandOff()
+    {
+        QueryFixture f;
+        f.setEntry(QStringLiteral("X"), gSim->url(QStringLiteral("/page?title=handoff")));
+        f.handOff.onPage = [](TfrmWB &wb, const QString &, const QString &, const QString &address) {
+            if (address.contains(QStringLiteral("handoff")))
+                wb.Browser().ClickElement(QStringLiteral("noSuchButton"));
+        };
+        TfrmWB wb(f.host, f.ctx);
+        QElapsedTimer t;
+        t.start();
+        wb.RequestInfoForPhoneID(1, 0);
+        QVERIFY(wb.QueryDone);
+        QCOMPARE(f.host.issas[1].RequestState, quint8(RequestFailedPassing));
+        QCOMPARE(f.host.issas[1].ErrorMsg, QStringLiteral("Произошла нераспознанная ошибка. Подробности см. в Errors.txt"));
+        QVERIFY2(f.errorsTxt().contains(QStringLiteral("Неожиданная ошибка: TfrmWB.WBDocumentComplete -- > ")), qPrintable(f.errorsTxt()));
+        QVERIFY(f.errorsTxt().contains(QStringLiteral("noSuchButton")));
+    }
+
+    void handlerSwitching()
+    {
+        QueryFixture f;
+        TfrmWB wb(f.host, f.ctx);
+        wb.CurrentPhoneID = 1;
+        load(wb, gSim->url(QStringLiteral("/page?title=one")));
+        QCOMPARE(f.handOff.addresses.size(), 1);
+        {
+            TStoreOnlyScope scope(wb);
+            load(wb, gSim->url(QStringLiteral("/page?title=two")));
+            QCOMPARE(f.handOff.addresses.size(), 1);
+            QVERIFY(wb.LastHtml.contains(QStringLiteral("<title>two</title>")));
+            QVERIFY(logHas(wb, QStringLiteral("Вошли в метод DocumentCompleteSecond")));
+        }
+        QCOMPARE(wb.DocumentCompleteHandler(), TfrmWB::CompleteHandler::Process);
+        try {
+            TStoreOnlyScope scope(wb);
+            throw SdmError(QStringLiteral("procedure failed"));
+        } catch (const SdmError &) {
+        }
+        QCOMPARE(wb.DocumentCompleteHandler(), TfrmWB::CompleteHandler::Process);
+        load(wb, gSim->url(QStringLiteral("/page?title=three")));
+        QCOMPARE(f.handOff.addresses.size(), 2);
+        QVERIFY(f.handOff.addresses.last().contains(QStringLiteral("three")));
+        QCOMPARE(f.state.LoadedPagesCount, 3);
+    }
+
+    void newWindowsAndDialogsSuppressed()
+    {
+        QueryFixture f;
+        TfrmWB wb(f.host, f.ctx);
+        load(wb, gSim->url(QStringLiteral("/popup.html")));
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(wb, QStringLiteral("Пресечена попытка открыть новое окно")), 5000);
+        QVERIFY(wb.Browser().Url().contains(QStringLiteral("/popup.html")));
+        QCOMPARE(textOf(wb, QStringLiteral("host")), QStringLiteral("popup host"));
+
+        load(wb, gSim->url(QStringLiteral("/dialogs.html")));
+        QVERIFY(logHas(wb, QStringLiteral("Пресечена попытка открыть диалог 1")));
+        QVERIFY(logHas(wb, QStringLiteral("Пресечена попытка открыть диалог 2")));
+        QCOMPARE(textOf(wb, QStringLiteral("out")), QStringLiteral("confirm=true;prompt=null"));
+
+        load(wb, gSim->url(QStringLiteral("/script-error.html")));
+        QCOMPARE(textOf(wb, QStringLiteral("out")), QStringLiteral("after error"));
+
+        // A page that asks before it is left does not hold the next navigation.
+        load(wb, gSim->url(QStringLiteral("/beforeunload.html")));
+        load(wb, gSim->url(QStringLiteral("/page?title=left")));
+        QVERIFY(wb.LastHtml.contains(QStringLiteral("<title>left</title>")));
+    }
+
+    void downloadIsReadAsThePage()
+    {
+        QueryFixture f;
+        TfrmWB wb(f.host, f.ctx);
+        load(wb, gSim->url(QStringLiteral("/page?title=before")));
+        load(wb, gSim->url(QStringLiteral("/download/xml")));
+        QVERIFY(wb.DocumentLoaded);
+        QVERIFY2(wb.LastHtml.contains(QStringLiteral("<BALANCE>77.70</BALANCE>")), qPrintable(wb.LastHtml));
+        QVERIFY(wb.LastHtml.contains(QStringLiteral("Скачанный ответ")));
+        QVERIFY(logHas(wb, QStringLiteral("Вызван метод загрузки файла: ")));
+        QVERIFY(logHas(wb, QStringLiteral("Закончился метод загрузки файла")));
+    }
+
+    void brokenDownloads()
+    {
+        QueryFixture f;
+        TfrmWB wb(f.host, f.ctx);
+        // Too big: cancelled, read as an empty answer.
+        load(wb, gSim->url(QStringLiteral("/download/huge?mb=40")));
+        QVERIFY(wb.DocumentLoaded);
+        QVERIFY(wb.LastHtml.isEmpty());
+        QVERIFY(logHas(wb, QStringLiteral("Не удалось выполнить BindToStorage. Код ошибки: ")));
+        // Hanging in the middle: the wait ends with the time-out, the download is cancelled.
+        wb.TimeOutTimer().stop();
+        wb.LastHtml = QStringLiteral("stale");
+        load(wb, gSim->url(QStringLiteral("/download/hang")), 2500);
+        QVERIFY(!wb.TimeOutEnabled());
+        QVERIFY(wb.LastHtml.isEmpty());
+        QVERIFY(wb.LogLines().first().contains(QStringLiteral("загрузка отменена")));
+    }
+
+    // A certificate that cannot be trusted ends the query before the log-in is sent.
+    void certificateErrorFailsTheQuery()
+    {
+        QueryFixture f;
+        f.setEntry(QStringLiteral("X"), gSim->httpsUrl(QStringLiteral("/demo/login.html")));
+        gSim->clearRequests();
+        TfrmWB wb(f.host, f.ctx);
+        wb.RequestInfoForPhoneID(1, 0);
+        const TIssa &issa = f.host.issas[1];
+        QCOMPARE(issa.RequestState, quint8(RequestFailedPassing));
+        QVERIFY2(issa.ErrorMsg.contains(QStringLiteral("https://127.0.0.1:%1").arg(gSim->httpsPort())), qPrintable(issa.ErrorMsg));
+        QVERIFY(issa.ErrorMsg.contains(QStringLiteral("сертификат")));
+        QVERIFY(gSim->requestsTo(QStringLiteral("/demo/login.html")).isEmpty());
+        QVERIFY(f.handOff.addresses.filter(QStringLiteral("https:")).isEmpty());
+    }
+
+    // With "Proxy_UseAuthor" the proxy gets the credentials with the connection settings;
+    // without it they answer the proxy's authentication request.
+    void proxyLogInIsAnswered_data()
+    {
+        QTest::addColumn<bool>("useAuthor");
+        QTest::newRow("credentials in the proxy settings") << true;
+        QTest::newRow("authentication request answered") << false;
+    }
+    void proxyLogInIsAnswered()
+    {
+        QFETCH(bool, useAuthor);
+        QueryFixture f;
+        TProxyOptions proxy;
+        proxy.Proxy_Type = QStringLiteral("Manual");
+        proxy.Proxy_Manual = QStringLiteral("127.0.0.1:%1").arg(gSim->httpPort());
+        proxy.Proxy_UseAuthor = useAuthor;
+        proxy.ProxyUserName = QStringLiteral("simuser");
+        proxy.ProxyPassword = QStringLiteral("simpass");
+        f.ctx.settings.Proxy = proxy;
+        TfrmWB::ApplyConnectionSettings(proxy);
+        gSim->clearRequests();
+        {
+            TfrmWB wb(f.host, f.ctx);
+            load(wb, QStringLiteral("http://proxied%1.test/page?title=via-proxy").arg(useAuthor));
+            QVERIFY2(wb.LastHtml.contains(QStringLiteral("<title>via-proxy</title>")), qPrintable(wb.LastHtml.left(500)));
+            if (!useAuthor)
+                QVERIFY(logHas(wb, QStringLiteral("Запрос авторизации (прокси")));
+        }
+        TfrmWB::ApplyConnectionSettings(noProxy());
+        bool authorised = false;
+        for (const SimRequest &r : gSim->requestsTo(QStringLiteral("/page")))
+            authorised = authorised || (r.viaProxy && r.headers.value(QStringLiteral("proxy-authorization")).startsWith(QStringLiteral("Basic ")));
+        QVERIFY(authorised);
+    }
+
+    // A site that asks for its own log-in gets no credentials and does not hold the query.
+    void siteLogInIsRefused()
+    {
+        QueryFixture f;
+        f.ctx.settings.Proxy.ProxyUserName = QStringLiteral("simuser");
+        f.ctx.settings.Proxy.ProxyPassword = QStringLiteral("simpass");
+        TfrmWB wb(f.host, f.ctx);
+        gSim->clearRequests();
+        load(wb, gSim->url(QStringLiteral("/auth/basic")));
+        QVERIFY(wb.DocumentLoaded);
+        QVERIFY(logHas(wb, QStringLiteral("Запрос авторизации (сайт)")));
+        for (const SimRequest &r : gSim->requestsTo(QStringLiteral("/auth/basic")))
+            QVERIFY(!r.headers.contains(QStringLiteral("authorization")));
+    }
+
+    // Answers that go wrong in every way end the query by its time-out: no crash, no hang.
+    void brokenAnswersEndByTimeOut_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("redirect loop") << "/redirect/loop";
+        QTest::newRow("garbage bytes") << "/garbage?kb=256";
+        QTest::newRow("garbage download") << "/garbage?kb=64&type=application/x-garbage";
+        QTest::newRow("connection closed") << "/close";
+        QTest::newRow("huge page") << "/huge?mb=24";
+        QTest::newRow("never completes") << "/never";
+        QTest::newRow("no such port") << "http://127.0.0.1:9/";
+    }
+    void brokenAnswersEndByTimeOut()
+    {
+        QFETCH(QString, path);
+        QueryFixture f;
+        f.setEntry(QStringLiteral("X"), path.startsWith(QStringLiteral("http")) ? path : gSim->url(path));
+        f.ctx.settings.TimeOutMinutes = QStringLiteral("1");
+        shortenTimeOut(f, 4000);
+        TfrmWB wb(f.host, f.ctx);
+        wb.RequestInfoForPhoneID(1, 0);
+        QCOMPARE(f.host.issas[1].RequestState, quint8(RequestFailedPassing));
+        QVERIFY2(f.host.issas[1].ErrorMsg.endsWith(QStringLiteral("TimeOut: Нет информации о балансе в течение 1 минут")),
+                 qPrintable(f.host.issas[1].ErrorMsg));
+    }
+};
+
+SDM_ENGINE_TEST_MAIN(TestWBForm)
+#include "tst_wbform.moc"
