@@ -1,0 +1,21 @@
+#include "parsers/BalanceParser_MegafonXML2.h"
+
+#include "parsers/BalanceParser_RegExp_Shared.h"
+#include "util/SdmError.h"
+
+namespace sdm {
+
+void ParseBalance_MegafonXml2(const QString &page, TIssa &issa)
+{
+    guarded("BalanceParser_MegafonXML2.ParseBalance_MegafonXml2", [&] {
+        using namespace rxp;
+        ClearIssa(issa);
+        issa.Balance = amount(group(QStringLiteral("Ваш баланс.*?>(.*?)<"), page));
+        issa.SpendBalance = amount(group(QStringLiteral("Расходы <BR>(.*?) "), page));
+        // The plan's name sits ten lines below its label.
+        issa.TarifPlan = group(QStringLiteral("Тарифный план(.*?\\n){10}.*?>(.*?)<"), page, 2);
+        issa.Balance2 = amount(group(QStringLiteral("title_total.*?итого: *([\\d|\\.]+)"), page));
+    });
+}
+
+} // namespace sdm

@@ -1,0 +1,43 @@
+#include "parsers/BalanceParser_UTEL.h"
+
+#include "parsers/BalanceParser_Common.h"
+#include "parsers/BalanceParser_RegExp_Shared.h"
+#include "util/SdmError.h"
+
+namespace sdm {
+
+namespace {
+
+Money decimalWithComma(const QString &text)
+{
+    QString s = text;
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    return StrToCurrDef(s, Money());
+}
+
+} // namespace
+
+void ParseBalance_UTEL(const QStringList &pages, TIssa &issa)
+{
+    guarded("BalanceParser_UTEL.ParseBalance_UTEL", [&] {
+        using namespace rxp;
+        ClearIssa(issa);
+        if (pages.size() < 3) {
+            issa.ErrorMsg = QStringLiteral("Ошибка при запросе баланса. Проверьте номер телефона и ПИН-код");
+            issa.RequestState = RequestFailedUser;
+            return;
+        }
+        const QString page = pages.at(2);
+        issa.Balance = decimalWithComma(group(QStringLiteral("id=balancefornumber.*?>([\\d|\\.|\\-]*?) "), page));
+        if (issa.Balance.isZero())
+            issa.Balance = decimalWithComma(group(QStringLiteral("Ваш баланс: ([\\d|\\.|\\-]*?)</TD>"), page));
+        issa.UserName = group(QStringLiteral("Абонент: <STRONG>(.*?)</STRONG>"), page);
+        issa.BlockStatus = group(QStringLiteral("Признак активности: <STRONG>(.*?)</STRONG>"), page);
+        issa.TarifPlan = group(QStringLiteral("Тарифный план: <STRONG>(.*?)</STRONG>"), page);
+        if (issa.TarifPlan.isEmpty())
+            issa.TarifPlan = group(QStringLiteral("Ваш тариф: (.*?)</TD>"), page);
+        issa.LicSchet = group(QStringLiteral("Лицевой счет № (\\d*?) </B>"), page);
+    });
+}
+
+} // namespace sdm
