@@ -1,0 +1,70 @@
+#pragma once
+// The page hand-off of the query window: every completed page is classified, kept, and
+// either handed to the operator's parser (then the record is completed), used for the next
+// step of the site, or turned into the query's error.
+
+#include "accounts/PhoneSettings.h"
+#include "engine/HandOffTable.h"
+#include "engine/WBForm.h"
+#include "handoff/PageHandoff.h"
+#include "handoff/WhatKindOfFile.h"
+
+#include <QString>
+#include <functional>
+
+namespace sdm {
+
+class Clock;
+class TmdbStore;
+class UslugiOnStore;
+
+// What the hand-off reads of the program besides the query window.
+struct THandOffContext
+{
+    HandoffSettings settings;
+    // Site marks and the catalogue entries the classification compares with (hosts required;
+    // KindContextFromCatalogue fills it). The query's own state is filled per page.
+    KindContext kinds;
+    TParserTable parsers = TParserTable::BuiltIn();
+    // "UslugiOn.ini"; null: services lists are not kept and the record keeps its last list.
+    UslugiOnStore *services = nullptr;
+    // The history store; null while history is off.
+    TmdbStore *history = nullptr;
+    const Clock *clock = nullptr; // the system clock when null
+    // Per account N: Alias(N), the account's corrections and switches, its averaging period.
+    std::function<QString(int n)> alias;
+    std::function<TExSetupPhone(int n)> exSetup;
+    std::function<int(int n)> averagePeriodDays;
+    // The program's data folder (page files, debug flag); the query's data folder when empty.
+    QString dataDir;
+};
+
+class TPageHandOffEngine : public TPageHandOff
+{
+public:
+    explicit TPageHandOffEngine(THandOffContext ctx);
+
+    // Steps 1 to 13 of the hand-off. Raises "TfrmWB.ProcessReceiveDocument -- > " + message,
+    // after the record of a completion kind has been completed.
+    void ProcessReceiveDocument(TfrmWB &wb, const QString &html, const QString &text, const QString &address) override;
+
+    THandOffContext &Context() { return m_ctx; }
+
+    // NeedServicesRefresh of a login: the services pages are due.
+    bool NeedServicesRefresh(TfrmWB &wb, const QString &login) const;
+
+private:
+    void Run(TfrmWB &wb, const QString &html, const QString &text, const QString &address);
+    void Act(TfrmWB &wb, ReceivedPage &p, const TIssa &before);
+    // Runs the kind's parser; false (and the query ended with the unsupported-kind message)
+    // when the program has no parser for the kind.
+    bool Parse(TfrmWB &wb, const ReceivedPage &p);
+    void KeepServices(TfrmWB &wb, const TIssa &before);
+    void Finish(TfrmWB &wb, const TIssa &before);
+    QString DataDir(TfrmWB &wb) const;
+    QDateTime Now() const;
+
+    THandOffContext m_ctx;
+};
+
+} // namespace sdm
