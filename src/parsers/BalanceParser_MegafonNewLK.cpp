@@ -122,7 +122,7 @@ void ParseBalance_MegafonNewLK(const QStringList &pages, TIssa &issa)
                        },
                        true);
 
-        if (text.contains(QLatin1String("Номер заблокирован")))
+        if (text.contains(QStringLiteral("Номер заблокирован")))
             issa.BlockStatus = QStringLiteral("Заблокирован");
 
         // Newer cabinets embed their data as JSON; it wins over the HTML.
