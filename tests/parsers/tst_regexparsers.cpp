@@ -361,7 +361,10 @@ private Q_SLOTS:
                 "<p>Баланс</p><h4> lk_header_balance > > Минуты на домашн Общий объём Интернет< SMS Осталось 1 "
                 "user-name alt=\"x\" tariff-name payment-name Интернет 5 из Звонки 7 из Пакет интернета > "
                 "rate-plans > > Тарифный план\n Кредитный лимит:\n Статус абонента:\n <span class first 1 "
-                "Баланс лицевого счёта\n id=balancefornumber >1 \"balance\": Balance: ");
+                "Баланс лицевого счёта\n id=balancefornumber >1 \"balance\": Balance: private-office-info > Тариф > "
+                ">Доступно по условиям тарифа 5 ГБ мин 1 Ваш баланс > Расходы <BR> title_total итого: 1 class=balance > "
+                "js-total-amount > bonus.png > costs > > lblLitsevoySchet > txtLoginName title=\" <DIV class=td_def> "
+                "<DIV class=inside-tbl> Начислено за звонки: Текущий тарифный план: <NOBR> ui-avatar-field <h4> ");
         QString numbers;
         while (numbers.size() < 1000000)
             numbers += QStringLiteral("<span>1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3</span> / 1 2 3 4 5 x ");
