@@ -1,0 +1,97 @@
+// Operator answers are outside input: every regular-expression page parser and every XML
+// document and tagged-answer parser must take any bytes without crashing or hanging. A
+// form feed separates the pages of the parsers that read several; the first line also
+// serves as an account alias.
+#include "parsers/BalanceParser_AltPh.h"
+#include "parsers/BalanceParser_BeeNewLK.h"
+#include "parsers/BalanceParser_Emkah.h"
+#include "parsers/BalanceParser_IFon.h"
+#include "parsers/BalanceParser_IFon_2.h"
+#include "parsers/BalanceParser_IssaPlugin.h"
+#include "parsers/BalanceParser_LanB.h"
+#include "parsers/BalanceParser_MegafonNewLK.h"
+#include "parsers/BalanceParser_MegafonUral.h"
+#include "parsers/BalanceParser_MegafonVolga.h"
+#include "parsers/BalanceParser_MegafonXML2.h"
+#include "parsers/BalanceParser_SKYPE.h"
+#include "parsers/BalanceParser_ShupkarXML.h"
+#include "parsers/BalanceParser_SkyLink.h"
+#include "parsers/BalanceParser_SkyM.h"
+#include "parsers/BalanceParser_SkyP3.h"
+#include "parsers/BalanceParser_SkylinkSpb.h"
+#include "parsers/BalanceParser_SonetXml.h"
+#include "parsers/BalanceParser_Tele2.h"
+#include "parsers/BalanceParser_UTEL.h"
+#include "parsers/BalanceParser_YarGSM.h"
+#include "util/Cp1251.h"
+#include "util/IniFile.h"
+#include "util/SdmError.h"
+
+#include <QTemporaryDir>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+using namespace sdm;
+
+namespace {
+
+// An error in the record must say whether the user has to act.
+void check(const TIssa &issa)
+{
+    if (!issa.ErrorMsg.isEmpty() && issa.RequestState != RequestFailedUser
+        && issa.RequestState != RequestFailedPassing)
+        __builtin_trap();
+}
+
+void runOne(const std::function<void(TIssa &)> &parse)
+{
+    TIssa issa;
+    try {
+        parse(issa);
+    } catch (const SdmError &) {
+        return; // documents that are no XML, counters that are no integer: reported, not a fault
+    }
+    check(issa);
+}
+
+void runAll(const QString &text)
+{
+    static QTemporaryDir workDir; // no debug flag in it: nothing is saved
+    const QStringList pages = text.split(QChar(0x0C));
+    const QString alias = text.section(QLatin1Char('\n'), 0, 0);
+
+    using Page = void (*)(const QString &, TIssa &);
+    static const Page pageParsers[] = {
+        ParseBalance_MegafonXml2, ParseBalance_MegafonVolga, ParseBalance_MegafonUral, ParseBalance_IFon,
+        ParseBalance_ShupkarXml,  ParseBalance_SonetXml,     ParseBalance_SkylinkXml,  ParseBalance_EmkahXml,
+        ParseBalance_YarGSM,      ParseBalance_AltPh,        ParseBalance_IssaPlugin,
+    };
+    for (Page parse : pageParsers)
+        runOne([&](TIssa &r) { parse(text, r); });
+
+    using Pages = void (*)(const QStringList &, TIssa &);
+    static const Pages pagesParsers[] = {
+        ParseBalance_MegafonNewLK, ParseBalance_SKYPE, ParseBalance_Tele2,       ParseBalance_UTEL,
+        ParseBalance_SkyP3,        ParseBalance_SkyM,  ParseBalance_LanB_Legacy,
+    };
+    for (Pages parse : pagesParsers)
+        runOne([&](TIssa &r) { parse(pages, r); });
+
+    runOne([&](TIssa &r) { ParseBalance_BeeNewLK_1(pages, r); });
+    runOne([&](TIssa &r) { ParseBalance_IFon_2(text, r, workDir.path()); });
+    runOne([&](TIssa &r) { ParseBalance_LanB(pages, alias, r); });
+    runOne([&](TIssa &r) { ParseBalance_LanB(pages, QStringLiteral("2002"), r); });
+    IniFile options;
+    runOne([&](TIssa &r) { ParseBalance_SkylinkSpb(text, r, options, [](const QString &, const QString &) {}); });
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    runAll(fromCp1251(bytes));
+    runAll(QString::fromUtf8(bytes));
+    return 0;
+}
