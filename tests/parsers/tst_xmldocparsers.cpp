@@ -359,7 +359,12 @@ private Q_SLOTS:
     // Answers that are no XML (or cut short) raise the loader's error behind the parser's prefix.
     void malformedDocuments()
     {
-        const QStringList broken = {QString(), "not xml", "<a><b></a>", "<a>&bogus;</a>", "<a/><b/>"};
+        // The last one expands its entities to gigabytes.
+        QString laughs = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY l0 \"lollollollol\">");
+        for (int i = 1; i < 10; ++i)
+            laughs += QStringLiteral("<!ENTITY l%1 \"%2\">").arg(i).arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10));
+        laughs += QStringLiteral("]><R><ERROR>0</ERROR><BALANCE>&l9;</BALANCE></R>");
+        const QStringList broken = {QString(), "not xml", "<a><b></a>", "<a>&bogus;</a>", "<a/><b/>", laughs};
         for (auto it = documentParsers().cbegin(); it != documentParsers().cend(); ++it) {
             for (const QString &answer : broken) {
                 TIssa issa = usedRecord();
