@@ -11,8 +11,8 @@ void ParseBalance_AltPh(const QString &answer, TIssa &issa)
     guarded("BalanceParser_AltPh.ParseBalance_AltPh", [&] {
         ClearIssa(issa);
         if (answer.contains(QLatin1String("<ERROR>"))) {
-            xmldoc::setOperatorError(issa, GetBetween(answer, QStringLiteral("<ERROR>"), QStringLiteral("</ERROR>"),
-                                                      QString()));
+            xmldoc::setOperatorError(
+                issa, GetBetween(answer, QStringLiteral("<ERROR>"), QStringLiteral("</ERROR>"), QString()));
             return;
         }
         issa.Balance = GetSingleParam(answer, QStringLiteral("<BALANCE>"), QStringLiteral("</BALANCE>"), 0);

@@ -17,8 +17,7 @@ void ParseBalance_MegafonUral(const QString &page, TIssa &issa)
         QString value;
         if (find(QStringLiteral("<DIV class=\"balance_not_good td_def\">(.*?) руб.</DIV>"), page, &value))
             issa.Balance = amount(value);
-        issa.KreditLimit =
-            amount(group(QStringLiteral("Кредитный лимит:.*?<DIV class=td_def>(.*?) руб.</DIV>"), page));
+        issa.KreditLimit = amount(group(QStringLiteral("Кредитный лимит:.*?<DIV class=td_def>(.*?) руб.</DIV>"), page));
         issa.TarifPlan = group(QStringLiteral("Текущий тарифный план:.*?<NAME>(.*?)</NAME>"), page);
     });
 }

@@ -54,8 +54,8 @@ QString withoutBlanks(const QString &text)
     return s;
 }
 
-bool cascade(const QStringList &expressions, const QString &input,
-             const std::function<bool(const QString &)> &take, bool nextMatches)
+bool cascade(const QStringList &expressions, const QString &input, const std::function<bool(const QString &)> &take,
+    bool nextMatches)
 {
     for (const QString &expression : expressions) {
         RegExpr re(expression);

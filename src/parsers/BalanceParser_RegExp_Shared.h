@@ -31,8 +31,8 @@ QString withoutBlanks(const QString &text);
 // and stores group 1 and says whether the value counts (is not zero or empty). With
 // nextMatches, an expression whose match does not count is tried at its next match.
 // Returns true when some value was accepted.
-bool cascade(const QStringList &expressions, const QString &input,
-             const std::function<bool(const QString &)> &take, bool nextMatches);
+bool cascade(const QStringList &expressions, const QString &input, const std::function<bool(const QString &)> &take,
+    bool nextMatches);
 
 // A page that came as UTF-8 but was read as cp1251, decoded as UTF-8. A text that is not
 // valid UTF-8 in its cp1251 bytes is returned unchanged rather than lost.

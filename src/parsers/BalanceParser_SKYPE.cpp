@@ -18,8 +18,8 @@ void ParseBalance_SKYPE(const QStringList &pages, TIssa &issa)
         const QString text = pages.join(QString());
         ClearIssa(issa);
         issa.Balance = amount(group(QStringLiteral("<span.*?first.*?>\\D*?([\\d|\\.|\\,]+)<"), text));
-        issa.UserName =
-            Utf8ToAnsi(group(QStringLiteral("<div id=\"overviewSkypeName\" aria-hidden=\"true\">(.*?)<"), text));
+        issa.UserName
+            = Utf8ToAnsi(group(QStringLiteral("<div id=\"overviewSkypeName\" aria-hidden=\"true\">(.*?)<"), text));
     });
 }
 

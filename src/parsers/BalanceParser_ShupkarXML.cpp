@@ -20,7 +20,8 @@ void ParseBalance_ShupkarXml(const QString &answer, TIssa &issa)
         const QDomElement client = child(root, QStringLiteral("GET_CLIENT_NAME"));
         issa.UserName = text(child(client, QStringLiteral("CLIENT_NAME")));
         issa.LicSchet = text(child(client, QStringLiteral("CLIENT_ACCOUNT")));
-        issa.Balance = decimalMoney(value(child(child(root, QStringLiteral("GET_BALANCE")), QStringLiteral("BALANCE"))));
+        issa.Balance
+            = decimalMoney(value(child(child(root, QStringLiteral("GET_BALANCE")), QStringLiteral("BALANCE"))));
         const QDomElement remainder = child(root, QStringLiteral("GET_NON_STOP_REMAINDER"));
         issa.Minutes = integer(value(child(remainder, QStringLiteral("REMAINDER_MIN"))));
         issa.Seconds = integer(value(child(remainder, QStringLiteral("REMAINDER_SEC"))));

@@ -20,9 +20,13 @@ PageKind classify(const QString &page)
         const char *mark;
         PageKind kind;
     } marks[] = {
-        {"OperCode", PageKind::Status},   {"ServAddress", PageKind::Ignored}, {"Balance", PageKind::Balance},
-        {"UserName", PageKind::Name},     {"TarifPlan", PageKind::Tariff},    {"Average", PageKind::Average},
-        {"MinInternet", PageKind::Counters},
+        { "OperCode", PageKind::Status },
+        { "ServAddress", PageKind::Ignored },
+        { "Balance", PageKind::Balance },
+        { "UserName", PageKind::Name },
+        { "TarifPlan", PageKind::Tariff },
+        { "Average", PageKind::Average },
+        { "MinInternet", PageKind::Counters },
     };
     for (const auto &m : marks) {
         if (page.contains(QLatin1String(m.mark)))
@@ -83,7 +87,8 @@ void ParseBalance_SkyM(const QStringList &pages, TIssa &issa)
             switch (classify(page)) {
             case PageKind::Status:
                 if (page.contains(QLatin1String("<ERR_MSG>"))) {
-                    const QString m = GetBetween(page, QStringLiteral("R_MSG>"), QStringLiteral("</ERR_MSG>"), QString());
+                    const QString m
+                        = GetBetween(page, QStringLiteral("R_MSG>"), QStringLiteral("</ERR_MSG>"), QString());
                     // "OK" in Latin or in Cyrillic letters.
                     if (m != QLatin1String("OK") && m != QStringLiteral("ОК")) {
                         xmldoc::setOperatorError(issa, m);
@@ -95,12 +100,12 @@ void ParseBalance_SkyM(const QStringList &pages, TIssa &issa)
                 issa.Balance = GetSingleParam(page, QStringLiteral("LANCE>"), QStringLiteral("</BALANCE>"), 0);
                 break;
             case PageKind::Name:
-                issa.UserName = GetStringParam(page, QStringLiteral("IENT_NAME>"), QStringLiteral("</CLIENT_NAME>"),
-                                               QString());
+                issa.UserName
+                    = GetStringParam(page, QStringLiteral("IENT_NAME>"), QStringLiteral("</CLIENT_NAME>"), QString());
                 break;
             case PageKind::Tariff:
-                issa.TarifPlan = GetStringParam(page, QStringLiteral("RIFF_PLAN>"), QStringLiteral("</TARIFF_PLAN>"),
-                                                QString());
+                issa.TarifPlan
+                    = GetStringParam(page, QStringLiteral("RIFF_PLAN>"), QStringLiteral("</TARIFF_PLAN>"), QString());
                 break;
             case PageKind::Average:
                 issa.Average = GetSingleParam(page, QStringLiteral("MMA>"), QStringLiteral("</SUMMA>"), 0).toDouble();

@@ -24,8 +24,8 @@ QString oneLine(const QString &text)
 
 } // namespace
 
-void ParseBalance_SkylinkSpb(const QString &answer, TIssa &issa, IniFile &options,
-                             const TShowOperatorMessage &showMessage)
+void ParseBalance_SkylinkSpb(
+    const QString &answer, TIssa &issa, IniFile &options, const TShowOperatorMessage &showMessage)
 {
     guarded("BalanceParser_SkylinkSpb.ParseBalance_SkylinkSpb", [&] {
         using namespace xmldoc;
@@ -60,7 +60,8 @@ void ParseBalance_SkylinkSpb(const QString &answer, TIssa &issa, IniFile &option
         const QString message = text(child(root, QStringLiteral("COMPANY_MESSAGE")));
         const QString stored = oneLine(message);
         if (!stored.isEmpty()
-            && stored.compare(options.readString(kSection, QStringLiteral("CompanyMessage")), Qt::CaseInsensitive) != 0) {
+            && stored.compare(options.readString(kSection, QStringLiteral("CompanyMessage")), Qt::CaseInsensitive)
+                != 0) {
             options.writeString(kSection, QStringLiteral("CompanyMessage"), stored);
             if (showMessage)
                 showMessage(QStringLiteral("Сообщение от оператора Скайлинк-С.Петербург"), message);

@@ -21,7 +21,8 @@ void checkDepth(const QString &answer)
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
             if (++depth > kMaxDepth)
-                throw SdmError(QStringLiteral("Документ XML слишком глубоко вложен (больше %1 уровней)").arg(kMaxDepth));
+                throw SdmError(
+                    QStringLiteral("Документ XML слишком глубоко вложен (больше %1 уровней)").arg(kMaxDepth));
         } else if (token == QXmlStreamReader::EndElement) {
             --depth;
         }
