@@ -1,13 +1,33 @@
 #include "engine/HandOffTable.h"
 
 #include "handoff/PageKinds.h"
+#include "parsers/BalanceParser_AltPh.h"
+#include "parsers/BalanceParser_BeeNewLK.h"
+#include "parsers/BalanceParser_Emkah.h"
+#include "parsers/BalanceParser_IFon.h"
+#include "parsers/BalanceParser_IFon_2.h"
+#include "parsers/BalanceParser_IssaPlugin.h"
+#include "parsers/BalanceParser_LanB.h"
 #include "parsers/BalanceParser_MegafonCentr_XML.h"
 #include "parsers/BalanceParser_MegafonDV_XML.h"
 #include "parsers/BalanceParser_MegafonKV.h"
 #include "parsers/BalanceParser_MegafonSZ.h"
 #include "parsers/BalanceParser_MegafonSib_XML.h"
 #include "parsers/BalanceParser_MegafonVolga_XML.h"
+#include "parsers/BalanceParser_MegafonNewLK.h"
+#include "parsers/BalanceParser_MegafonUral.h"
+#include "parsers/BalanceParser_MegafonVolga.h"
 #include "parsers/BalanceParser_MegafonXML.h"
+#include "parsers/BalanceParser_MegafonXML2.h"
+#include "parsers/BalanceParser_SKYPE.h"
+#include "parsers/BalanceParser_ShupkarXML.h"
+#include "parsers/BalanceParser_SkyLink.h"
+#include "parsers/BalanceParser_SkyM.h"
+#include "parsers/BalanceParser_SkyP3.h"
+#include "parsers/BalanceParser_SonetXml.h"
+#include "parsers/BalanceParser_Tele2.h"
+#include "parsers/BalanceParser_UTEL.h"
+#include "parsers/BalanceParser_YarGSM.h"
 
 namespace sdm {
 
@@ -20,9 +40,16 @@ TParserFn onPage(F parse)
     return [parse](const TParseInput &in, TIssa &record) { parse(in.page, record); };
 }
 
+// A parser that reads the kept pages.
+template<typename F>
+TParserFn onPages(F parse)
+{
+    return [parse](const TParseInput &in, TIssa &record) { parse(in.pages, record); };
+}
+
 } // namespace
 
-TParserTable TParserTable::BuiltIn()
+TParserTable TParserTable::BuiltIn(IniFile *options, TShowOperatorMessage showMessage, TLogger *logger)
 {
     TParserTable t;
     // Self-service XML answers.
@@ -33,6 +60,39 @@ TParserTable TParserTable::BuiltIn()
     t.Set(QStringLiteral("ParseBalance_MegafonSZ"), onPage(ParseBalance_MegafonSZ));
     t.Set(QStringLiteral("ParseBalance_MegafonSib_XML"), onPage(ParseBalance_MegafonSib_XML));
     t.Set(QStringLiteral("ParseBalance_MegafonCentr_XML"), onPage(ParseBalance_MegafonCentr_XML));
+    // Pages read with regular expressions.
+    t.Set(QStringLiteral("ParseBalance_MegafonNewLK"), onPages(ParseBalance_MegafonNewLK));
+    t.Set(QStringLiteral("ParseBalance_MegafonXml2"), onPage(ParseBalance_MegafonXml2));
+    t.Set(QStringLiteral("ParseBalance_MegafonVolga"), onPage(ParseBalance_MegafonVolga));
+    t.Set(QStringLiteral("ParseBalance_MegafonUral"), onPage(ParseBalance_MegafonUral));
+    t.Set(QStringLiteral("ParseBalance_IFon_2"), [](const TParseInput &in, TIssa &record) {
+        ParseBalance_IFon_2(in.page, record, in.workDir);
+    });
+    t.Set(QStringLiteral("ParseBalance_SKYPE"), onPages(ParseBalance_SKYPE));
+    t.Set(QStringLiteral("ParseBalance_Tele2"), onPages(ParseBalance_Tele2));
+    t.Set(QStringLiteral("ParseBalance_UTEL"), onPages(ParseBalance_UTEL));
+    t.Set(QStringLiteral("ParseBalance_SkyP3"), onPages(ParseBalance_SkyP3));
+    t.Set(QStringLiteral("ParseBalance_BeeNewLK_1"), [logger](const TParseInput &in, TIssa &record) {
+        ParseBalance_BeeNewLK_1(in.pages, record, logger);
+    });
+    // XML documents and tagged answers.
+    t.Set(QStringLiteral("ParseBalance_IFon"), onPage(ParseBalance_IFon));
+    t.Set(QStringLiteral("ParseBalance_ShupkarXml"), onPage(ParseBalance_ShupkarXml));
+    t.Set(QStringLiteral("ParseBalance_SonetXml"), onPage(ParseBalance_SonetXml));
+    t.Set(QStringLiteral("ParseBalance_SkylinkXml"), onPage(ParseBalance_SkylinkXml));
+    t.Set(QStringLiteral("ParseBalance_EmkahXml"), onPage(ParseBalance_EmkahXml));
+    t.Set(QStringLiteral("ParseBalance_YarGSM"), onPage(ParseBalance_YarGSM));
+    t.Set(QStringLiteral("ParseBalance_AltPh"), onPage(ParseBalance_AltPh));
+    t.Set(QStringLiteral("ParseBalance_SkyM"), onPages(ParseBalance_SkyM));
+    t.Set(QStringLiteral("ParseBalance_LanB"), [](const TParseInput &in, TIssa &record) {
+        ParseBalance_LanB(in.pages, in.alias, record);
+    });
+    t.Set(QStringLiteral("ParseBalance_IssaPlugin"), onPage(ParseBalance_IssaPlugin));
+    if (options) {
+        t.Set(QStringLiteral("ParseBalance_SkylinkSpb"), [options, showMessage](const TParseInput &in, TIssa &record) {
+            ParseBalance_SkylinkSpb(in.page, record, *options, showMessage);
+        });
+    }
     return t;
 }
 

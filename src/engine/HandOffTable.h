@@ -7,12 +7,17 @@
 #include "accounts/Issa.h"
 #include "accounts/PhoneSettings.h"
 
+#include "parsers/BalanceParser_SkylinkSpb.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 namespace sdm {
+
+class IniFile;
+class TLogger;
 
 // Which text of the page a kind hands to its parser as TParseInput::page.
 enum class TParseSource {
@@ -37,8 +42,10 @@ using TParserFn = std::function<void(const TParseInput &input, TIssa &record)>;
 class TParserTable
 {
 public:
-    // The parsers the program has.
-    static TParserTable BuiltIn();
+    // The parsers the program has. The Skylink St Petersburg parser keeps the operator's
+    // message in the in-memory Options.ini and shows it: it is there only with options.
+    static TParserTable BuiltIn(IniFile *options = nullptr, TShowOperatorMessage showMessage = {},
+                                TLogger *logger = nullptr);
 
     void Set(const QString &name, TParserFn fn);
     void Remove(const QString &name);

@@ -2,7 +2,9 @@
 
 The log-in page is prepared for the program ("Submit Form For Saldomir"); the submit answers
 with a self-service tray-information XML (windows-1251), the answer the Volga robot interface
-gives. /demo posts straight to the answer; /demo2 posts to a log-in step that sets a session
+gives. The form posts to the simulator under a host name the engine knows as the Volga
+service guide ("sg-volga.megafon.localhost": the browser resolves every *.localhost name to
+the loopback address), so the answer is classified and read like the real one. /demo posts straight to the answer; /demo2 posts to a log-in step that sets a session
 cookie and redirects to the answer, which needs the cookie.
 """
 
@@ -84,9 +86,17 @@ def check(form):
     return login
 
 
+# The Volga service guide's host as the engine recognises it (the SiteMgfVolga mark).
+VOLGA_GUIDE_HOST = "sg-volga.megafon.localhost"
+
+
+def answer_site(req):
+    return "%s://%s:%d" % (req.scheme, VOLGA_GUIDE_HOST, req.server_port)
+
+
 @route("/demo/login.html", methods=("GET",))
 def demo_login(req):
-    return html(LOGIN_PAGE % {"action": "/demo/ROBOTS/SC_TRAY_INFO"})
+    return html(LOGIN_PAGE % {"action": answer_site(req) + "/demo/ROBOTS/SC_TRAY_INFO"})
 
 
 @route("/demo/ROBOTS/SC_TRAY_INFO", methods=("POST",))
@@ -99,7 +109,7 @@ def demo_answer(req):
 
 @route("/demo2/login.html", methods=("GET",))
 def demo2_login(req):
-    return html(LOGIN_PAGE % {"action": "/demo2/auth"})
+    return html(LOGIN_PAGE % {"action": answer_site(req) + "/demo2/auth"})
 
 
 @route("/demo2/auth", methods=("POST",))

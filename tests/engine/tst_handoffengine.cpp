@@ -1,0 +1,594 @@
+// The page hand-off on the real Qt WebEngine against the operator simulator: each
+// multi-page sequence to a completed record, the error kinds with their texts, the page
+// limit, kinds without a parser, and a parser that raises.
+//
+// Parsers of operator families the program does not have yet (MTS cabinet, light
+// self-service, Beeline corporate) are replaced here by small readers of the simulator's
+// pages: the sequences under test are the engine's page-driven steps, not those parsers.
+
+#include "EngineTest.h"
+#include "QueryFixture.h"
+
+#include "accounts/UslugiOnStore.h"
+#include "engine/EmbeddedBrowser.h"
+#include "engine/PageDrivenSteps.h"
+#include "engine/PageHandOffEngine.h"
+#include "util/DateTime.h"
+#include "util/SdmError.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace sdm;
+using namespace sdmtest;
+
+namespace {
+
+OperatorSimulator *gSim = nullptr;
+
+const QString kUnrecognised = QStringLiteral("Произошла нераспознанная ошибка. Подробности см. в Errors.txt");
+
+TProxyOptions noProxy()
+{
+    TProxyOptions p;
+    p.Proxy_Type = QStringLiteral("NoProxy");
+    return p;
+}
+
+class HandOffHost : public TestHost
+{
+public:
+    QString lightUrl;
+    int refreshes = 0;
+    QString BuiltInLoginUrl(const QString &shortName) override
+    {
+        return shortName == QStringLiteral("MgfML") ? lightUrl : QString();
+    }
+    void RefreshBalanceTable() override { ++refreshes; }
+};
+
+// The program around one query with the real hand-off.
+struct HandOffFixture
+{
+    TempWorkDir work;
+    RunFlags flags;
+    TEngineState state;
+    OperatorHosts hosts;
+    std::unique_ptr<TLogger> log;
+    std::unique_ptr<TErrorLog> errors;
+    HandOffHost host;
+    TestProcedures procedures;
+    TQueryContext ctx;
+    UslugiOnStore services;
+    THandOffContext hctx;
+    std::unique_ptr<TPageHandOffEngine> handOff;
+
+    HandOffFixture() : services(work.file(QStringLiteral("UslugiOn.ini")))
+    {
+        log = std::make_unique<TLogger>(work.file(QStringLiteral("Saldomir.log.txt")), true);
+        errors = std::make_unique<TErrorLog>(work.file(QStringLiteral("Errors.txt")));
+        ctx.flags = &flags;
+        ctx.state = &state;
+        ctx.hosts = &hosts;
+        ctx.log = log.get();
+        ctx.errors = errors.get();
+        ctx.procedures = &procedures;
+        ctx.settings.DataFolder = work.path();
+        ctx.settings.TimeOutMinutes = QStringLiteral("1");
+        hctx.kinds.hosts = &hosts;
+        hctx.kinds.entryLoginUrl = [this](const QString &shortName) { return host.BuiltInLoginUrl(shortName); };
+        hctx.services = &services;
+        hctx.dataDir = work.path();
+        hctx.alias = [](int) { return QStringLiteral("Рабочий"); };
+        // The local sites of the sequences.
+        const QString local = QStringLiteral("127.0.0.1:%1").arg(gSim->httpPort());
+        hosts.setValue(QStringLiteral("SiteMgfVolga"), local + QStringLiteral("/volga"));
+        hosts.setValue(QStringLiteral("SiteBeeRu"), local + QStringLiteral("/beecorp"));
+    }
+
+    void setEntry(const QString &path, const QString &loginName = QStringLiteral("login"),
+                  const QString &passwName = QStringLiteral("password"))
+    {
+        host.entry = TIssaUrlInfo();
+        host.entry.ShortName = QStringLiteral("ТЕСТ");
+        host.entry.LongName = QStringLiteral("Тестовый оператор");
+        host.entry.LoginURL = gSim->url(path);
+        host.entry.LoginName = loginName;
+        host.entry.PasswName = passwName;
+    }
+
+    // The previous query's result in the record.
+    void setPrevious()
+    {
+        TIssa &r = record();
+        r.Balance = Money::fromDouble(55);
+        r.TarifPlan = QStringLiteral("Прежний тариф");
+        r.UslugiOn = QStringLiteral("прежние услуги");
+        r.Pages = QStringList{QStringLiteral("страница прошлого раунда")};
+    }
+
+    TIssa &record() { return host.issas[1]; }
+
+    void run()
+    {
+        handOff = std::make_unique<TPageHandOffEngine>(hctx);
+        ctx.handOff = handOff.get();
+        TfrmWB wb(host, ctx);
+        wb.RequestInfoForPhoneID(1, 0);
+    }
+
+    QString errorsTxt() const
+    {
+        QString text;
+        return readTextFile(work.file(QStringLiteral("Errors.txt")), &text) ? text : QString();
+    }
+};
+
+QString firstMatch(const QString &text, const QString &pattern)
+{
+    return QRegularExpression(pattern).match(text).captured(1);
+}
+
+// Stand-in readers of the simulator's pages for parsers the program does not have yet.
+void readBalance(const QString &text, const QString &pattern, TIssa &r)
+{
+    ClearIssa(r);
+    const QString value = firstMatch(text, pattern);
+    if (value.isEmpty())
+        r.ErrorMsg = QStringLiteral("нет баланса");
+    else
+        r.Balance = Money::fromDouble(value.toDouble());
+}
+
+QString servicesOf(const QString &text)
+{
+    QStringList lines;
+    auto it = QRegularExpression(QStringLiteral("<li>([^<]+)</li>")).globalMatch(text);
+    while (it.hasNext())
+        lines << it.next().captured(1);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+void standInMts(THandOffContext &h)
+{
+    h.parsers.Set(QStringLiteral("ParseBalans_Mts"), [](const TParseInput &in, TIssa &r) {
+        readBalance(in.pages.join(QString()), QStringLiteral("id=\"?bal\"?>([0-9.]+)<"), r);
+        if (in.lastUrl.contains(QStringLiteral("product-view.aspx")))
+            r.UslugiOnText = servicesOf(in.pages.last());
+        r.UslugiOn = QStringLiteral("найдено по странице");
+    });
+}
+
+int requestCount(const QString &path)
+{
+    return gSim->requestsTo(path).size();
+}
+
+} // namespace
+
+class TestHandOffEngine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        gSim = new OperatorSimulator;
+        QString error;
+        QVERIFY2(gSim->start(&error), qPrintable(error));
+        TfrmWB::ApplyConnectionSettings(noProxy());
+    }
+
+    void cleanupTestCase()
+    {
+        delete gSim;
+        gSim = nullptr;
+    }
+
+    void init() { gSim->clearRequests(); }
+
+    // The demo site: its own log-in page (kind 59) and a tray answer read in full; a wrong
+    // password leaves the previous result.
+    void demoQueryEndsInFullRecord_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<double>("balance");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("demo") << "/demo/login.html" << "9001112233" << 250.75 << QString();
+        QTest::newRow("demo2 session") << "/demo2/login.html" << "9001112233" << 1250.75 << QString();
+        QTest::newRow("wrong password") << "/demo/login.html" << "9000000000" << 55.0 << "Неверный логин или пароль";
+    }
+    void demoQueryEndsInFullRecord()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, login);
+        QFETCH(double, balance);
+        QFETCH(QString, error);
+        HandOffFixture f;
+        // The built-in marks: the demo answer must be known without any override.
+        f.hosts = OperatorHosts();
+        f.setEntry(path);
+        f.host.login = login;
+        f.setPrevious();
+        f.run();
+        const TIssa &r = f.record();
+        QCOMPARE(r.ErrorMsg, error);
+        QCOMPARE(r.Balance, Money::fromDouble(balance));
+        QCOMPARE(r.Success, error.isEmpty());
+        if (error.isEmpty()) {
+            QCOMPARE(r.RequestState, quint8(RequestIdle));
+            QCOMPARE(r.UserName, QStringLiteral("Иванов Иван Иванович"));
+            QCOMPARE(r.TarifPlan, QStringLiteral("Демо Старт"));
+            QCOMPARE(r.LicSchet, QStringLiteral("100200300"));
+            QCOMPARE(r.PhoneNumber, login);
+            QCOMPARE(r.Alias, QStringLiteral("Рабочий"));
+            QVERIFY(r.LastQueryTime > 0);
+            // The program's log-in page is not kept; the answer is, as raw text.
+            QCOMPARE(r.Pages.size(), 2);
+            QVERIFY(r.Pages.last().startsWith(QStringLiteral("<pre>")));
+            QVERIFY(!r.Pages.join(QString()).contains(QStringLiteral("Submit Form For Saldomir")));
+        } else {
+            QCOMPARE(r.RequestState, quint8(RequestFailedUser));
+            QCOMPARE(r.TarifPlan, QStringLiteral("Прежний тариф"));
+        }
+    }
+
+    // ISSA-type log-in form (26) to a tray answer; the same after a page asking to wait (69).
+    void issaLoginToTrayAnswer_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("log-in form") << "/issa/login.html";
+        QTest::newRow("wait, then form") << "/issa/wait.html";
+    }
+    void issaLoginToTrayAnswer()
+    {
+        QFETCH(QString, path);
+        HandOffFixture f;
+        f.setEntry(path, QStringLiteral("mobnum"), QStringLiteral("pass"));
+        f.host.login = QStringLiteral("9161234567");
+        f.run();
+        const TIssa &r = f.record();
+        QCOMPARE(r.ErrorMsg, QString());
+        QVERIFY(r.Success);
+        QCOMPARE(r.Balance, Money::fromDouble(321.45));
+        const auto posts = gSim->requestsTo(QStringLiteral("/volga/ROBOTS/SC_TRAY_INFO"));
+        QCOMPARE(posts.size(), 1);
+        QVERIFY(posts.first().body.contains("mobnum=9161234567"));
+        QVERIFY(f.host.refreshes >= 1);
+    }
+
+    // A parser that raises: the completion still runs and keeps the previous result, the
+    // query ends at once, and the chained message reaches Errors.txt.
+    void parserThatRaisesStillCompletesTheRecord()
+    {
+        HandOffFixture f;
+        f.setEntry(QStringLiteral("/issa/login.html"), QStringLiteral("mobnum"), QStringLiteral("pass"));
+        f.host.login = QStringLiteral("9161234567");
+        f.setPrevious();
+        f.hctx.parsers.Set(QStringLiteral("ParseBalance_MegafonVolga_XML"), [](const TParseInput &, TIssa &r) {
+            ClearIssa(r);
+            r.Balance = Money::fromDouble(999);
+            throw SdmError(QStringLiteral("Parser.Read -- > сбой разбора"));
+        });
+        f.run();
+        const TIssa &r = f.record();
+        QCOMPARE(r.Balance, Money::fromDouble(55));
+        QCOMPARE(r.TarifPlan, QStringLiteral("Прежний тариф"));
+        QVERIFY(!r.Success);
+        QCOMPARE(r.RequestState, quint8(RequestFailedPassing));
+        QCOMPARE(r.ErrorMsg, kUnrecognised);
+        QVERIFY(f.host.refreshes >= 1);
+        const QString errors = f.errorsTxt();
+        QVERIFY2(errors.contains(QStringLiteral("TfrmWB.ProcessReceiveDocument -- > Parser.Read -- > сбой разбора")),
+                 qPrintable(errors));
+    }
+
+    // Error pages end the query with their texts; the previous result stays.
+    void errorKinds_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("state");
+        QTest::newRow("84 over a log-in form") << "/handoff/page/server-error" << "Internal Server Error" << 2;
+        QTest::newRow("85") << "/handoff/page/unavailable" << "система временно недоступна" << 2;
+        QTest::newRow("86") << "/handoff/page/unknown?is_account=1"
+                            << "Неопознанная ошибка. Просмотрите загруженные страницы." << 2;
+        QTest::newRow("87") << "/handoff/page/auth-error" << "Ошибка аутентификации" << 3;
+        QTest::newRow("88 page's own text") << "/handoff/page/own-error" << "Лицевой счёт закрыт" << 3;
+        QTest::newRow("88 no balance") << "/handoff/page/no-balance" << "Баланс не доступен" << 3;
+        QTest::newRow("89") << "/handoff/page/session?function=balance" << "Время сеанса истекло" << 2;
+        QTest::newRow("91") << "/handoff/xml-broken" << "Ошибка в XML ответе." << 2;
+        QTest::newRow("92") << "/handoff/page/wrong-password" << "Пароль неверен!" << 3;
+        QTest::newRow("93") << "/handoff/page/blocked" << "Пользователь заблокирован!" << 3;
+        QTest::newRow("71 session ended") << "/handoff/page/session-ended" << QString() << 2;
+    }
+    void errorKinds()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, error);
+        QFETCH(int, state);
+        HandOffFixture f;
+        f.setEntry(path);
+        f.setPrevious();
+        f.run();
+        const TIssa &r = f.record();
+        QCOMPARE(r.ErrorMsg, error);
+        QCOMPARE(int(r.RequestState), state);
+        QCOMPARE(r.Balance, Money::fromDouble(55));
+        QVERIFY(!r.Success);
+    }
+
+    // Pages handed over directly: the time-out already fired (90), a procedure's permanent
+    // error (88), the page limit, a kind whose parser the program does not have.
+    void directPages_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("timerOn");
+        QTest::addColumn<int>("keptBefore");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("done");
+        const QString plain = QStringLiteral("<html><body><p>страница</p></body></html>");
+        QTest::newRow("90 after the time-out") << plain << plain << false << 1 << "Время сеанса истекло" << 2 << true;
+        QTest::newRow("90 loses to 84") << "<p>Internal Server Error</p>" << QString() << false << 1
+                                        << "Internal Server Error" << 2 << true;
+        QTest::newRow("permanent error") << "PermanentError" << "Номер не обслуживается" << true << 1
+                                         << "Номер не обслуживается" << 3 << true;
+        QTest::newRow("15 kept pages") << plain << plain << true << 14 << QString() << 1 << false;
+        QTest::newRow("16 kept pages") << plain << plain << true << 15
+                                       << "Загружено слишком много страниц (>15). Возможно, Интернет-сервис некорректно работает!"
+                                       << 3 << true;
+        QTest::newRow("no parser yet") << "<img src=person.gif>" << QString() << true << 1
+                                       << "Разбор страниц этого вида (65) пока не поддерживается программой" << 2 << true;
+    }
+    void directPages()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, text);
+        QFETCH(bool, timerOn);
+        QFETCH(int, keptBefore);
+        QFETCH(QString, error);
+        QFETCH(int, state);
+        QFETCH(bool, done);
+        HandOffFixture f;
+        f.setPrevious();
+        f.record().Pages.clear();
+        for (int i = 0; i < keptBefore; ++i)
+            f.record().Pages << QStringLiteral("страница %1").arg(i);
+        f.record().RequestState = RequestRunning;
+        TPageHandOffEngine handOff(f.hctx);
+        TfrmWB wb(f.host, f.ctx);
+        wb.CurrentPhoneID = 1;
+        wb.QueryEntry.Login = f.host.login;
+        if (timerOn)
+            wb.TimeOutTimer().start(60000);
+        handOff.ProcessReceiveDocument(wb, html, text, QStringLiteral("http://127.0.0.1/any"));
+        const TIssa &r = f.record();
+        QCOMPARE(r.ErrorMsg, error);
+        QCOMPARE(int(r.RequestState), state);
+        QCOMPARE(wb.QueryDone, done);
+        QCOMPARE(r.Balance, Money::fromDouble(55));
+        QCOMPARE(r.Pages.size(), keptBefore + 1);
+    }
+
+    // MTS assistant: welcome (27) -> account status (28) -> services (65), the services list
+    // kept in UslugiOn.ini; services not due: parsed at the account status, services kept
+    // from before; the balance taken from the first page.
+    void mtsAssistant_data()
+    {
+        QTest::addColumn<int>("cbUslugiOn");
+        QTest::addColumn<bool>("requestedToday");
+        QTest::addColumn<bool>("fromFirstPage");
+        QTest::addColumn<QStringList>("visited");
+        QTest::addColumn<bool>("servicesStored");
+        const QString welcome = QStringLiteral("/mts/selfcare/welcome.aspx");
+        const QString status = QStringLiteral("/mts/selfcare/account-status.aspx");
+        const QString services = QStringLiteral("/mts/selfcare/product-view.aspx");
+        QTest::newRow("services due") << 1 << false << false << QStringList{welcome, status, services} << true;
+        QTest::newRow("services greyed, due") << 2 << false << false << QStringList{welcome, status, services} << true;
+        QTest::newRow("services fetched today") << 1 << true << false << QStringList{welcome, status} << false;
+        QTest::newRow("services off") << 0 << false << false << QStringList{welcome, status} << false;
+        QTest::newRow("balance from first page") << 1 << false << true << QStringList{welcome} << false;
+    }
+    void mtsAssistant()
+    {
+        QFETCH(int, cbUslugiOn);
+        QFETCH(bool, requestedToday);
+        QFETCH(bool, fromFirstPage);
+        QFETCH(QStringList, visited);
+        QFETCH(bool, servicesStored);
+        HandOffFixture f;
+        f.setEntry(QStringLiteral("/mts/selfcare/welcome.aspx"));
+        f.setPrevious();
+        standInMts(f.hctx);
+        f.hctx.settings.cbUslugiOn = cbUslugiOn;
+        f.hctx.settings.mtsGetBalanceFromFirstPage = fromFirstPage;
+        if (requestedToday)
+            f.services.storeServices(f.host.login, QStringLiteral("вчерашний список"), QDateTime::currentDateTime());
+        f.run();
+        const TIssa &r = f.record();
+        QCOMPARE(r.ErrorMsg, QString());
+        QVERIFY(r.Success);
+        QCOMPARE(r.Balance, Money::fromDouble(150.25));
+        QStringList paths;
+        for (const SimRequest &q : gSim->requests())
+            if (q.path.startsWith(QStringLiteral("/mts/")))
+                paths << q.path;
+        QCOMPARE(paths, visited);
+
+        UslugiOnStore reread(f.work.file(QStringLiteral("UslugiOn.ini")));
+        reread.load();
+        if (servicesStored) {
+            QCOMPARE(reread.services(f.host.login), QStringLiteral("Мобильный интернет\r\nКто звонил"));
+            QCOMPARE(reread.lastRequest(f.host.login).date(), QDate::currentDate());
+            QCOMPARE(r.UslugiOnText, QString()); // the list lives in the store
+        } else {
+            // A page without services does not wipe the last known list.
+            QCOMPARE(r.UslugiOn, QStringLiteral("прежние услуги"));
+            QCOMPARE(reread.services(f.host.login), requestedToday ? QStringLiteral("вчерашний список") : QString());
+        }
+    }
+
+    // The assistant's balance drawn by its scripts seconds after the page: polled until it
+    // shows, the intermediate page kept; without page scripts the query ends with the
+    // scripting message.
+    void mtsDynamicBalance_data()
+    {
+        QTest::addColumn<bool>("scripts");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("balance appears") << true << QString();
+        QTest::newRow("scripts off")
+            << false
+            << "В настройках браузера Internet Explorer выключена поддержка JavaScript (Активные сценарии)!\r\n"
+               "Сервис->Свойства обозревателя->Безопасность->Другой->Сценарии->Активные сценарии";
+    }
+    void mtsDynamicBalance()
+    {
+        QFETCH(bool, scripts);
+        QFETCH(QString, error);
+        HandOffFixture f;
+        f.setEntry(QStringLiteral("/mtsdyn/selfcare/account-status.aspx"));
+        f.setPrevious();
+        standInMts(f.hctx);
+        if (!scripts) {
+            f.procedures.start = [](TfrmWB &wb) {
+                wb.SetScriptsEnabled(false);
+                return false;
+            };
+        }
+        f.run();
+        const TIssa &r = f.record();
+        QCOMPARE(r.ErrorMsg, error);
+        if (scripts) {
+            QCOMPARE(r.Balance, Money::fromDouble(150.25));
+            // The page as it was before its balance showed is kept too.
+            QVERIFY(r.Pages.size() >= 3);
+            QVERIFY(r.Pages.at(1).contains(QStringLiteral("Загрузка...")));
+            QVERIFY(!r.Pages.last().contains(QStringLiteral("Загрузка...")));
+        } else {
+            QCOMPARE(r.RequestState, quint8(RequestFailedUser));
+            QCOMPARE(r.Balance, Money::fromDouble(55));
+        }
+    }
+
+    // Light self-service: entry (15) -> input (17) -> menu (16) -> tariff (18, parsed);
+    // the site's own error text ends the query.
+    void lightDialogue_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("to the tariff page") << "demo" << QString();
+        QTest::newRow("refused") << "wrong" << "Неверный пароль";
+    }
+    void lightDialogue()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, error);
+        HandOffFixture f;
+        f.host.lightUrl = gSim->url(QStringLiteral("/light/"));
+        f.setEntry(QStringLiteral("/light/"));
+        f.host.password = password;
+        f.setPrevious();
+        f.hctx.parsers.Set(QStringLiteral("ParseBalans_MegafonLight"), [](const TParseInput &in, TIssa &r) {
+            // The saved source keeps the page's comments.
+            QVERIFY(in.page.contains(QStringLiteral("<!--[Tarif]-->")));
+            readBalance(in.page, QStringLiteral("Баланс: <b>([0-9.]+)</b>"), r);
+        });
+        f.run();
+        const TIssa &r = f.record();
+        QCOMPARE(r.ErrorMsg, error);
+        const auto posts = gSim->requestsTo(QStringLiteral("/light/menu.html"));
+        QCOMPARE(posts.size(), 1);
+        QVERIFY(posts.first().body.contains("user_input_1=9001112233"));
+        if (error.isEmpty()) {
+            QVERIFY(r.Success);
+            QCOMPARE(r.Balance, Money::fromDouble(42.10));
+            QCOMPARE(requestCount(QStringLiteral("/light/tarif.html")), 1);
+        } else {
+            QCOMPARE(r.RequestState, quint8(RequestFailedUser));
+            QCOMPARE(r.Balance, Money::fromDouble(55));
+        }
+    }
+
+    // Beeline corporate: log-in (73) -> menu (74) -> filter (75) -> financial information
+    // (81) -> balance (82) with the unbilled-calls pages; prepaid: 77 -> 79 -> 80 -> 78 with
+    // services, or straight to the balance with "balance only".
+    void beelineCorporate_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("onlyBalance");
+        QTest::addColumn<double>("balance");
+        QTest::addColumn<QStringList>("visited");
+        QTest::addColumn<QStringList>("notVisited");
+        QTest::newRow("contract")
+            << "9051112233" << false << 777.70
+            << QStringList{"/beecorp/OnLoadSubscriberProfileFilterAction.do", "/beecorp/loadUnbilledAction.do",
+                           "/beecorp/unusedInclusive.do", "/beecorp/logout.do"}
+            << QStringList{"/beecorp/vip/prepaid/refreshedPrepaidBalance.jsp"};
+        QTest::newRow("prepaid with services")
+            << "9035550000" << false << 88.80
+            << QStringList{"/beecorp/vip/prepaid/refreshedPrepaidBalance.jsp",
+                           "/beecorp/VIPLoadPrepaidCtnFinancialInfoAction.do",
+                           "/beecorp/VIPLoadPrepaidCtnServiceManagementAction.do"}
+            << QStringList{"/beecorp/navigateMenu.do"};
+        QTest::newRow("prepaid, balance only")
+            << "9035550000" << true << 88.80 << QStringList{"/beecorp/vip/prepaid/refreshedPrepaidBalance.jsp"}
+            << QStringList{"/beecorp/VIPLoadPrepaidCtnFinancialInfoAction.do"};
+    }
+    void beelineCorporate()
+    {
+        QFETCH(QString, login);
+        QFETCH(bool, onlyBalance);
+        QFETCH(double, balance);
+        QFETCH(QStringList, visited);
+        QFETCH(QStringList, notVisited);
+        HandOffFixture f;
+        f.setEntry(QStringLiteral("/beecorp/login.html"));
+        f.host.login = login;
+        f.setPrevious();
+        f.hctx.settings.beelineOnlyBalance = onlyBalance;
+        f.hctx.settings.cbUslugiOn = 1;
+        f.hctx.parsers.Set(QStringLiteral("ParseBalans_BeeNew2"), [](const TParseInput &in, TIssa &r) {
+            readBalance(in.page, QStringLiteral("Текущий баланс: <b>([0-9.]+)</b>"), r);
+        });
+        f.hctx.parsers.Set(QStringLiteral("ParseMinutes_BeeNew2"), [](const TParseInput &in, TIssa &r) {
+            r.Minutes = firstMatch(in.page, QStringLiteral("Осталось минут: <b>(\\d+)</b>")).toInt();
+        });
+        f.hctx.parsers.Set(QStringLiteral("ParseBalans_BeeNew3"), [](const TParseInput &in, TIssa &r) {
+            readBalance(in.page, QStringLiteral("Баланс на счёте: <b>([0-9.]+)</b>"), r);
+            r.UslugiOnText = servicesOf(in.page);
+        });
+        f.run();
+        const TIssa &r = f.record();
+        QCOMPARE(r.ErrorMsg, QString());
+        QVERIFY(r.Success);
+        QCOMPARE(r.Balance, Money::fromDouble(balance));
+        for (const QString &path : visited)
+            QVERIFY2(requestCount(path) >= 1, qPrintable(path));
+        for (const QString &path : notVisited)
+            QVERIFY2(requestCount(path) == 0, qPrintable(path));
+        if (login.startsWith(QStringLiteral("905")))
+            QCOMPARE(r.Minutes, 95);
+        UslugiOnStore reread(f.work.file(QStringLiteral("UslugiOn.ini")));
+        reread.load();
+        QCOMPARE(reread.hasServices(login), QTest::currentDataTag() == QByteArray("prepaid with services"));
+    }
+
+    // Where the wait page is asked for again, and the Beeline site of the current page.
+    void addresses()
+    {
+        QCOMPARE(GoToCheckingUrl(QStringLiteral("http://a/main.aspx"), QStringLiteral("http://b/x?y=1"), 42),
+                 QStringLiteral("http://a/main.aspx?r=42"));
+        QCOMPARE(GoToCheckingUrl(QString(), QStringLiteral("http://b/wait.aspx?y=1"), 7), QStringLiteral("http://b/wait.aspx?r=7"));
+        OperatorHosts hosts;
+        QCOMPARE(BeeSiteUrl(hosts, QStringLiteral("https://uslugi.beeline.kz/navigateMenu.do"), QStringLiteral("/x.do")),
+                 QStringLiteral("https://uslugi.beeline.kz/x.do"));
+        QCOMPARE(BeeSiteUrl(hosts, QStringLiteral("http://elsewhere/"), QStringLiteral("/x.do")),
+                 QStringLiteral("http://uslugi.beeline.ru/x.do"));
+    }
+};
+
+SDM_ENGINE_TEST_MAIN(TestHandOffEngine)
+#include "tst_handoffengine.moc"

@@ -1,0 +1,267 @@
+"""Page-driven sequences of the page hand-off: the sites whose next page the engine chooses
+from the page it just received.
+
+- /issa/login.html: an ISSA-type log-in form ("mobnum", kind 26) posting to a Volga-style
+  tray answer under /volga/ (point the SiteMgfVolga mark at "127.0.0.1:<port>/volga").
+  /issa/wait.html first answers "идет проверка пароля" (kind 69) and gives the form when
+  asked again.
+- /mts/selfcare/welcome.aspx -> account-status.aspx -> product-view.aspx: the MTS assistant.
+  /mtsdyn/selfcare/account-status.aspx draws its balance seconds after the page completed.
+- /light/...: the light self-service dialogue (entry, input, menu, tariff, log-out); point
+  the light entry's log-in address at "http://127.0.0.1:<port>/light/".
+- /beecorp/...: the Beeline corporate service site (point SiteBeeRu at
+  "127.0.0.1:<port>/beecorp"): contract customers go log-in, menu, filter, financial
+  information, balance, unbilled calls; logins starting with 903 are prepaid customers and
+  go balance, refreshed balance, financial information, services.
+- /handoff/page/<name>: single pages that end a query (error kinds and the like).
+
+The answers carry the values the tests read: balance 321.45 (ISSA), 150.25 (MTS), 42.10
+(light), 777.70 / minutes 95 (Beeline contract), 88.80 (Beeline prepaid).
+"""
+
+from flows.demo import ACCOUNTS, ERROR_ANSWER, PASSWORD, normalise_login, tray_info
+from simcore import escape, html, redirect, route, xml
+
+HEAD = ('<html><head><meta http-equiv="Content-Type" content="text/html; charset=windows-1251">'
+        '<title>%s</title>%s</head><body>')
+TAIL = "</body></html>"
+
+
+def page(title, body, head=""):
+    return html(HEAD % (escape(title), head) + body + TAIL)
+
+
+# ---- ISSA-type site ----
+
+ISSA_ACCOUNT = "9161234567"
+ISSA_FORM = ('<form name="f" method="post" action="/volga/ROBOTS/SC_TRAY_INFO">'
+             '<p>Номер: <input type="text" name="mobnum"></p>'
+             '<p>Пароль: <input type="password" name="pass"></p>'
+             '<input type="submit" value="Вход"></form>')
+WAITED = set()
+
+
+@route("/issa/login.html", methods=("GET",))
+def issa_login(req):
+    return page("Система самообслуживания", ISSA_FORM)
+
+
+@route("/volga/ROBOTS/SC_TRAY_INFO", methods=("POST",))
+def volga_answer(req):
+    form = req.form()
+    login = normalise_login(form.get("mobnum", ""))
+    if login != ISSA_ACCOUNT or form.get("pass") != PASSWORD:
+        return xml(ERROR_ANSWER % "Неверный пароль")
+    body = tray_info("9001112233").replace("<BALANCE>250.75</BALANCE>", "<BALANCE>321.45</BALANCE>")
+    return xml(body.replace("<MSISDN>9001112233</MSISDN>", "<MSISDN>%s</MSISDN>" % login))
+
+
+@route("/issa/wait.html", methods=("GET",))
+def issa_wait(req):
+    # The first visit of a client asks to wait; the repeated request gets the form.
+    client = req.handler.client_address[0] + req.headers.get("User-Agent", "")
+    if req.arg("r") and client in WAITED:
+        WAITED.discard(client)
+        return page("Система самообслуживания", ISSA_FORM)
+    WAITED.add(client)
+    return page("Подождите", "<p>Подождите, идет проверка пароля...</p>")
+
+
+# ---- MTS assistant ----
+
+MTS_HEAD = '<div id="menu"><a href="account-status.aspx">Счёт</a> <a href="product-view.aspx">Услуги</a></div>'
+
+
+@route("/mts/selfcare/welcome.aspx", methods=("GET",))
+def mts_welcome(req):
+    return page("Интернет-помощник", MTS_HEAD + '<p>Добро пожаловать! Баланс: <b id="bal">150.25</b> руб.</p>')
+
+
+@route("/mts/selfcare/account-status.aspx", methods=("GET",))
+def mts_account_status(req):
+    return page("Состояние счёта", MTS_HEAD + '<p>Баланс: <b id="bal">150.25</b> руб.</p>')
+
+
+@route("/mtsdyn/selfcare/account-status.aspx", methods=("GET",))
+def mts_account_status_dynamic(req):
+    # The balance is drawn by the page's script well after the page completed.
+    return page("Состояние счёта", MTS_HEAD +
+                '<input type="submit" id="ctl00_placer_btnBillingStatus" value="Обновить">'
+                '<p id="state">Загрузка...</p>'
+                '<script>setTimeout(function () { document.getElementById("state").innerHTML = '
+                '"\\u0411\\u0430\\u043b\\u0430\\u043d\\u0441: <b id=bal>150.25</b> руб."; }, 4000);</script>')
+
+
+@route("/mts/selfcare/product-view.aspx", methods=("GET",))
+def mts_services(req):
+    return page("Услуги", MTS_HEAD + '<p>Баланс: <b id="bal">150.25</b> руб.</p>'
+                '<ul id="services"><li>Мобильный интернет</li><li>Кто звонил</li></ul>')
+
+
+@route("/mts/selfcare/product-2-view.aspx", methods=("GET",))
+def mts_services2(req):
+    return mts_services(req)
+
+
+# ---- Light self-service dialogue ----
+
+LIGHT_SCRIPT = ("<script>function jumpTo(to) {"
+                " if (to == '_next') { document.forms[0].submit(); return; }"
+                " location.href = '/light/' + (to == '_exit' ? 'logout.html' : 'tarif.html'); }</script>")
+
+
+@route("/light/", methods=("GET",))
+def light_enter(req):
+    return page("Сервис-гид", "<!--[LIGHT_ENTER]--><p>Вход</p>"
+                '<a id="menu_AUTH" name="menu_AUTH" href="/light/input.html">Авторизация</a>', LIGHT_SCRIPT)
+
+
+@route("/light/input.html", methods=("GET",))
+def light_input(req):
+    return page("Сервис-гид", "<!--[LIGHT_INPUT]-->"
+                '<form method="post" action="/light/menu.html">'
+                '<input name="user_input_1"><input type="password" name="user_input_2"></form>', LIGHT_SCRIPT)
+
+
+@route("/light/menu.html", methods=("POST",))
+def light_menu(req):
+    form = req.form()
+    if normalise_login(form.get("user_input_1", "")) not in ACCOUNTS or form.get("user_input_2") != PASSWORD:
+        return page("Сервис-гид", "<!--[LIGHT_ERROR]--><b>Неверный пароль</b><!--[/LIGHT_ERROR]-->")
+    return page("Сервис-гид", "<p>Меню</p><a href=\"javascript:jumpTo('_root/BAL')\">Баланс</a>", LIGHT_SCRIPT)
+
+
+@route("/light/tarif.html", methods=("GET",))
+def light_tarif(req):
+    return page("Сервис-гид", "<!--[Tarif]--><p>Баланс: <b>42.10</b></p>", LIGHT_SCRIPT)
+
+
+@route("/light/logout.html", methods=("GET",))
+def light_logout(req):
+    return page("Сервис-гид", "<p>До свидания</p>")
+
+
+# ---- Beeline corporate service site ----
+
+BEE_SCRIPT = """<script>
+function doEcareLinkSubmit(action, params, flag) {
+  var url = action.charAt(0) == '/' ? '/beecorp' + action : action;
+  location.href = url + (params ? '?' + params : '');
+}
+function resetHiddenFields(form) { window.resetDone = true; }
+var CCUtility = { crtCtrla: function (a, params, formName) {
+  if (!window.resetDone) return;
+  location.href = '/beecorp/navigateMenu.do?view=finance&ctrl=' + encodeURIComponent(params);
+} };
+function submitForm(form, action, formName, flag) {
+  if (typeof form == 'string') form = document.forms[formName];
+  if (action && action != 'null' && action != 'false') form.action = '/beecorp/' + action + '.do';
+  form.submit();
+}
+</script>"""
+
+BEE_SESSIONS = {}
+
+
+def bee_page(title, body):
+    return page(title, body, BEE_SCRIPT)
+
+
+@route("/beecorp/login.html", methods=("GET",))
+def bee_login(req):
+    return bee_page("Корпоративные клиенты",
+                    '<form name="EcareLoginForm" method="post" action="/beecorp/login.do">'
+                    '<input name="userName"><input type="password" name="password"></form>')
+
+
+@route("/beecorp/login.do", methods=("POST",))
+def bee_login_submit(req):
+    form = req.form()
+    login = form.get("userName", "")
+    if form.get("password") != PASSWORD:
+        return bee_page("Ошибка", "<p>Ошибка аутентификации</p>")
+    target = "/beecorp/vip/prepaid/main.jsp" if login.startswith("903") else "/beecorp/navigateMenu.do"
+    return redirect(target, headers=[("Set-Cookie", "BEESESSION=%s; Path=/beecorp" % login)])
+
+
+@route("/beecorp/navigateMenu.do", methods=("GET",))
+def bee_menu(req):
+    if req.arg("_navigation_secondaryMenu") == "billing.payment":
+        return bee_page("Финансовая информация",
+                        "<h2>Финансовая информация</h2><p>Текущий баланс: <b>777.70</b> руб.</p>")
+    if req.arg("view") == "finance":
+        return bee_page("Финансовая информация",
+                        "<h2>Финансовая информация</h2><a href=\"#\">Платежи</a>")
+    return bee_page("Меню", "<p>Главное меню</p><a href=\"#\">Абоненты</a>")
+
+
+@route("/beecorp/OnLoadSubscriberProfileFilterAction.do", methods=("GET",))
+def bee_filter(req):
+    return bee_page("Абоненты", '<form name="VIPSubscriberFilterForm"><input type="hidden" name="x"></form>'
+                    "<p>Список абонентов</p>")
+
+
+@route("/beecorp/loadUnbilledAction.do", methods=("GET",))
+def bee_unbilled(req):
+    return bee_page("Неоплаченные звонки", '<form name="SubscriberFilterForm" method="post" '
+                    'action="/beecorp/loadUnbilledAction.do"><input type="hidden" name="f" value="1"></form>')
+
+
+@route("/beecorp/unusedInclusive.do", methods=("POST",))
+def bee_unused(req):
+    return bee_page("Остатки", "<p>Осталось минут: <b>95</b></p>")
+
+
+@route("/beecorp/logout.do", methods=("GET",))
+def bee_logout(req):
+    return bee_page("Выход", "<p>Сеанс завершён</p>")
+
+
+@route("/beecorp/vip/prepaid/main.jsp", methods=("GET",))
+def bee_prepaid_main(req):
+    return bee_page("Предоплаченный счёт", "<p>Сумма на балансе: 80.00 руб.</p>")
+
+
+@route("/beecorp/vip/prepaid/refreshedPrepaidBalance.jsp", methods=("GET",))
+def bee_prepaid_refreshed(req):
+    return bee_page("Баланс", "<p>Баланс на счёте: <b>88.80</b> руб.</p>")
+
+
+@route("/beecorp/VIPLoadPrepaidCtnFinancialInfoAction.do", methods=("GET",))
+def bee_prepaid_finance(req):
+    return bee_page("Финансы", "<p>Баланс на счёте: <b>88.80</b> руб.</p>")
+
+
+@route("/beecorp/VIPLoadPrepaidCtnServiceManagementAction.do", methods=("GET",))
+def bee_prepaid_services(req):
+    return bee_page("Услуги", "<p>Баланс на счёте: <b>88.80</b> руб.</p>"
+                    '<ul id="services"><li>Хамелеон</li><li>Мобильный интернет</li></ul>')
+
+
+# ---- Single pages ----
+
+PAGES = {
+    "server-error": "<h1>Internal Server Error</h1><form><input name=mobnum></form>",
+    "unavailable": "<p>Информация недоступна</p>",
+    "auth-error": "<p>Ошибка аутентификации</p>",
+    "own-error": "<p><!--[error]--><b>Лицевой счёт закрыт</b><!--[/error]--></p>",
+    "session": "<p>Время сеанса истекло</p>",
+    "wrong-password": "<p>Пароль неверен</p>",
+    "blocked": "<p>Пользователь заблокирован</p>",
+    "no-balance": "<p>Баланс не доступен</p>",
+    "unknown": "<p>Ничего знакомого</p>",
+    "session-ended": "<p>Сеанс работы с системой завершен</p>",
+}
+
+
+@route("/handoff/page/*", methods=("GET", "POST"))
+def single_page(req):
+    name = req.path[len("/handoff/page/"):]
+    if name not in PAGES:
+        return page("Нет страницы", "<p>Нет такой страницы</p>")
+    return page(name, PAGES[name])
+
+
+@route("/handoff/xml-broken", methods=("GET",))
+def broken_xml(req):
+    return xml('<?xml version="1.0" encoding="windows-1251"?><TRAY_INFO><BALANCE>1</TRAY_INFO>')
