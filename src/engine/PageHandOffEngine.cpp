@@ -1,6 +1,8 @@
 #include "engine/PageHandOffEngine.h"
 
 #include "accounts/OperatorHosts.h"
+#include "accounts/Options.h"
+#include "accounts/UnicalNames.h"
 #include "accounts/UslugiOnStore.h"
 #include "engine/EmbeddedBrowser.h"
 #include "engine/PageDrivenSteps.h"
@@ -22,6 +24,30 @@ namespace {
 const QString kUnrecognisedError = QStringLiteral("Произошла нераспознанная ошибка. Подробности см. в Errors.txt");
 
 } // namespace
+
+THandOffContext HandOffContextFor(const TOptions &options, const TMiscOptions &misc, const TOperatorCatalogue &catalogue,
+                                  const PhoneSettings &phones, UslugiOnStore *services, TmdbStore *history,
+                                  IniFile *optionsIni, const Clock *clock, const QString &workDir, TLogger *logger,
+                                  TShowOperatorMessage showMessage)
+{
+    THandOffContext c;
+    c.settings = HandoffSettings::fromOptions(options, misc);
+    c.kinds = KindContextFromCatalogue(catalogue);
+    c.parsers = TParserTable::BuiltIn(optionsIni, std::move(showMessage), logger);
+    c.services = services;
+    c.history = history;
+    c.clock = clock;
+    c.dataDir = workDir;
+    const PhoneSettings *rows = &phones;
+    const GlobalAverageOptions averaging = GlobalAveraging(options);
+    c.alias = [rows](int n) { return rows->Alias(n); };
+    c.exSetup = [rows](int n) { return rows->row(n).ExSetup; };
+    c.averagePeriodDays = [rows, averaging, clock](int n) {
+        const QDate today = clock ? clock->now().date() : QDate::currentDate();
+        return rows->AverageDaysForPhone(n, averaging, today);
+    };
+    return c;
+}
 
 TPageHandOffEngine::TPageHandOffEngine(THandOffContext ctx) : m_ctx(std::move(ctx))
 {

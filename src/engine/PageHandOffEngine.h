@@ -15,8 +15,14 @@
 namespace sdm {
 
 class Clock;
+class IniFile;
+class PhoneSettings;
+class TLogger;
+class TOperatorCatalogue;
 class TmdbStore;
 class UslugiOnStore;
+struct TMiscOptions;
+struct TOptions;
 
 // What the hand-off reads of the program besides the query window.
 struct THandOffContext
@@ -38,6 +44,14 @@ struct THandOffContext
     // The program's data folder (page files, debug flag); the query's data folder when empty.
     QString dataDir;
 };
+
+// The hand-off context of the running program: its options, catalogue and account settings,
+// the services store, the history store (null while off) and the in-memory Options.ini.
+// Every object given must outlive the hand-off.
+THandOffContext HandOffContextFor(const TOptions &options, const TMiscOptions &misc, const TOperatorCatalogue &catalogue,
+                                  const PhoneSettings &phones, UslugiOnStore *services, TmdbStore *history,
+                                  IniFile *optionsIni, const Clock *clock, const QString &workDir,
+                                  TLogger *logger = nullptr, TShowOperatorMessage showMessage = {});
 
 class TPageHandOffEngine : public TPageHandOff
 {

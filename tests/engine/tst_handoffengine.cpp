@@ -473,6 +473,31 @@ private Q_SLOTS:
         }
     }
 
+    // MTS Belarus: the tariffs page is fetched beside the account-status page when the
+    // blocking status is wanted, and the parser reads both as one page.
+    void mtsBelarusTariffs_data()
+    {
+        QTest::addColumn<bool>("byBlockStatus");
+        QTest::newRow("blocking status wanted") << true;
+        QTest::newRow("not wanted") << false;
+    }
+    void mtsBelarusTariffs()
+    {
+        QFETCH(bool, byBlockStatus);
+        HandOffFixture f;
+        f.hosts.setValue(QStringLiteral("SiteMtsBy"), gSim->url(QStringLiteral("/mtsby")));
+        f.setEntry(QStringLiteral("/mtsby/account-status.aspx"));
+        standInMts(f.hctx);
+        f.hctx.settings.byBlockStatus = byBlockStatus;
+        f.run();
+        const TIssa &r = f.record();
+        QCOMPARE(r.ErrorMsg, QString());
+        QCOMPARE(r.Balance, Money::fromDouble(12.34));
+        QCOMPARE(requestCount(QStringLiteral("/mtsby/tariffs-and-services.aspx")), byBlockStatus ? 1 : 0);
+        QCOMPARE(r.Pages.last().contains(QStringLiteral("Статус номера: заблокирован")), byBlockStatus);
+        QVERIFY(r.Pages.last().contains(QStringLiteral("Актуальный баланс")));
+    }
+
     // Light self-service: entry (15) -> input (17) -> menu (16) -> tariff (18, parsed);
     // the site's own error text ends the query.
     void lightDialogue_data()

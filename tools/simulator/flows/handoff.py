@@ -7,6 +7,8 @@ from the page it just received.
   asked again.
 - /mts/selfcare/welcome.aspx -> account-status.aspx -> product-view.aspx: the MTS assistant.
   /mtsdyn/selfcare/account-status.aspx draws its balance seconds after the page completed.
+  /mtsby/account-status.aspx and /mtsby/tariffs-and-services.aspx: the MTS Belarus assistant
+  (point SiteMtsBy at "http://127.0.0.1:<port>/mtsby").
 - /light/...: the light self-service dialogue (entry, input, menu, tariff, log-out); point
   the light entry's log-in address at "http://127.0.0.1:<port>/light/".
 - /beecorp/...: the Beeline corporate service site (point SiteBeeRu at
@@ -101,6 +103,16 @@ def mts_services(req):
 @route("/mts/selfcare/product-2-view.aspx", methods=("GET",))
 def mts_services2(req):
     return mts_services(req)
+
+
+@route("/mtsby/account-status.aspx", methods=("GET",))
+def mts_by_status(req):
+    return page("Состояние счёта", '<p>Актуальный баланс: <b id="bal">12.34</b> руб.</p>')
+
+
+@route("/mtsby/tariffs-and-services.aspx", methods=("GET",))
+def mts_by_tariffs(req):
+    return page("Тарифы и услуги", '<p id="block">Статус номера: заблокирован</p>')
 
 
 # ---- Light self-service dialogue ----
