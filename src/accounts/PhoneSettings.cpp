@@ -8,7 +8,6 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 
 namespace sdm {
@@ -60,17 +59,29 @@ bool isTrueText(const QString &v)
 // let the rest pass for keys or headers. Breaks are kept in the program's "#13#10" form.
 QString oneLine(const QString &value)
 {
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
+    if (!value.contains(QLatin1Char('\r')) && !value.contains(QLatin1Char('\n')))
+        return value;
     QString v = value;
-    return v.replace(breaks, QStringLiteral("#13#10"));
+    v.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return v.replace(QLatin1Char('\n'), QLatin1String("#13#10"));
 }
 
+// CR LF, LF and CR each end a line; a final line break starts no further line.
 QStringList splitLines(const QString &text)
 {
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
-    QStringList lines = text.split(breaks);
-    if (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines << text.mid(start);
     return lines;
 }
 
@@ -420,7 +431,7 @@ bool TPhoneSetting::operator==(const TPhoneSetting &o) const
         && UndecodedPassword == o.UndecodedPassword;
 }
 
-PhoneSettings::PhoneSettings(int phoneCount) : m_phoneCount(1), m_rows(kMaxPhones + 1)
+PhoneSettings::PhoneSettings(int phoneCount) : m_phoneCount(1)
 {
     setPhoneCount(phoneCount);
 }
@@ -434,13 +445,16 @@ void PhoneSettings::setPhoneCount(int count)
 TPhoneSetting &PhoneSettings::row(int n)
 {
     IssaArray::checkIndex(n);
+    if (m_rows.size() <= size_t(n))
+        m_rows.resize(size_t(n) + 1);
     return m_rows[size_t(n)];
 }
 
 const TPhoneSetting &PhoneSettings::row(int n) const
 {
     IssaArray::checkIndex(n);
-    return m_rows[size_t(n)];
+    static const TPhoneSetting empty;
+    return size_t(n) < m_rows.size() ? m_rows[size_t(n)] : empty;
 }
 
 void PhoneSettings::clearRows()
@@ -504,7 +518,7 @@ PhonesLoadReport PhoneSettings::LoadPhonesInfoFromText(const QString &text, int 
             m_unloadedBlocks.insert(n, blockText(n, b.lines));
             continue;
         }
-        m_rows[size_t(n)] = guarded("TfrmSetup.ReadPhoneLine", [&] { return readRow(b, n, regions, &rep.problems); });
+        row(n) = guarded("TfrmSetup.ReadPhoneLine", [&] { return readRow(b, n, regions, &rep.problems); });
         ++rep.blocksRead;
     }
     if (!m_unloadedBlocks.isEmpty())

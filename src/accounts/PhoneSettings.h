@@ -10,8 +10,8 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <functional>
-#include <vector>
 
 namespace sdm {
 
@@ -200,7 +200,9 @@ public:
 
 private:
     int m_phoneCount;
-    std::vector<TPhoneSetting> m_rows; // index 0 unused
+    // Grown on first write to a row (index 0 unused); a deque keeps references to rows
+    // valid while it grows.
+    std::deque<TPhoneSetting> m_rows;
     // Blocks of the last load beyond its count, by 1-based block number.
     QMap<int, QString> m_unloadedBlocks;
     QString m_fileName;
