@@ -150,10 +150,15 @@ EmbeddedBrowser::EmbeddedBrowser(QObject *parent)
     connect(m_profile, &QWebEngineProfile::downloadRequested, this, &EmbeddedBrowser::handleDownload);
 
     m_page = new Page(m_profile, this);
+    // A page without a view counts as hidden, and Chromium then runs its timers about once a
+    // second: the operators' scripts would crawl, and so would the waits for them.
+    m_page->setVisible(true);
     connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
             m_loading = true;
+            // Takes effect only once the page has its web contents.
+            m_page->setVisible(true);
             break;
         case QWebEngineLoadingInfo::LoadStoppedStatus:
             m_loading = false;

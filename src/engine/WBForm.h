@@ -14,6 +14,7 @@
 #include "accounts/PhoneSettings.h"
 #include "accounts/UnicalNames.h"
 #include "engine/SettleWait.h"
+#include "util/Wait.h"
 
 #include <QObject>
 #include <QString>

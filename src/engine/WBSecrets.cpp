@@ -1,11 +1,8 @@
 #include "engine/WBSecrets.h"
 
-#include "engine/WBText.h"
 #include "util/Cp1251.h"
 
-#include <QSet>
-#include <cstring>
-#include <algorithm>
+#include <QStringList>
 
 namespace sdm {
 
@@ -13,59 +10,72 @@ const QString kMaskedSecret = QStringLiteral("**********");
 
 namespace {
 
-// Percent-encodes bytes, leaving the characters in `keep` and ASCII letters and digits
-// as they are; a blank becomes `blank`.
-QString percentEncode(const QByteArray &bytes, const char *keep, const QString &blank, bool upper)
+QString percentBytes(const QByteArray &bytes)
 {
-    QString out;
-    for (const char c : bytes) {
-        const uchar b = uchar(c);
-        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || (b && std::strchr(keep, char(b))))
-            out += QLatin1Char(char(b));
-        else if (b == ' ')
-            out += blank;
-        else {
-            const QString hex = QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0'));
-            out += QLatin1Char('%') + (upper ? hex.toUpper() : hex);
-        }
+    QString out = QStringLiteral("(?i:");
+    for (const char b : bytes)
+        out += QStringLiteral("%%1").arg(uchar(b), 2, 16, QLatin1Char('0'));
+    return out + QLatin1Char(')');
+}
+
+// Every form one character of the secret can take in a logged text.
+QString charPattern(QChar c)
+{
+    const QString s(c);
+    QStringList alts{QRegularExpression::escape(s)};
+    switch (c.unicode()) {
+    case '\\':
+    case '"':
+    case '\'':
+        alts << QRegularExpression::escape(QStringLiteral("\\") + s);
+        break;
+    case ' ':
+        alts << QStringLiteral("\\+");
+        break;
+    default:
+        break;
     }
-    return out;
+    if (c == QLatin1Char('&'))
+        alts << QStringLiteral("&amp;") << QStringLiteral("&#38;");
+    if (c == QLatin1Char('"'))
+        alts << QStringLiteral("&quot;") << QStringLiteral("&#34;");
+    if (c == QLatin1Char('\''))
+        alts << QStringLiteral("&#39;") << QStringLiteral("(?i:&#x27;)") << QStringLiteral("&apos;");
+    if (c == QLatin1Char('<'))
+        alts << QStringLiteral("&lt;");
+    if (c == QLatin1Char('>'))
+        alts << QStringLiteral("&gt;");
+    alts << percentBytes(s.toUtf8());
+    if (c.unicode() >= 0x80 && fitsCp1251(s))
+        alts << percentBytes(toCp1251(s));
+    return QStringLiteral("(?:") + alts.join(QLatin1Char('|')) + QLatin1Char(')');
 }
 
 } // namespace
 
-QStringList SecretForms(const QString &secret)
+QRegularExpression SecretPattern(const QString &secret)
 {
     if (secret.isEmpty())
-        return {};
-    QSet<QString> forms{secret, ScriptText(secret)};
-    QString literal = JsStringLiteral(secret);
-    forms << literal.mid(1, literal.size() - 2);
-    QString html = secret;
-    html.replace(QLatin1Char('&'), QStringLiteral("&amp;")).replace(QLatin1Char('"'), QStringLiteral("&quot;"))
-        .replace(QLatin1Char('<'), QStringLiteral("&lt;")).replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-    forms << html;
-    const QByteArray encodings[] = {secret.toUtf8(), toCp1251(secret)};
-    for (const QByteArray &bytes : encodings) {
-        for (const bool upper : {true, false}) {
-            forms << percentEncode(bytes, "*-._", QStringLiteral("+"), upper);   // HTML forms
-            forms << percentEncode(bytes, "-._~", QStringLiteral("%20"), upper); // addresses
-            forms << percentEncode(bytes, "", QStringLiteral("%20"), upper);     // everything encoded
-        }
-    }
-    QStringList list(forms.begin(), forms.end());
-    list.removeAll(QString());
-    std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) {
-        return a.size() != b.size() ? a.size() > b.size() : a < b;
-    });
-    return list;
+        return QRegularExpression(QStringLiteral("(?!)"));
+    QString pattern;
+    for (const QChar c : secret)
+        pattern += charPattern(c);
+    return QRegularExpression(pattern);
 }
 
 QString MaskSecret(const QString &text, const QString &secret)
 {
+    if (secret.isEmpty() || text.isEmpty())
+        return text;
+    // The same secret is masked many times in a row: keep its compiled pattern.
+    thread_local QString lastSecret;
+    thread_local QRegularExpression lastPattern;
+    if (secret != lastSecret || !lastPattern.isValid() || lastPattern.pattern().isEmpty()) {
+        lastSecret = secret;
+        lastPattern = SecretPattern(secret);
+    }
     QString out = text;
-    for (const QString &form : SecretForms(secret))
-        out.replace(form, kMaskedSecret);
+    out.replace(lastPattern, kMaskedSecret);
     return out;
 }
 
