@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace sdm {
 namespace {
 
@@ -462,6 +464,19 @@ void PhoneSettings::clearRows()
     for (TPhoneSetting &r : m_rows)
         r = TPhoneSetting();
     m_unloadedBlocks.clear();
+}
+
+void PhoneSettings::MovePhoneLine(int a, int b)
+{
+    guarded("TfrmSetup.MovePhoneLine", [&] {
+        row(qMax(a, b)); // checks both indexes and grows the rows to cover them
+        row(qMin(a, b));
+        const auto at = [this](int n) { return m_rows.begin() + n; };
+        if (a > b)
+            std::rotate(at(b), at(a), at(a + 1));
+        else if (a < b)
+            std::rotate(at(a), at(a + 1), at(b + 1));
+    });
 }
 
 QString PhoneSettings::UserPhone(int n) const

@@ -162,6 +162,9 @@ public:
     const TPhoneSetting &row(int n) const;
     void clearRows();
 
+    // Moves row a to position b; the rows in between shift by one place.
+    void MovePhoneLine(int a, int b);
+
     QString UserPhone(int n) const;
     QString Password(int n) const;
     QString Alias(int n) const;
@@ -173,8 +176,7 @@ public:
     // written back by the next save, so a save never drops an account it did not read.
     PhonesLoadReport LoadPhonesInfoFromIni(const QString &fileName, int count, const RegionResolver &regions,
                                            TErrorLog *errors = nullptr);
-    // Same rules on a text already in memory (the row editor's reordering reads rows back
-    // from their joined block texts this way).
+    // Same rules on a text already in memory.
     PhonesLoadReport LoadPhonesInfoFromText(const QString &text, int count, const RegionResolver &regions,
                                             TErrorLog *errors = nullptr);
     // Writes rows 1..count atomically, cp1251, CR LF.

@@ -385,6 +385,34 @@ private Q_SLOTS:
         QCOMPARE(s.UserPhone(1), QStringLiteral("two"));
     }
 
+    void movePhoneLine_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("5 onto 2") << 5 << 2 << "1 5 2 3 4 6";
+        QTest::newRow("2 onto 5") << 2 << 5 << "1 3 4 5 2 6";
+        QTest::newRow("onto itself") << 3 << 3 << "1 2 3 4 5 6";
+        QTest::newRow("last onto first") << 6 << 1 << "6 1 2 3 4 5";
+    }
+    void movePhoneLine()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, order);
+        PhoneSettings s(6);
+        for (int n = 1; n <= 6; ++n)
+            s.row(n).Number = QString::number(n);
+        s.row(from).setPassword(QStringLiteral("moved"));
+        s.MovePhoneLine(from, to);
+        QStringList got;
+        for (int n = 1; n <= 6; ++n)
+            got << s.UserPhone(n);
+        QCOMPARE(got.join(QLatin1Char(' ')), order);
+        QCOMPARE(s.Password(to), QStringLiteral("moved"));
+        QVERIFY_THROWS_EXCEPTION(SdmError, s.MovePhoneLine(1, 1311));
+    }
+
     void indexOutsideTheListRaises()
     {
         PhoneSettings s;
