@@ -94,8 +94,8 @@ void InitCommon(AppContext &ctx)
         ctx.errors->ProgramName = ctx.programName;
         ctx.pluginsIni.setFileName(ctx.path(QStringLiteral("Plugins.ini")));
         ctx.pluginsIni.load();
-        ctx.uslugiOnIni.setFileName(ctx.path(QStringLiteral("UslugiOn.ini")));
-        ctx.uslugiOnIni.load();
+        ctx.services = std::make_unique<UslugiOnStore>(ctx.path(UslugiOnStore::kFileName));
+        ctx.services->load();
         ctx.log(QStringLiteral("Старт программы"));
 
         HistoryStartParams hp;

@@ -8,6 +8,7 @@
 #include "accounts/Options.h"
 #include "accounts/PhoneSettings.h"
 #include "accounts/UnicalNames.h"
+#include "accounts/UslugiOnStore.h"
 #include "history/StoreMDB.h"
 #include "util/DateTime.h"
 #include "util/IniFile.h"
@@ -35,7 +36,7 @@ struct AppContext
 
     IniFile optionsIni;
     IniFile pluginsIni;
-    IniFile uslugiOnIni;
+    std::unique_ptr<UslugiOnStore> services; // UslugiOn.ini
     TOptions options;
     TMiscOptions misc;
     TProxyOptions proxy;

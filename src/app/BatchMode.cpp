@@ -54,6 +54,27 @@ QStringList buildSnapshotText(const AppContext &ctx, const QString &pluginName)
     return lines;
 }
 
+QStringList roundSummary(const AppContext &ctx)
+{
+    QStringList out;
+    for (int n = 1; n <= ctx.phones.PhoneCount(); ++n) {
+        const TPhoneSetting &row = ctx.phones.row(n);
+        if (!row.Monitor)
+            continue;
+        const TIssa &r = ctx.issas[n];
+        const QString who = row.Alias.isEmpty() ? row.Number : QStringLiteral("%1 (%2)").arg(row.Number, row.Alias);
+        QString outcome;
+        if (r.Success)
+            outcome = QStringLiteral("баланс %1").arg(QString::number(r.Balance.toDouble(), 'f', 2));
+        else if (!r.ErrorMsg.isEmpty())
+            outcome = QStringLiteral("ошибка: ") + QString(r.ErrorMsg).replace(QLatin1String("\r\n"), QLatin1String(" "));
+        else
+            outcome = QStringLiteral("не запрашивался");
+        out << QStringLiteral("%1. %2: %3").arg(n).arg(who, outcome);
+    }
+    return out;
+}
+
 namespace {
 
 void writeSnapshot(const QString &path, const QStringList &lines)

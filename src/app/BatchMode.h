@@ -30,6 +30,9 @@ OnePhoneArgs parseOnePhoneArgs(const QStringList &args);
 // The snapshot table of the monitored accounts, lines 1..4 included.
 QStringList buildSnapshotText(const AppContext &ctx, const QString &pluginName = QString());
 
+// One line per monitored account: its number, name and the outcome of the round.
+QStringList roundSummary(const AppContext &ctx);
+
 // Runs batch mode; returns the process exit code. Errors go to Errors.txt as
 // "RunAsCommandStr --> " + message and to `errorText`.
 int RunAsCommandStr(AppContext &ctx, RequestCycle &cycle, const BatchArgs &args, QString *errorText = nullptr);

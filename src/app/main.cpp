@@ -55,6 +55,18 @@ void chooseHeadlessPlatformIfNeeded()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+// Qt's and the browser's own messages go to the activity log, not to the terminal of the
+// program that started us (without a display the browser reports its missing graphics as
+// a critical message on every start); only fatal ones also reach stderr.
+sdm::TLogger *g_qtLog = nullptr;
+void qtMessageToLog(QtMsgType type, const QMessageLogContext &, const QString &msg)
+{
+    if (g_qtLog)
+        g_qtLog->Log(QStringLiteral("Qt: ") + msg, type >= QtCriticalMsg);
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
+}
+
 volatile std::sig_atomic_t g_terminate = 0;
 void onTerminateSignal(int) { g_terminate = 1; }
 
@@ -74,6 +86,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS") && geteuid() == 0)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox"); // Chromium refuses its sandbox as root
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qInstallMessageHandler(qtMessageToLog);
     QGuiApplication app(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
@@ -103,6 +116,7 @@ int main(int argc, char *argv[])
 
     try {
         sdm::InitCommon(ctx);
+        g_qtLog = ctx.logger.get();
         if (!workDirWarning.isEmpty())
             ctx.appendError(workDirWarning);
         sdm::TruncateFile(ctx.path(QStringLiteral("Errors.txt")));
@@ -122,6 +136,7 @@ int main(int argc, char *argv[])
         const int rc = sdm::RunAsCommandStr(ctx, cycle, batch, &error);
         if (!error.isEmpty())
             std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+        printLines(sdm::roundSummary(ctx));
         try {
             sdm::SaveState(ctx);
         } catch (...) {

@@ -29,15 +29,22 @@ TQuerySettings EngineBridge::QuerySettings() const
     return s;
 }
 
+THandOffContext EngineBridge::HandOffContext()
+{
+    return HandOffContextFor(m_ctx.options, m_ctx.misc, m_ctx.catalogue, m_ctx.phones, m_ctx.services.get(),
+                             m_ctx.history.get(), &m_ctx.optionsIni, m_ctx.clock, m_ctx.workDir, m_ctx.logger.get());
+}
+
 void EngineBridge::RequestInfoForPhoneID(int n, int pauseMs, const TIssaUrlInfo &)
 {
+    TPageHandOffEngine handOff(HandOffContext());
     TQueryContext qc;
     qc.flags = &m_ctx.flags;
     qc.state = &m_state;
     qc.log = m_ctx.logger.get();
     qc.errors = m_ctx.errors.get();
     qc.hosts = &m_ctx.catalogue.hosts();
-    qc.handOff = m_handOff.get();
+    qc.handOff = &handOff;
     qc.procedures = m_procedures.get();
     qc.settings = QuerySettings();
     TfrmWB::RunQuery(*this, qc, n, pauseMs);

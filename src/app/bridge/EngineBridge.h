@@ -5,6 +5,7 @@
 
 #include "app/AppContext.h"
 #include "app/RequestCycle.h"
+#include "engine/PageHandOffEngine.h"
 #include "engine/WBForm.h"
 
 #include <memory>
@@ -31,11 +32,11 @@ public:
 
     // The options one query reads, taken fresh for every account.
     TQuerySettings QuerySettings() const;
+    THandOffContext HandOffContext();
 
 private:
     AppContext &m_ctx;
     TEngineState m_state;
-    std::unique_ptr<TPageHandOff> m_handOff;
     std::unique_ptr<TRequestProcedures> m_procedures;
 };
 
