@@ -136,6 +136,10 @@ private Q_SLOTS:
         QTest::newRow("NewLK later design after empty ones")
             << "MegafonNewLK" << QStringList{"<h4>Баланс</h4><h3>0</h3> lk_svg_user_balans\"><i><b>77,5 ?"}
             << QStringList{"Balance=77.5"};
+        QTest::newRow("NewLK header design") << "MegafonNewLK" << QStringList{"lk_header_balance\"><a><b><c><d>-7 р<"}
+                                             << QStringList{"Balance=-7"};
+        QTest::newRow("NewLK escaped slash") << "MegafonNewLK" << QStringList{"Баланс счёта: <i class=r></i>250,5 р"}
+                                             << QStringList{"Balance=250.5"};
         QTest::newRow("NewLK dash is a minus") << "MegafonNewLK"
                                                << QStringList{"<p>Баланс</p><h4>\u2212 5 р<"}
                                                << QStringList{"Balance=-5"};
