@@ -45,8 +45,11 @@ QString SiteUpToMark(const QString &url, const QString &mark)
 QString DropTwoCharsPerLine(const QString &text)
 {
     QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &line : lines)
-        line = line.mid(2);
+    for (QString &line : lines) {
+        const QStringView mark = QStringView(line).left(2);
+        if (mark == u"- " || mark == u"+ " || mark == u"  ")
+            line.remove(0, 2);
+    }
     return lines.join(QLatin1Char('\n'));
 }
 

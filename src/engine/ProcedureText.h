@@ -21,7 +21,9 @@ QString FormValue(const QString &value);
 // the scheme and host of the address.
 QString SiteUpToMark(const QString &url, const QString &mark);
 
-// The LANBilling answer: the first two characters of every line dropped.
+// The LANBilling answer as the browser's XML view shows it, without the view's two-character
+// fold marks ("- ", "+ " or two blanks) in front of its lines; lines without a mark (this
+// browser's view has none) stay whole.
 QString DropTwoCharsPerLine(const QString &text);
 
 // The Megafon cabinet's one-time key ("CSRF":"...") and server time (var SERVER_TIME = n).

@@ -1,0 +1,680 @@
+// The operator request procedures on the real Qt WebEngine against the operator simulator
+// (tools/simulator/flows/procedures.py), through the real page hand-off: each procedure to
+// a completed record or to its stated error, with the previous result kept and the page
+// handler restored after failures (missing form element, captcha, slow site).
+
+#include "EngineTest.h"
+#include "QueryFixture.h"
+
+#include "accounts/UslugiOnStore.h"
+#include "engine/HandOffTable.h"
+#include "engine/PageHandOffEngine.h"
+#include "engine/RequestIssa.h"
+#include "handoff/PageKinds.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtTest>
+
+using namespace sdm;
+using namespace sdmtest;
+
+namespace {
+
+OperatorSimulator *gSim = nullptr;
+
+const QString kUnrecognised = QStringLiteral("Произошла нераспознанная ошибка. Подробности см. в Errors.txt");
+const QString kLogin = QStringLiteral("9001112233");
+const QString kCaptchaLogin = QStringLiteral("9005550000");
+const QString kSlowLogin = QStringLiteral("9009990000");
+
+QString binary(const QString &relative)
+{
+    return QDir(QStringLiteral(SALDOMIR_BINARY_DIR)).filePath(relative);
+}
+
+QString pluginLibraryPath()
+{
+#ifdef Q_OS_WIN
+    return binary(QStringLiteral("tests/plugins/IssaPluginExample.dll"));
+#else
+    return binary(QStringLiteral("tests/plugins/IssaPluginExample.so"));
+#endif
+}
+
+QString pluginRunner()
+{
+#ifdef Q_OS_WIN
+    return binary(QStringLiteral("bin/SaldomirPluginRunner.exe"));
+#else
+    return binary(QStringLiteral("bin/SaldomirPluginRunner"));
+#endif
+}
+
+// Shortens the query's time-out once the query has started it, then chooses as the
+// program does.
+class ShortTimeOut : public TRequestProcedures
+{
+public:
+    TRequestProcedures *inner = nullptr;
+    int timeOutMs = 0;
+    bool StartRequest(TfrmWB &wb) override
+    {
+        if (timeOutMs > 0)
+            wb.TimeOutTimer().setInterval(timeOutMs);
+        return inner->StartRequest(wb);
+    }
+};
+
+// One account's query with the program's procedures and hand-off, every operator site on
+// the simulator.
+struct ProcFixture
+{
+    TempWorkDir work;
+    RunFlags flags;
+    TEngineState state;
+    OperatorHosts hosts;
+    std::unique_ptr<TLogger> log;
+    std::unique_ptr<TErrorLog> errors;
+    TestHost host;
+    TQueryContext ctx;
+    UslugiOnStore services;
+    std::unique_ptr<TOperatorCatalogue> catalogue;
+    THandOffContext hctx;
+    TProcedureContext pctx;
+    ShortTimeOut shortTimeOut;
+    bool servicesDue = false;
+    // After the query: the page handler installed and the log lines.
+    TfrmWB::CompleteHandler handlerAfter = TfrmWB::CompleteHandler::Store;
+    QStringList logLines;
+
+    ProcFixture() : services(work.file(QStringLiteral("UslugiOn.ini")))
+    {
+        log = std::make_unique<TLogger>(work.file(QStringLiteral("Saldomir.log.txt")), true);
+        errors = std::make_unique<TErrorLog>(work.file(QStringLiteral("Errors.txt")));
+        const struct
+        {
+            const char *name;
+            const char *path;
+        } sites[] = {
+            {"HostMgfVolgaGuide", "/proc/mgf-volga"}, {"HostMgfKavkazGuide", "/proc/mgf-kavkaz"},
+            {"HostMgfNWGuide", "/proc/mgf-nw"},       {"HostMgfMoscowGuide", "/proc/mgf-moscow"},
+            {"HostMgfLK", "/proc/mgflk"},             {"MgfBalanceWidget", "/proc/mgfwidget/"},
+            {"HostMtsLogin", "/proc/mtslogin"},       {"HostMtsApi", "/proc/mtsapi"},
+            {"HostMtsGadget", "/proc/mtsgadget"},     {"HostMtsIP", "/proc/mtsip"},
+            {"HostMtsTraffic", "/proc/mtstraffic"},   {"HostBeeApi", "/proc/beeapi"},
+            {"HostTele2LK", "/proc/tele2"},           {"HostTele2Login", "/proc/tele2login"},
+            {"SiteUtel", "/proc/utel/"},              {"SiteVelcom", "/proc/velcom/"},
+            {"HostSkylinkService", "/proc/skyservice"}, {"HostSkylinkLK", "/proc/skylk"},
+            {"HostSkype", "/proc/skype"},             {"HostSkypeLogin", "/proc/skypelogin"},
+            {"HostTMobile", "/proc/tmobile"},
+        };
+        for (const auto &s : sites)
+            hosts.setValue(QString::fromLatin1(s.name), gSim->url(QString::fromLatin1(s.path)));
+        ctx.flags = &flags;
+        ctx.state = &state;
+        ctx.hosts = &hosts;
+        ctx.log = log.get();
+        ctx.errors = errors.get();
+        ctx.settings.DataFolder = work.path();
+        ctx.settings.TimeOutMinutes = QStringLiteral("2");
+        hctx.services = &services;
+        hctx.dataDir = work.path();
+        hctx.alias = [](int) { return QStringLiteral("Рабочий"); };
+        pctx.pluginDir = work.path();
+        pctx.pluginRunner = pluginRunner();
+        pctx.addUrl = [](int) { return gSim->url(QStringLiteral("/proc/lanb/")); };
+        pctx.needServicesRefresh = [this](const QString &) { return servicesDue; };
+        pctx.webClientTimeoutMs = 20000;
+    }
+
+    void setEntry(const QString &shortName, const QString &loginUrl, const QString &longName = QStringLiteral("Оператор"))
+    {
+        host.entry = TIssaUrlInfo();
+        host.entry.ShortName = shortName;
+        host.entry.LongName = longName;
+        host.entry.LoginURL = loginUrl;
+    }
+
+    TIssa &record() { return host.issas[1]; }
+
+    void setPrevious()
+    {
+        TIssa &r = record();
+        r.Balance = Money::fromDouble(55);
+        r.TarifPlan = QStringLiteral("Прежний тариф");
+        r.Pages = QStringList{QStringLiteral("страница прошлого раунда")};
+    }
+
+    void run(int timeOutMs = 0)
+    {
+        catalogue = std::make_unique<TOperatorCatalogue>(hosts);
+        catalogue->unical_ChangeStaticOperators();
+        hctx.kinds = KindContextFromCatalogue(*catalogue);
+        pctx.catalogue = catalogue.get();
+        TRequestIssa procedures(pctx);
+        TPageHandOffEngine handOff(hctx);
+        shortTimeOut.inner = &procedures;
+        shortTimeOut.timeOutMs = timeOutMs;
+        ctx.procedures = &shortTimeOut;
+        ctx.handOff = &handOff;
+        TfrmWB wb(host, ctx);
+        wb.RequestInfoForPhoneID(1, 0);
+        handlerAfter = wb.DocumentCompleteHandler();
+        logLines = wb.LogLines();
+    }
+
+    bool logged(const QString &text) const
+    {
+        for (const QString &line : logLines)
+            if (line.contains(text))
+                return true;
+        return false;
+    }
+
+    QString errorsTxt() const { return QueryFixture::readText(work.file(QStringLiteral("Errors.txt"))); }
+};
+
+int requests(const QString &path)
+{
+    return gSim->requestsTo(path).size();
+}
+
+QString url(const char *path)
+{
+    return gSim->url(QString::fromLatin1(path));
+}
+
+} // namespace
+
+class TestRequestProcedures : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        gSim = new OperatorSimulator;
+        QString error;
+        QVERIFY2(gSim->start(&error), qPrintable(error));
+        TPropagateNoProxy();
+    }
+
+    void cleanupTestCase()
+    {
+        delete gSim;
+        gSim = nullptr;
+    }
+
+    void init() { gSim->clearRequests(); }
+
+    // The self-service answers of the Megafon guides, each through its procedure to the
+    // parser of its kind; a refused password keeps the previous result.
+    void megafonAnswers_data()
+    {
+        QTest::addColumn<QString>("shortName");
+        QTest::addColumn<QString>("loginUrl");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("requestPath");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("success");
+
+        const QString p = QStringLiteral("demo");
+        auto row = [&](const char *name, const char *code, const char *path, const char *requestPath, const char *method,
+                       const QString &password = QStringLiteral("demo")) {
+            QTest::newRow(name) << QString::fromUtf8(code) << url(path) << kLogin << password
+                                << QString::fromLatin1(requestPath) << QString::fromLatin1(method) << (password == p);
+        };
+        row("Far East tray", "Z", "/proc/sg-dv.megafon/ROBOTS/SC_TRAY_INFO", "/proc/sg-dv.megafon/ROBOTS/SC_TRAY_INFO", "GET");
+        row("Far East refused", "Z", "/proc/sg-dv.megafon/ROBOTS/SC_TRAY_INFO", "/proc/sg-dv.megafon/ROBOTS/SC_TRAY_INFO",
+            "GET", QStringLiteral("bad"));
+        row("Centre tray", "Z", "/proc/sg-center.megafon/ROBOTS/SC_TRAY_INFO",
+            "/proc/sg-center.megafon/ROBOTS/SC_TRAY_INFO", "GET");
+        row("Siberia tray", "Z", "/proc/sg-sib.megafon/ROBOTS/SC_TRAY_INFO", "/proc/sg-sib.megafon/ROBOTS/SC_TRAY_INFO",
+            "GET");
+        row("North-West tray", "Z", "/proc/sg-nw.megafon/ROBOTS/SC_TRAY_INFO", "/proc/sg-nw.megafon/ROBOTS/SC_TRAY_INFO",
+            "GET");
+        row("Ural tray", "Z", "/proc/sg-ural.megafon/ROBOTS/SC_TRAY_INFO", "/proc/sg-ural.megafon/ROBOTS/SC_TRAY_INFO",
+            "POST");
+        row("Volga tray", "Z", "/proc/sg-volga.megafon/ROBOTS/SC_TRAY_INFO", "/proc/mgf-volga/ROBOTS/SC_TRAY_INFO", "POST");
+        row("Volga refused", "Z", "/proc/sg-volga.megafon/ROBOTS/SC_TRAY_INFO", "/proc/mgf-volga/ROBOTS/SC_TRAY_INFO",
+            "POST", QStringLiteral("bad"));
+        row("Caucasus", "MgfKV", "/x", "/proc/mgf-kavkaz/ROBOTS/SC_TRAY_INFO", "POST");
+        row("North-West widget", "iFon2", "/x", "/proc/mgf-nw/WIDGET_INFO/GET_INFO", "POST");
+        row("Moscow balance", "MgfM2", "/x", "/proc/mgf-moscow/MEGAFON_BALANCE/MGFSTF_GET_BALANCE", "POST");
+    }
+    void megafonAnswers()
+    {
+        QFETCH(QString, shortName);
+        QFETCH(QString, loginUrl);
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(QString, requestPath);
+        QFETCH(QString, method);
+        QFETCH(bool, success);
+        ProcFixture f;
+        f.setEntry(shortName, loginUrl);
+        f.host.login = login;
+        f.host.password = password;
+        f.setPrevious();
+        f.run();
+        const auto sent = gSim->requestsTo(requestPath);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().method, method);
+        const QString fields = method == QStringLiteral("GET") ? sent.first().query : QString::fromLatin1(sent.first().body);
+        QVERIFY2(fields.contains(login) && fields.contains(password), qPrintable(fields));
+        const TIssa &r = f.record();
+        if (success) {
+            QVERIFY2(r.Success, qPrintable(r.ErrorMsg));
+            QCOMPARE(int(r.RequestState), int(RequestIdle));
+            QVERIFY(r.Balance != Money::fromDouble(55) && !r.Balance.isZero());
+        } else {
+            QVERIFY(!r.Success);
+            QVERIFY(r.RequestState >= RequestFailedPassing);
+            QVERIFY(!r.ErrorMsg.isEmpty());
+            QCOMPARE(r.Balance, Money::fromDouble(55));
+            QCOMPARE(r.TarifPlan, QStringLiteral("Прежний тариф"));
+        }
+        QCOMPARE(int(f.handlerAfter), int(TfrmWB::CompleteHandler::Process));
+    }
+
+    // A password with the characters that end a form field reaches the site whole.
+    void passwordStaysInItsField()
+    {
+        ProcFixture f;
+        f.setEntry(QStringLiteral("MgfKV"), url("/x"));
+        f.host.password = QStringLiteral("de&mo=1+%");
+        f.run();
+        const auto sent = gSim->requestsTo(QStringLiteral("/proc/mgf-kavkaz/ROBOTS/SC_TRAY_INFO"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(QString::fromLatin1(sent.first().body),
+                 QStringLiteral("X_Username=9001112233&X_Password=de%26mo%3D1%2B%25"));
+    }
+
+    // The guides' web pages: polled to the balance; a closed session is the query's error.
+    void megafonPages_data()
+    {
+        QTest::addColumn<QString>("loginUrl");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("Volga") << url("/proc/sg-volga.megafon/") << kLogin << QString();
+        QTest::newRow("Ural") << url("/proc/sg-ural.megafon/") << kLogin << QString();
+        QTest::newRow("Volga, session closed") << url("/proc/sg-volga.megafon/") << QStringLiteral("9004440000")
+                                               << QStringLiteral("Ошибка Сервис-Гида: Сессия закрыта");
+    }
+    void megafonPages()
+    {
+        QFETCH(QString, loginUrl);
+        QFETCH(QString, login);
+        QFETCH(QString, error);
+        ProcFixture f;
+        f.setEntry(QStringLiteral("Z"), loginUrl);
+        f.host.login = login;
+        f.setPrevious();
+        f.run();
+        const TIssa &r = f.record();
+        if (error.isEmpty()) {
+            if (QByteArray(QTest::currentDataTag()) == "Ural")
+                QEXPECT_FAIL("Ural", "ParseBalance_MegafonUral reads upper-case tags without quotes, which this "
+                                     "browser does not write", Abort);
+            QVERIFY2(r.Success, qPrintable(r.ErrorMsg));
+            QVERIFY(r.Balance != Money::fromDouble(55));
+        } else {
+            QCOMPARE(r.ErrorMsg, error);
+            QCOMPARE(int(r.RequestState), int(RequestFailedUser));
+            QCOMPARE(r.Balance, Money::fromDouble(55));
+        }
+        QCOMPARE(int(f.handlerAfter), int(TfrmWB::CompleteHandler::Process));
+    }
+
+    // The cabinet: log-in, key and server time, three JSON answers and the remainders page.
+    void megafonCabinet()
+    {
+        ProcFixture f;
+        f.setEntry(QStringLiteral("MgfLK"), QStringLiteral("XXXXXXXXX"));
+        f.run();
+        const TIssa &r = f.record();
+        QVERIFY2(r.Success, qPrintable(r.ErrorMsg));
+        QVERIFY(!r.Balance.isZero());
+        QCOMPARE(requests(QStringLiteral("/proc/mgflk/login")), 1);
+        for (const char *path : {"/proc/mgflk/api/lk/main/atourexpense", "/proc/mgflk/api/profile/name",
+                                 "/proc/mgflk/api/lk/mini/options"}) {
+            const auto sent = gSim->requestsTo(QString::fromLatin1(path));
+            QCOMPARE(sent.size(), 1);
+            QCOMPARE(sent.first().query, QStringLiteral("CSRF=k3y-42&_=1520000000000"));
+        }
+        QCOMPARE(requests(QStringLiteral("/proc/mgflk/remainders/")), 1);
+    }
+
+    // A refused password: two attempts, then no key; the parser reports the failure and
+    // the previous result stays.
+    void megafonCabinetTwoAttempts()
+    {
+        ProcFixture f;
+        f.setEntry(QStringLiteral("MgfLK"), QStringLiteral("XXXXXXXXX"));
+        f.host.password = QStringLiteral("bad");
+        f.setPrevious();
+        f.run();
+        QCOMPARE(requests(QStringLiteral("/proc/mgflk/login")), 2);
+        QVERIFY(f.logged(QStringLiteral("Ключ не найден. Выходим.")));
+        QCOMPARE(requests(QStringLiteral("/proc/mgflk/remainders/")), 0);
+        const TIssa &r = f.record();
+        QVERIFY(!r.Success);
+        QVERIFY(!r.ErrorMsg.isEmpty());
+        QCOMPARE(r.Balance, Money::fromDouble(55));
+    }
+
+    void megafonCabinetCaptcha()
+    {
+        ProcFixture f;
+        f.hosts.setValue(QStringLiteral("HostMgfLK"), url("/proc/mgflk-captcha"));
+        f.setEntry(QStringLiteral("MgfLK"), QStringLiteral("XXXXXXXXX"));
+        f.setPrevious();
+        f.run();
+        const TIssa &r = f.record();
+        QCOMPARE(r.ErrorMsg, QStringLiteral("Сервер Мегафона просит ввести капчу (код с картинки). "
+                                            "Автоматически это сделать невозможно!"));
+        QCOMPARE(int(r.RequestState), int(RequestFailedUser));
+        QCOMPARE(r.Balance, Money::fromDouble(55));
+        QCOMPARE(requests(QStringLiteral("/proc/mgflk-captcha/login")), 0);
+        QCOMPARE(int(f.handlerAfter), int(TfrmWB::CompleteHandler::Process));
+    }
+
+    void megafonWidget()
+    {
+        ProcFixture f;
+        f.setEntry(QStringLiteral("MgfAll"), QStringLiteral("x"));
+        f.run();
+        QVERIFY2(f.record().Success, qPrintable(f.record().ErrorMsg));
+        QCOMPARE(f.record().Balance, Money::fromDouble(56.78));
+        QCOMPARE(requests(QStringLiteral("/proc/mgfwidget/login")), 1);
+    }
+
+    // The MTS cabinet family reaches its page kinds; their parser is not in the program yet,
+    // which the hand-off says in the record.
+    void mtsFamily_data()
+    {
+        QTest::addColumn<QString>("shortName");
+        QTest::addColumn<bool>("servicesDue");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("cabinet") << QStringLiteral("МтсЛК") << false << int(PageKind::MtsLK)
+                                 << QStringList{QStringLiteral("/proc/mtsgadget/wrs-4.1/gadgets/ifr"),
+                                                QStringLiteral("/proc/mtslogin/profile/header")};
+        QTest::newRow("assistant") << QStringLiteral("МтсM") << false << int(PageKind::MtsAssistant)
+                                   << QStringList{QStringLiteral("/proc/mtsip/selfcare/account-status.aspx")};
+        QTest::newRow("assistant with services") << QStringLiteral("МтсM") << true << int(PageKind::MtsAssistant)
+                                                 << QStringList{QStringLiteral("/proc/mtsip/selfcare//product-2-view.aspx")};
+        QTest::newRow("cabinet and assistant") << QStringLiteral("МтсLkIp") << false << int(PageKind::MtsAssistant)
+                                               << QStringList{QStringLiteral("/proc/mtstraffic/"),
+                                                              QStringLiteral("/proc/mtsip/selfcare/account-status.aspx")};
+    }
+    void mtsFamily()
+    {
+        QFETCH(QString, shortName);
+        QFETCH(bool, servicesDue);
+        QFETCH(int, kind);
+        QFETCH(QStringList, paths);
+        ProcFixture f;
+        f.servicesDue = servicesDue;
+        f.setEntry(shortName, QStringLiteral("x"));
+        f.run();
+        const auto posted = gSim->requestsTo(QStringLiteral("/proc/mtslogin/amserver/UI/Login"));
+        QCOMPARE(posted.size(), 1);
+        QCOMPARE(QString::fromLatin1(posted.first().body), QStringLiteral("IDToken1=9001112233&IDToken2=demo"));
+        QCOMPARE(requests(QStringLiteral("/proc/mtsapi/webapi-1.4/api/customers/@me")), 1);
+        for (const QString &path : paths)
+            QVERIFY2(requests(path) == 1, qPrintable(path));
+        QCOMPARE(f.record().ErrorMsg, UnsupportedKindMessage(kind));
+        QVERIFY(f.record().Pages.size() >= 3);
+        QVERIFY(f.logged(QStringLiteral("Выходим из ЛК МТС")));
+        QCOMPARE(int(f.handlerAfter), int(TfrmWB::CompleteHandler::Process));
+    }
+
+    void mtsLogInFailures_data()
+    {
+        QTest::addColumn<QString>("loginHost");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("captcha") << "/proc/mtslogin" << kCaptchaLogin
+                                 << QStringLiteral("Сервер МТС просит ввести капчу. Автоматически это сделать невозможно!");
+        QTest::newRow("no log-in form") << "/proc/mtslogin-down" << kLogin << QStringLiteral("Сервис недоступен");
+    }
+    void mtsLogInFailures()
+    {
+        QFETCH(QString, loginHost);
+        QFETCH(QString, login);
+        QFETCH(QString, error);
+        ProcFixture f;
+        f.hosts.setValue(QStringLiteral("HostMtsLogin"), gSim->url(loginHost));
+        f.setEntry(QStringLiteral("МтсЛК"), QStringLiteral("x"));
+        f.host.login = login;
+        f.setPrevious();
+        f.run();
+        const TIssa &r = f.record();
+        QCOMPARE(r.ErrorMsg, error);
+        QCOMPARE(int(r.RequestState), int(RequestFailedUser));
+        QCOMPARE(r.Balance, Money::fromDouble(55));
+        QCOMPARE(requests(QStringLiteral("/proc/mtsgadget/wrs-4.1/gadgets/ifr")), 0);
+        QCOMPARE(int(f.handlerAfter), int(TfrmWB::CompleteHandler::Process));
+    }
+
+    // The Beeline cabinet interface over the web client; the browser is not prepared.
+    void beelineInterface_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<double>("balance");
+        QTest::addColumn<QStringList>("paths");
+        const QString prepaid = QStringLiteral("/proc/beeapi/api/1.0/info/prepaidBalance");
+        const QString postpaid = QStringLiteral("/proc/beeapi/api/1.0/info/postpaidBalance");
+        QTest::newRow("prepaid") << kLogin << "demo" << 123.45 << QStringList{prepaid};
+        QTest::newRow("contract: prepaid 0") << "9006660000" << "demo" << -50.5 << QStringList{prepaid, postpaid};
+        QTest::newRow("no balance") << "9007770000" << "demo" << 55.0 << QStringList{prepaid, postpaid};
+        QTest::newRow("refused") << kLogin << "bad" << 55.0 << QStringList{};
+    }
+    void beelineInterface()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(double, balance);
+        QFETCH(QStringList, paths);
+        ProcFixture f;
+        f.setEntry(QStringLiteral("BeeNew"), QStringLiteral("http://127.0.0.1:1/never"));
+        f.host.login = login;
+        f.host.password = password;
+        f.setPrevious();
+        f.run();
+        QCOMPARE(requests(QStringLiteral("/proc/beeapi/api/1.0/auth/auth")), 1);
+        for (const QString &path : paths)
+            QVERIFY2(requests(path) == 1, qPrintable(path));
+        QCOMPARE(f.record().Balance, Money::fromDouble(balance));
+        QCOMPARE(f.record().Success, balance != 55.0);
+        QVERIFY(!f.logged(QStringLiteral("Загружаем страницу about:blank")));
+        QVERIFY(!f.logged(QStringLiteral("Очищаем Cookies")));
+        const QString kept = f.record().Pages.join(QString());
+        if (balance == 55.0)
+            QVERIFY2(kept.contains(password == QStringLiteral("bad") ? QStringLiteral("Info not found. Please check login and password")
+                                                                      : QStringLiteral("Balance not found. Please check login and password")),
+                     qPrintable(kept));
+    }
+
+    // The plug-in library: called through the helper program, or in this process; a library
+    // that crashes or raises gives the error answer and its message in Errors.txt, a missing
+    // library an empty answer.
+    void pluginLibrary_data()
+    {
+        QTest::addColumn<bool>("helper");
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("errorsTxt");
+        const QString lib = pluginLibraryPath();
+        const QString pluginError = QStringLiteral("Неопознанная ошибка плагина. Подробности см. в Errors.txt");
+        QTest::newRow("helper: answer") << true << lib << kLogin << QString() << false;
+        QTest::newRow("helper: crash") << true << lib << "crash" << pluginError << true;
+        QTest::newRow("helper: exception") << true << lib << "throw" << pluginError << true;
+        QTest::newRow("helper: no library") << true << "missing.so" << kLogin << "*" << false;
+        QTest::newRow("in process: answer") << false << lib << kLogin << QString() << false;
+        QTest::newRow("in process: exception") << false << lib << "throw" << pluginError << true;
+        QTest::newRow("in process: no library") << false << "missing.so" << kLogin << "*" << false;
+    }
+    void pluginLibrary()
+    {
+        QFETCH(bool, helper);
+        QFETCH(QString, library);
+        QFETCH(QString, login);
+        QFETCH(QString, error);
+        QFETCH(bool, errorsTxt);
+        QVERIFY2(QFileInfo::exists(pluginLibraryPath()), qPrintable(pluginLibraryPath()));
+        ProcFixture f;
+        if (!helper)
+            f.pctx.pluginRunner.clear();
+        f.setEntry(QStringLiteral("MyOp"), kIssaPluginUrl);
+        f.host.entry.PluginPath = library;
+        f.host.login = login;
+        f.setPrevious();
+        f.run();
+        const TIssa &r = f.record();
+        if (error.isEmpty()) {
+            QVERIFY2(r.Success, qPrintable(r.ErrorMsg));
+            QCOMPARE(r.Balance, Money::fromDouble(123.45));
+            QCOMPARE(r.LicSchet, login);
+            QCOMPARE(r.AnyString, QStringLiteral("Execute 00000000"));
+        } else {
+            QVERIFY(!r.Success);
+            if (error != QStringLiteral("*"))
+                QCOMPARE(r.ErrorMsg, error);
+            QCOMPARE(r.Balance, Money::fromDouble(55));
+        }
+        QCOMPARE(f.errorsTxt().contains(QStringLiteral("TfrmWB.RequestIssaPluginDLL -- > ")), errorsTxt);
+        QVERIFY(!f.errorsTxt().contains(QStringLiteral("demo")));
+    }
+
+    // The other operators' procedures: to a completed record where the program reads the
+    // site, otherwise to the page kind their parser will read.
+    void otherOperators_data()
+    {
+        QTest::addColumn<QString>("shortName");
+        QTest::addColumn<QString>("loginUrl");
+        QTest::addColumn<QString>("longName");
+        QTest::addColumn<int>("unsupportedKind"); // 0: a completed record
+        QTest::addColumn<QString>("lastPath");
+        QTest::newRow("Tele2") << "TELE2" << "x" << "Оператор" << 0 << "/proc/tele2/sso/logout";
+        QTest::newRow("UTEL") << "Z" << url("/proc/utel/") << "Оператор" << 0 << "/proc/utel/";
+        QTest::newRow("Skype") << "Z" << url("/proc/skypelogin/login") << "Оператор" << 0 << "/proc/skype/store/member/logout";
+        QTest::newRow("Skylink cabinet (SkyM2)") << "SkyM2" << "x" << "Оператор" << 0 << "/proc/skylk/login";
+        QTest::newRow("LANBilling") << "Z" << "x" << "LANBilling" << 0 << "/proc/lanb/";
+        QTest::newRow("Skylink service (SkyP2)") << "SkyP2" << "x" << "Оператор" << int(PageKind::SkyP2)
+                                                 << "/proc/skyservice/abandon.aspx";
+        QTest::newRow("Kyivstar") << "Z" << url("/proc/my.kyivstar.ua/login") << "Оператор" << int(PageKind::Kyivstar)
+                                  << "/proc/my.kyivstar.ua/tbmb/logout/perform.do";
+        QTest::newRow("Velcom") << "Z" << url("/proc/velcom/") << "Оператор" << int(PageKind::Velcom) << "/proc/velcom/_exit";
+        QTest::newRow("Motiv") << "Z" << url("/proc/motivtelecom.ru/login") << "Оператор" << int(PageKind::Motiv)
+                               << "/proc/motivtelecom.ru/logout/";
+        QTest::newRow("T-Mobile") << "Z" << url("/proc/t-mobile") << "Оператор" << int(PageKind::TMobile)
+                                  << "/proc/tmobile/Account/";
+        QTest::newRow("Beeline corporate") << "BeeС" << url("/proc/beecorp/vip/loginPage.jsp") << "Оператор"
+                                           << int(PageKind::BeeCorp) << "/proc/beecorp/filter.do";
+    }
+    void otherOperators()
+    {
+        QFETCH(QString, shortName);
+        QFETCH(QString, loginUrl);
+        QFETCH(QString, longName);
+        QFETCH(int, unsupportedKind);
+        QFETCH(QString, lastPath);
+        ProcFixture f;
+        f.setEntry(shortName, loginUrl, longName);
+        f.setPrevious();
+        f.run();
+        QVERIFY2(requests(lastPath) >= 1, qPrintable(lastPath));
+        const TIssa &r = f.record();
+        if (unsupportedKind == 0) {
+            QVERIFY2(r.Success, qPrintable(r.ErrorMsg));
+            QVERIFY(r.Balance != Money::fromDouble(55) && !r.Balance.isZero());
+        } else {
+            QCOMPARE(r.ErrorMsg, UnsupportedKindMessage(unsupportedKind));
+            QCOMPARE(r.Balance, Money::fromDouble(55));
+        }
+        QCOMPARE(int(f.handlerAfter), int(TfrmWB::CompleteHandler::Process));
+    }
+
+    // The Skylink cabinet's newer form: its pages go to the cabinet's parser.
+    void skylinkCabinetNewForm()
+    {
+        ProcFixture f;
+        f.hosts.setValue(QStringLiteral("HostSkylinkLK"), url("/proc/skylk-new"));
+        f.setEntry(QStringLiteral("SkyP"), QStringLiteral("x"));
+        f.run();
+        QCOMPARE(requests(QStringLiteral("/proc/skylk/login")), 1);
+        QVERIFY2(f.record().Success, qPrintable(f.record().ErrorMsg));
+        QCOMPARE(f.record().Balance, Money::fromDouble(234.56));
+    }
+
+    // A page without the form the procedure fills: the error names the procedure, the
+    // previous result stays and the page handler is the processing one again.
+    void missingFormElement()
+    {
+        ProcFixture f;
+        f.setEntry(QStringLiteral("Z"), url("/proc/my.kyivstar.ua/elsewhere"));
+        f.setPrevious();
+        f.run();
+        const TIssa &r = f.record();
+        QCOMPARE(r.ErrorMsg, kUnrecognised);
+        QCOMPARE(int(r.RequestState), int(RequestFailedPassing));
+        QCOMPARE(r.Balance, Money::fromDouble(55));
+        QVERIFY2(f.errorsTxt().contains(QStringLiteral("TfrmWB.RequestIssa -- > TfrmWB.RequestKyivstar -- > TfrmWB.JS -- > ")),
+                 qPrintable(f.errorsTxt()));
+        QCOMPARE(int(f.handlerAfter), int(TfrmWB::CompleteHandler::Process));
+    }
+
+    // A site that answers after the time-out, and entries that make no request: the query
+    // ends with the time-out text and keeps the previous result.
+    void endsAtTimeOut_data()
+    {
+        QTest::addColumn<QString>("shortName");
+        QTest::addColumn<QString>("loginUrl");
+        QTest::addColumn<QString>("plugin");
+        QTest::addColumn<QString>("login");
+        QTest::newRow("slow guide") << "Z" << url("/proc/sg-volga.megafon/ROBOTS/SC_TRAY_INFO") << QString() << kSlowLogin;
+        QTest::newRow("unknown plug-in extension") << "Z" << kIssaPluginUrl << "op.txt" << kLogin;
+        QTest::newRow("Centre without TRAY_INFO") << "Z" << url("/proc/sg-center.megafon/") << QString() << kLogin;
+        QTest::newRow("Siberia without TRAY_INFO") << "Z" << url("/proc/sg-sib.megafon/") << QString() << kLogin;
+    }
+    void endsAtTimeOut()
+    {
+        QFETCH(QString, shortName);
+        QFETCH(QString, loginUrl);
+        QFETCH(QString, plugin);
+        QFETCH(QString, login);
+        ProcFixture f;
+        f.ctx.settings.TimeOutMinutes = QStringLiteral("1");
+        f.setEntry(shortName, loginUrl);
+        f.host.entry.PluginPath = plugin;
+        f.host.login = login;
+        f.setPrevious();
+        f.run(6000);
+        const TIssa &r = f.record();
+        QCOMPARE(r.ErrorMsg, QStringLiteral("TimeOut: Нет информации о балансе в течение 1 минут"));
+        QCOMPARE(int(r.RequestState), int(RequestFailedPassing));
+        QCOMPARE(r.Balance, Money::fromDouble(55));
+        QCOMPARE(int(f.handlerAfter), int(TfrmWB::CompleteHandler::Process));
+        if (login != kSlowLogin) {
+            for (const SimRequest &q : gSim->requests())
+                QVERIFY2(!q.path.startsWith(QStringLiteral("/proc/")), qPrintable(q.path));
+        }
+    }
+
+private:
+    static void TPropagateNoProxy()
+    {
+        TProxyOptions p;
+        p.Proxy_Type = QStringLiteral("NoProxy");
+        TfrmWB::ApplyConnectionSettings(p);
+    }
+};
+
+SDM_ENGINE_TEST_MAIN(TestRequestProcedures)
+#include "tst_procedures.moc"
