@@ -329,6 +329,37 @@ private Q_SLOTS:
         QCOMPARE(int(f.handlerAfter), int(TfrmWB::CompleteHandler::Process));
     }
 
+    // Pages that never show the balance: the procedures stop reading after their rounds
+    // (Volga pages 30, UTEL 15, the widget 10 keeping a page each round) and hand over
+    // what they have, well before the two-minute time-out.
+    void pollingLimits_data()
+    {
+        QTest::addColumn<QString>("shortName");
+        QTest::addColumn<QString>("loginUrl");
+        QTest::addColumn<int>("keptPages"); // -1: not counted
+        QTest::newRow("Volga pages") << "Z" << url("/proc/sg-volga.megafon/") << -1;
+        QTest::newRow("UTEL") << "Z" << url("/proc/utel/") << -1;
+        // The widget page, one per round, and the page the hand-off keeps as it parses it.
+        QTest::newRow("widget") << "MgfAll" << "x" << 12;
+    }
+    void pollingLimits()
+    {
+        QFETCH(QString, shortName);
+        QFETCH(QString, loginUrl);
+        QFETCH(int, keptPages);
+        ProcFixture f;
+        f.setEntry(shortName, loginUrl);
+        f.host.login = QStringLiteral("9003330000");
+        f.setPrevious(false);
+        f.run();
+        const TIssa &r = f.record();
+        QVERIFY(!r.Success);
+        QVERIFY2(!r.ErrorMsg.isEmpty() && !r.ErrorMsg.contains(QStringLiteral("TimeOut")), qPrintable(r.ErrorMsg));
+        if (keptPages >= 0)
+            QCOMPARE(r.Pages.size(), keptPages);
+        QCOMPARE(int(f.handlerAfter), int(TfrmWB::CompleteHandler::Process));
+    }
+
     // The cabinet: log-in, key and server time, three JSON answers and the remainders page.
     void megafonCabinet()
     {

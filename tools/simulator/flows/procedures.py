@@ -6,7 +6,8 @@ Accounts: login 9001112233 with password "demo" logs in everywhere; any other pa
 refused. Special logins: 9005550000 gets a captcha page, 9009990000 a site that answers
 only after two minutes, 9004440000 a closed session (Megafon Volga pages), 9006660000 a
 Beeline contract customer (prepaid balance 0), 9007770000 a Beeline customer without any
-balance.
+balance, 9003330000 logs in to pages that never show the balance (Megafon Volga pages, the
+balance widget, UTEL).
 
 Answer pages are the parser fixtures of tests/data/parsers where the parser exists, so a
 query of this site ends in the record those fixtures give.
@@ -42,6 +43,7 @@ SLOW = "9009990000"
 SESSION_CLOSED = "9004440000"
 BEE_CONTRACT = "9006660000"
 BEE_NOTHING = "9007770000"
+NO_BALANCE = "9003330000"
 
 HEAD = ('<html><head><meta http-equiv="Content-Type" content="text/html; charset=windows-1251">'
         '<title>%s</title>%s</head><body>')
@@ -84,7 +86,7 @@ def login_of(value):
 
 
 def right(login, password):
-    return login_of(login) in (LOGIN, CAPTCHA, SLOW, SESSION_CLOSED, BEE_CONTRACT, BEE_NOTHING) \
+    return login_of(login) in (LOGIN, CAPTCHA, SLOW, SESSION_CLOSED, BEE_CONTRACT, BEE_NOTHING, NO_BALANCE) \
         and password == PASSWORD
 
 
@@ -154,6 +156,8 @@ def volga_login(req):
         return page("Сервис-Гид", "<p>Сессия закрыта. Войдите снова.</p>")
     if not right(form.get("LOGIN", ""), form.get("PASSWD", "")):
         return page("Сервис-Гид", "<p>Сессия закрыта: неверный пароль</p>")
+    if login_of(form.get("LOGIN", "")) == NO_BALANCE:
+        return page("Сервис-Гид", "<p>Добро пожаловать</p>")
     return fixture("MegafonVolga/page.html")
 
 
@@ -231,6 +235,8 @@ def widget_login(req):
     form = req.form()
     if not right(form.get("login", ""), form.get("password", "")):
         return page("Виджет", "<p>Неверный пароль</p>")
+    if login_of(form.get("login", "")) == NO_BALANCE:
+        return page("Виджет", "<p>Загрузка...</p>")
     return fixture("MegafonXml2/widget.html")
 
 
@@ -378,6 +384,8 @@ def utel_login(req):
     form = req.form()
     if not right(form.get("LOGIN", ""), form.get("PASSWORD", "")):
         return page("UTEL", "<p>Неверный пароль</p>" + UTEL_FORM)
+    if login_of(form.get("LOGIN", "")) == NO_BALANCE:
+        return fixture("UTEL/account/02.html")
     return fixture("UTEL/account/03.html")
 
 
