@@ -6,15 +6,19 @@
 #include "app/CommandLine.h"
 #include "app/RemoteControl.h"
 #include "app/RequestCycle.h"
+#include "app/SystemIntegration.h"
 #include "app/bridge/EngineBridge.h"
 #include "util/SdmError.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
 
 #include <csignal>
+#include <unistd.h>
 #include <cstdio>
 
 #ifdef Q_OS_LINUX
@@ -67,6 +71,44 @@ void qtMessageToLog(QtMsgType type, const QMessageLogContext &, const QString &m
         std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
 }
 
+// The installer: copies the program into its folder (the one of the last installed copy,
+// or ~/Saldomir) and puts a shortcut on the desktop. On a terminal it asks before it
+// replaces an installed copy.
+int runInstaller(const QStringList &args)
+{
+    QTextStream out(stdout);
+    QString folder = sdm::prefixedValue(args, QStringLiteral("/Folder="));
+    if (folder.isEmpty()) {
+        const QString last = sdm::ProgramPathFromRegistry();
+        folder = last.isEmpty() ? QDir::homePath() + QStringLiteral("/Saldomir") : QFileInfo(last).absolutePath();
+    }
+    sdm::InstallRequest r;
+    r.folder = folder;
+    r.sourceProgram = QCoreApplication::applicationFilePath();
+    r.desktopDir = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    r.menuDir = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    r.menuShortcut = sdm::hasSwitch(args, QStringLiteral("MenuShortcut"));
+    out << QStringLiteral("Установка программы \"Saldomir\" v.18.03 в ") << folder << Qt::endl;
+    QString installed, message;
+    sdm::InstallResult res = sdm::InstallProgram(r, &installed, &message);
+    if (res == sdm::InstallResult::AlreadyInstalled && isatty(fileno(stdin))) {
+        out << message << QStringLiteral(" [y/N] ") << Qt::flush;
+        QTextStream in(stdin);
+        if (in.readLine().trimmed().toLower().startsWith(QLatin1Char('y'))) {
+            r.replaceExisting = true;
+            res = sdm::InstallProgram(r, &installed, &message);
+        } else {
+            return 1;
+        }
+    }
+    if (!message.isEmpty())
+        out << message << Qt::endl;
+    if (res != sdm::InstallResult::Installed)
+        return 1;
+    out << QStringLiteral("Программа \"Saldomir\" успешно установлена: ") << installed << Qt::endl;
+    return 0;
+}
+
 volatile std::sig_atomic_t g_terminate = 0;
 void onTerminateSignal(int) { g_terminate = 1; }
 
@@ -89,6 +131,9 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(qtMessageToLog);
     QGuiApplication app(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    if (sdm::IsInstallerName(QCoreApplication::applicationFilePath()))
+        return runInstaller(args);
 
     sdm::AppContext ctx;
     ctx.programPath = QCoreApplication::applicationFilePath();
@@ -120,6 +165,13 @@ int main(int argc, char *argv[])
         if (!workDirWarning.isEmpty())
             ctx.appendError(workDirWarning);
         sdm::TruncateFile(ctx.path(QStringLiteral("Errors.txt")));
+        // Running from the desktop or a temporary folder loses data sooner or later: say so.
+        const QString where = sdm::LocationWarning(ctx.workDir, QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+                                                   QDir::tempPath());
+        if (!where.isEmpty()) {
+            std::fprintf(stderr, "%s\n", QStringLiteral("Предупреждение: ").append(where.section(QLatin1Char('\n'), 0, 1)).toLocal8Bit().constData());
+            ctx.log(where, true);
+        }
         sdm::LoadCatalogueAndAccounts(ctx);
     } catch (...) {
         std::fprintf(stderr, "%s\n", sdm::currentExceptionMessage().toLocal8Bit().constData());
@@ -167,6 +219,7 @@ int main(int argc, char *argv[])
         ctx.flags.terminating = true;
         try {
             sdm::SaveState(ctx);
+            sdm::SaveProgramPathToRegistry(ctx.programPath);
         } catch (...) {
             ctx.appendError(sdm::currentExceptionMessage());
         }
@@ -174,6 +227,7 @@ int main(int argc, char *argv[])
         // Emergency stop: a process still alive two seconds after exit is ended by force.
         QTimer::singleShot(2000, [&ctx] {
             ctx.log(QStringLiteral("Выходим через HALT"), true);
+            ctx.appendError(QStringLiteral("HaltTimerTimer"));
             std::_Exit(0);
         });
         QCoreApplication::quit();
