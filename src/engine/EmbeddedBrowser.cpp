@@ -101,10 +101,18 @@ protected:
 
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
 
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
-        if (isMainFrame)
+        if (isMainFrame) {
+            // The document is on its way out from here on (unless only the fragment changes):
+            // a script sent to it now may never answer.
+            const bool sameDocument = url.hasFragment() && type != NavigationTypeFormSubmitted &&
+                                      type != NavigationTypeReload &&
+                                      url.adjusted(QUrl::RemoveFragment) == this->url().adjusted(QUrl::RemoveFragment);
+            if (!sameDocument)
+                m_owner->m_navigationRequestedMs = nowMs();
             Q_EMIT m_owner->BeforeNavigate(url.toString());
+        }
         return true;
     }
 
@@ -154,6 +162,7 @@ EmbeddedBrowser::EmbeddedBrowser(QObject *parent)
     // second: the operators' scripts would crawl, and so would the waits for them.
     m_page->setVisible(true);
     connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        m_navigationRequestedMs = 0;
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
             m_loading = true;
@@ -167,7 +176,7 @@ EmbeddedBrowser::EmbeddedBrowser(QObject *parent)
             m_loading = false;
             m_hasDocument = true;
             m_lastCompleteMs = nowMs();
-            Q_EMIT DocumentComplete(info.url().toString());
+            completeLater(info.url().toString(), QString());
             break;
         case QWebEngineLoadingInfo::LoadFailedStatus:
             m_loading = false;
@@ -175,8 +184,7 @@ EmbeddedBrowser::EmbeddedBrowser(QObject *parent)
                 break;
             m_hasDocument = true;
             m_lastCompleteMs = nowMs();
-            Q_EMIT LoadFailed(info.url().toString(), info.errorString());
-            Q_EMIT DocumentComplete(info.url().toString());
+            completeLater(info.url().toString(), info.errorString().isEmpty() ? QStringLiteral("?") : info.errorString());
             break;
         }
     });
@@ -240,6 +248,18 @@ EmbeddedBrowser::~EmbeddedBrowser()
     m_page = nullptr;
     delete m_profile;
     m_profile = nullptr;
+}
+
+// The handlers of a completed document wait, with the event loop running, for seconds. They
+// run from the next turn of the event loop, not inside the browser's own notification, where
+// nested waiting holds up the browser's replies to scripts.
+void EmbeddedBrowser::completeLater(const QString &address, const QString &error)
+{
+    QTimer::singleShot(0, this, [this, address, error] {
+        if (!error.isEmpty())
+            Q_EMIT LoadFailed(address, error);
+        Q_EMIT DocumentComplete(address);
+    });
 }
 
 QWebEnginePage *EmbeddedBrowser::page() const
@@ -501,7 +521,7 @@ TSettleState EmbeddedBrowser::ProbeSettle()
     try {
         v = Evaluate(QStringLiteral("var s = window.__sdmSettle;"
                                     "return [document.readyState, s ? s.pending : -1, s ? performance.now() - s.last : -1];"),
-                     false, 2000)
+                     false, kProbeTimeoutMs)
                 .toList();
     } catch (const SdmError &) {
         return st; // no document to ask (navigation in progress): not quiet
@@ -514,6 +534,13 @@ TSettleState EmbeddedBrowser::ProbeSettle()
     st.pending = qMax(0, pending);
     st.quietMs = st.probed ? v.at(2).toDouble() : double(MsSinceLastComplete());
     return st;
+}
+
+bool EmbeddedBrowser::IsLoading() const
+{
+    // A navigation that was accepted but never started loading (blocked by the browser)
+    // stops counting after a while.
+    return m_loading || (m_navigationRequestedMs && nowMs() - m_navigationRequestedMs < kNavigationStartMs);
 }
 
 qint64 EmbeddedBrowser::MsSinceLastComplete() const

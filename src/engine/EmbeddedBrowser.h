@@ -58,6 +58,10 @@ class EmbeddedBrowser : public QObject
     Q_OBJECT
 public:
     static constexpr int kScriptTimeoutMs = 10000;
+    // A probe of the settle state that takes longer than this counts as "not quiet".
+    static constexpr int kProbeTimeoutMs = 400;
+    // How long a requested navigation counts as loading before its load has started.
+    static constexpr int kNavigationStartMs = 1500;
     // A download larger than this is cancelled: an answer page is never that big.
     static constexpr qint64 kMaxDownloadBytes = 32 * 1024 * 1024;
 
@@ -79,7 +83,8 @@ public:
 
     // Something was loaded (there is a current document).
     bool HasDocument() const { return m_hasDocument; }
-    bool IsLoading() const { return m_loading; }
+    // A navigation is on its way: requested, or loading.
+    bool IsLoading() const;
     QString Url() const;
 
     // Runs a function body in the isolated world (or in the page's world) and returns what
@@ -143,6 +148,7 @@ Q_SIGNALS:
 
 private:
     class Page;
+    void completeLater(const QString &address, const QString &error);
     void handleDownload(QWebEngineDownloadRequest *download);
     void finishDownload(QWebEngineDownloadRequest *download);
     QString elementScript(const QString &name, const QString &action);
@@ -155,6 +161,7 @@ private:
     bool m_hasDocument = false;
     bool m_loading = false;
     qint64 m_lastCompleteMs = 0;
+    qint64 m_navigationRequestedMs = 0;
     int m_downloadCount = 0;
 };
 

@@ -86,6 +86,9 @@ int WaitSettled(EmbeddedBrowser &browser, int upperMs, const TSettleRule &rule, 
     auto ended = [&] {
         return (flags && (flags->stopRequested || flags->terminating)) || QCoreApplication::closingDown();
     };
+    // The empty start page has no scripts to wait for.
+    if (!browser.IsLoading() && browser.Url() == QStringLiteral("about:blank"))
+        return int(t.elapsed());
     while (!ended()) {
         const qint64 left = upperMs - t.elapsed();
         if (left <= 0)

@@ -3,6 +3,7 @@
 // processing, after switching scripts) end as soon as the page is quiet: no navigation in
 // progress, ready state "complete", no request (XMLHttpRequest, fetch) and no short timer
 // (up to 1 s) of the page pending, and no change of the document for the quiet interval.
+// The empty start page (about:blank) is quiet at once.
 // The fixed time of each wait stays its upper bound; the fixed-waits option restores the
 // full waits.
 
@@ -15,7 +16,7 @@ struct TSettleState;
 struct TSettleRule
 {
     bool fixedWaits = false;
-    int quietMs = 250;
+    int quietMs = 150;
     int pollMs = 25;
 };
 
