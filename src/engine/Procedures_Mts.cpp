@@ -178,7 +178,7 @@ void TRequestIssa::RequestMtsIP(TfrmWB &wb, bool logIn)
             } else {
                 s.log(QStringLiteral("Адрес ИП не найден. Применяем дефолтовый: ") + base + QStringLiteral("."));
             }
-            const bool servicesDue = m_ctx.needServicesRefresh && m_ctx.needServicesRefresh(ScriptLogin(wb.QueryLogin()));
+            const bool servicesDue = m_ctx.needServicesRefresh && m_ctx.needServicesRefresh(wb, ScriptLogin(wb.QueryLogin()));
             if (servicesDue) {
                 s.log(QStringLiteral("Переходим на \"Подключенные услуги\""));
                 s.open(base + QStringLiteral("/product-2-view.aspx"));

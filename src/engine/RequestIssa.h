@@ -23,7 +23,7 @@ struct TProcedureContext
     bool showCaptchaOnlyIfInfoWindowVisible = false; // Captcha/ShowCaptchaOnlyIfInfoWindowVisible
     std::function<bool()> balanceTableVisible;      // null: not visible
     // NeedServicesRefresh of a login (the page hand-off's rule); null: never due.
-    std::function<bool(const QString &login)> needServicesRefresh;
+    std::function<bool(TfrmWB &wb, const QString &login)> needServicesRefresh;
     // AddUrl of account n (its cabinet address); null: none.
     std::function<QString(int n)> addUrl;
     // Folder of plug-in files given without a drive or root.

@@ -124,7 +124,7 @@ struct ProcFixture
         pctx.pluginDir = work.path();
         pctx.pluginRunner = pluginRunner();
         pctx.addUrl = [](int) { return gSim->url(QStringLiteral("/proc/lanb/")); };
-        pctx.needServicesRefresh = [this](const QString &) { return servicesDue; };
+        pctx.needServicesRefresh = [this](TfrmWB &, const QString &) { return servicesDue; };
         pctx.webClientTimeoutMs = 20000;
     }
 

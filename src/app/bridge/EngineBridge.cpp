@@ -1,5 +1,7 @@
 #include "app/bridge/EngineBridge.h"
 
+#include "engine/RequestIssa.h"
+
 namespace sdm {
 
 EngineBridge::EngineBridge(AppContext &ctx) : m_ctx(ctx) {}
@@ -35,9 +37,23 @@ THandOffContext EngineBridge::HandOffContext()
                              m_ctx.history.get(), &m_ctx.optionsIni, m_ctx.clock, m_ctx.workDir, m_ctx.logger.get());
 }
 
+TProcedureContext EngineBridge::ProcedureContext(TPageHandOffEngine &handOff)
+{
+    TProcedureContext c;
+    c.catalogue = &m_ctx.catalogue;
+    c.mtsGetBalanceFromFirstPage = handOff.Context().settings.mtsGetBalanceFromFirstPage;
+    c.showCaptchaOnlyIfInfoWindowVisible = m_ctx.misc.ShowCaptchaOnlyIfInfoWindowVisible;
+    c.needServicesRefresh = [&handOff](TfrmWB &wb, const QString &login) { return handOff.NeedServicesRefresh(wb, login); };
+    c.addUrl = [this](int n) { return m_ctx.phones.row(n).ExSetup.AddUrl; };
+    c.pluginDir = m_ctx.workDir;
+    c.pluginRunner = DefaultPluginRunner();
+    return c;
+}
+
 void EngineBridge::RequestInfoForPhoneID(int n, int pauseMs, const TIssaUrlInfo &)
 {
     TPageHandOffEngine handOff(HandOffContext());
+    TRequestIssa procedures(ProcedureContext(handOff));
     TQueryContext qc;
     qc.flags = &m_ctx.flags;
     qc.state = &m_state;
@@ -45,7 +61,7 @@ void EngineBridge::RequestInfoForPhoneID(int n, int pauseMs, const TIssaUrlInfo 
     qc.errors = m_ctx.errors.get();
     qc.hosts = &m_ctx.catalogue.hosts();
     qc.handOff = &handOff;
-    qc.procedures = m_procedures.get();
+    qc.procedures = m_procedures ? m_procedures.get() : &procedures;
     qc.settings = QuerySettings();
     TfrmWB::RunQuery(*this, qc, n, pauseMs);
 }

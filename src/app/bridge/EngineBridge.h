@@ -6,6 +6,7 @@
 #include "app/AppContext.h"
 #include "app/RequestCycle.h"
 #include "engine/PageHandOffEngine.h"
+#include "engine/RequestIssa.h"
 #include "engine/WBForm.h"
 
 #include <memory>
@@ -33,6 +34,8 @@ public:
     // The options one query reads, taken fresh for every account.
     TQuerySettings QuerySettings() const;
     THandOffContext HandOffContext();
+    // What the operator request procedures read; valid while handOff lives.
+    TProcedureContext ProcedureContext(TPageHandOffEngine &handOff);
 
 private:
     AppContext &m_ctx;
