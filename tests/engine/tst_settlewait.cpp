@@ -86,7 +86,8 @@ private Q_SLOTS:
         QVERIFY(WaitSettled(b, 2000, TSettleRule(), &flags) < 1500);
         TSettleRule fixed;
         fixed.fixedWaits = true;
-        QVERIFY(WaitSettled(b, 600, fixed, &flags) >= 600);
+        // (The program's Wait runs on a coarse timer, which may end a few per cent early.)
+        QVERIFY(WaitSettled(b, 600, fixed, &flags) >= 550);
         // With page scripts off the hooks do not run; the page still counts as quiet.
         b.SetScriptsEnabled(false);
         QVERIFY(loadPage(b, gSim->url(QStringLiteral("/settle/busy.html?ms=5000"))));
