@@ -9,6 +9,7 @@
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QtTest>
@@ -306,6 +307,57 @@ private Q_SLOTS:
         QCOMPARE(f.handOff.addresses.size(), 2);
         QVERIFY(f.handOff.addresses.last().contains(QStringLiteral("three")));
         QCOMPARE(f.state.LoadedPagesCount, 3);
+    }
+
+    // With page scripts off the page's own scripts do not run, but the engine's scripts and
+    // DOM operations still work; a failing script names itself in the error.
+    void scriptsOffAndScriptErrors()
+    {
+        QueryFixture f;
+        TfrmWB wb(f.host, f.ctx);
+        wb.SetScriptsEnabled(false);
+        QVERIFY(logHas(wb, QStringLiteral("Выключаем поддержку JavaScript")));
+        load(wb, gSim->url(QStringLiteral("/settle/busy.html?ms=300")));
+        wb.JS(QStringLiteral("document.getElementById('state').textContent = 'set by the engine'"));
+        QCOMPARE(textOf(wb, QStringLiteral("state")), QStringLiteral("set by the engine"));
+        QCOMPARE(textOf(wb, QStringLiteral("busy")), QString());
+        wb.SetScriptsEnabled(true);
+        load(wb, gSim->url(QStringLiteral("/login/ecare")));
+        wb.JS(QStringLiteral("var sdmSeen = 1;"));
+        wb.JS(QStringLiteral("document.all.userName.value = typeof submitForm + sdmSeen"));
+        QCOMPARE(wb.Browser().ElementValue(QStringLiteral("userName")), QStringLiteral("function1"));
+        QString message;
+        try {
+            wb.JS(QStringLiteral("noSuchFunction(1)"));
+        } catch (const SdmError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.startsWith(QStringLiteral("TfrmWB.JS -- > ")), qPrintable(message));
+        QVERIFY(message.endsWith(QStringLiteral("Ошибка при выполнении команды: noSuchFunction(1)")));
+    }
+
+    void keptPagesAndFailQuery()
+    {
+        QueryFixture f;
+        TfrmWB wb(f.host, f.ctx);
+        wb.CurrentPhoneID = 1;
+        wb.LastUrl = QStringLiteral("http://h/page");
+        QStringList &pages = f.host.issas[1].Pages;
+        wb.AddLoadedPage(pages, QStringLiteral("<html><BODY></Body></html>"));
+        QVERIFY(pages.isEmpty());
+        wb.AddLoadedPage(pages, QStringLiteral("<p>1</p>"));
+        QCOMPARE(pages, QStringList{QStringLiteral("<p>1</p>\n\r\n\r<!-- http://h/page -->")});
+        wb.FailQuery(QStringLiteral("<p>2</p>"), QStringLiteral("Неверный пароль"));
+        QCOMPARE(pages.size(), 2);
+        QCOMPARE(f.host.issas[1].RequestState, quint8(RequestFailedUser));
+        QCOMPARE(f.host.issas[1].ErrorMsg, QStringLiteral("Неверный пароль"));
+        QVERIFY(wb.QueryDone);
+        wb.SaveHtmlLog(QStringLiteral("<p>сохранено</p>"));
+        const QStringList saved = QDir(f.work.path()).entryList({QStringLiteral("*.html")});
+        QCOMPARE(saved.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d-\\d{3}\\.html$")).match(saved.first()).hasMatch(),
+                 qPrintable(saved.first()));
+        QCOMPARE(QueryFixture::readText(f.work.file(saved.first())), QStringLiteral("<p>сохранено</p>"));
     }
 
     void newWindowsAndDialogsSuppressed()
