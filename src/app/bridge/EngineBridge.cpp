@@ -61,7 +61,7 @@ void EngineBridge::RequestInfoForPhoneID(int n, int pauseMs, const TIssaUrlInfo 
     qc.errors = m_ctx.errors.get();
     qc.hosts = &m_ctx.catalogue.hosts();
     qc.handOff = &handOff;
-    qc.procedures = m_procedures ? m_procedures.get() : &procedures;
+    qc.procedures = &procedures;
     qc.settings = QuerySettings();
     TfrmWB::RunQuery(*this, qc, n, pauseMs);
 }

@@ -40,7 +40,6 @@ public:
 private:
     AppContext &m_ctx;
     TEngineState m_state;
-    std::unique_ptr<TRequestProcedures> m_procedures;
 };
 
 } // namespace sdm
