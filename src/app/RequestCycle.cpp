@@ -153,6 +153,14 @@ bool RequestCycle::HaseBadPhones() const
     return false;
 }
 
+bool RequestCycle::AutoUpdateDue() const
+{
+    if (!m_ctx.options.AutoUpdate)
+        return false;
+    const double days = toOleDate(m_ctx.now()) - m_ctx.misc.UpdatesLastRequest;
+    return qint64(days) >= m_ctx.options.AutoUpdateDays;
+}
+
 QVector<StaleAccount> RequestCycle::staleAccounts() const
 {
     QVector<StaleAccount> out;
@@ -187,7 +195,8 @@ void RequestCycle::TimeForRequestIsGone(bool automatic)
                 }
             }
         }
-        call(m_hooks.autoUpdateCheck);
+        if (AutoUpdateDue())
+            call(m_hooks.autoUpdateCheck);
         if (m_ctx.options.SendMail && m_ctx.options.EveryRequest && !m_ctx.flags.stopRequested)
             call(m_hooks.sendMail, m_ctx.options.SendOnlyRed);
         if (!m_ctx.flags.stopRequested)

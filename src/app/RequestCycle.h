@@ -41,7 +41,7 @@ struct RequestCycleHooks
     std::function<void()> afterRequestPlugins;
     std::function<void()> pluginTimerTick;
     std::function<void(bool onlyAlarm)> sendMail;
-    std::function<void()> autoUpdateCheck;
+    std::function<void()> autoUpdateCheck; // called when the automatic check is due
     std::function<void(const QVector<StaleAccount> &)> staleAlert;
     std::function<void()> trimWorkingSet;
 };
@@ -64,6 +64,8 @@ public:
     // Message 1037.
     void QueryFailedRequested();
     bool HaseBadPhones() const;
+    // Updates/AutoUpdate is on and at least AutoUpdateDays whole days passed since the last check.
+    bool AutoUpdateDue() const;
     void ConfigureRequestTimers();
 
     bool busy() const { return m_busy; }

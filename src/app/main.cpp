@@ -2,6 +2,7 @@
 // one-shot query, and the normal tray-resident run.
 #include "accounts/PasswordEncoderCli.h"
 #include "app/AppContext.h"
+#include "app/AppWindows.h"
 #include "app/BatchMode.h"
 #include "app/CommandLine.h"
 #include "app/RemoteControl.h"
@@ -159,6 +160,8 @@ int main(int argc, char *argv[])
             return 0;
     }
 
+    // The user interface plugs in here; until it exists the program runs without windows.
+    sdm::AppWindows windows;
     try {
         sdm::InitCommon(ctx);
         g_qtLog = ctx.logger.get();
@@ -171,15 +174,18 @@ int main(int argc, char *argv[])
         if (!where.isEmpty()) {
             std::fprintf(stderr, "%s\n", QStringLiteral("Предупреждение: ").append(where.section(QLatin1Char('\n'), 0, 1)).toLocal8Bit().constData());
             ctx.log(where, true);
+            if (!windows.ConfirmLocation(where))
+                return 1;
         }
         sdm::LoadCatalogueAndAccounts(ctx);
+        windows.CreateWindows(ctx);
     } catch (...) {
         std::fprintf(stderr, "%s\n", sdm::currentExceptionMessage().toLocal8Bit().constData());
         return 1;
     }
 
     sdm::EngineBridge engine(ctx);
-    sdm::RequestCycleHooks hooks;
+    sdm::RequestCycleHooks hooks = windows.CycleHooks();
     hooks.trimWorkingSet = trimWorkingSet;
     sdm::RequestCycle cycle(ctx, engine, hooks);
 
@@ -245,7 +251,8 @@ int main(int argc, char *argv[])
                 cycle.QueryFailedRequested();
                 break;
             default:
-                break; // the balance table window arrives with the user interface
+                windows.ShowHideBalanceTable();
+                break;
             }
         } catch (...) {
             const QString msg = sdm::currentExceptionMessage();
@@ -272,6 +279,8 @@ int main(int argc, char *argv[])
     // Start-up work, one second after creation.
     QTimer::singleShot(1000, &app, [&] {
         try {
+            if (!QFileInfo::exists(ctx.path(QStringLiteral("Options.ini"))))
+                windows.FirstStart(ctx);
             sdm::LoadOptions(ctx);
             sdm::LoadHistoryIntoRecords(ctx);
             cycle.StartTimers();

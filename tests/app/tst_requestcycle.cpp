@@ -167,6 +167,26 @@ private Q_SLOTS:
         QCOMPARE(engine.queried.size(), 5);
     }
 
+    void automaticUpdateCheckIsDueAfterItsDays()
+    {
+        FixedClock clock(QDateTime(QDate(2026, 12, 12), QTime(12, 0)));
+        ctx->clock = &clock;
+        int checks = 0;
+        RequestCycleHooks hooks;
+        hooks.autoUpdateCheck = [&] { ++checks; };
+        RequestCycle cycle(*ctx, engine, hooks);
+        ctx->options.AutoUpdate = true;
+        ctx->options.AutoUpdateDays = 5;
+        ctx->misc.UpdatesLastRequest = toOleDate(QDateTime(QDate(2026, 12, 8), QTime(13, 0))); // 3.96 days ago
+        QVERIFY(!cycle.AutoUpdateDue());
+        ctx->misc.UpdatesLastRequest = toOleDate(QDateTime(QDate(2026, 12, 7), QTime(12, 0)));
+        QVERIFY(cycle.AutoUpdateDue());
+        cycle.TimeForRequestIsGone(false);
+        QCOMPARE(checks, 1);
+        ctx->options.AutoUpdate = false;
+        QVERIFY(!cycle.AutoUpdateDue());
+    }
+
     void periodicTimerInterval()
     {
         ctx->options.Periodical = true;
