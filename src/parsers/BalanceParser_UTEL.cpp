@@ -28,15 +28,18 @@ void ParseBalance_UTEL(const QStringList &pages, TIssa &issa)
             return;
         }
         const QString page = pages.at(2);
-        issa.Balance = decimalWithComma(group(QStringLiteral("id=balancefornumber.*?>([\\d|\\.|\\-]*?) "), page));
+        // Tag and attribute names in either letter case, the id with or without quotes: older
+        // browsers wrote <TD id=balancefornumber>, current ones <td id="balancefornumber">.
+        issa.Balance
+            = decimalWithComma(group(QStringLiteral("(?i:id)=\"?balancefornumber.*?>([\\d|\\.|\\-]*?) "), page));
         if (issa.Balance.isZero())
-            issa.Balance = decimalWithComma(group(QStringLiteral("Ваш баланс: ([\\d|\\.|\\-]*?)</TD>"), page));
-        issa.UserName = group(QStringLiteral("Абонент: <STRONG>(.*?)</STRONG>"), page);
-        issa.BlockStatus = group(QStringLiteral("Признак активности: <STRONG>(.*?)</STRONG>"), page);
-        issa.TarifPlan = group(QStringLiteral("Тарифный план: <STRONG>(.*?)</STRONG>"), page);
+            issa.Balance = decimalWithComma(group(QStringLiteral("Ваш баланс: ([\\d|\\.|\\-]*?)</(?i:TD)>"), page));
+        issa.UserName = group(QStringLiteral("Абонент: <(?i:STRONG)>(.*?)</(?i:STRONG)>"), page);
+        issa.BlockStatus = group(QStringLiteral("Признак активности: <(?i:STRONG)>(.*?)</(?i:STRONG)>"), page);
+        issa.TarifPlan = group(QStringLiteral("Тарифный план: <(?i:STRONG)>(.*?)</(?i:STRONG)>"), page);
         if (issa.TarifPlan.isEmpty())
-            issa.TarifPlan = group(QStringLiteral("Ваш тариф: (.*?)</TD>"), page);
-        issa.LicSchet = group(QStringLiteral("Лицевой счет № (\\d*?) </B>"), page);
+            issa.TarifPlan = group(QStringLiteral("Ваш тариф: (.*?)</(?i:TD)>"), page);
+        issa.LicSchet = group(QStringLiteral("Лицевой счет № (\\d*?) </(?i:B)>"), page);
     });
 }
 

@@ -90,6 +90,11 @@ private Q_SLOTS:
         QTest::newRow("Ural page") << "MegafonUral" << "page.html"
                                    << QStringList{"UserName=Уральцев Иван", "LicSchet=660012345", "Balance=-3.4",
                                                   "KreditLimit=100", "TarifPlan=Урал Свободный"};
+        // The same page as the current browser writes it: lower case, quoted attributes.
+        QTest::newRow("Ural page, browser form")
+            << "MegafonUral" << "page_browser.html"
+            << QStringList{"UserName=Уральцев Иван", "LicSchet=660012345", "Balance=-3.4", "KreditLimit=100",
+                           "TarifPlan=Урал Свободный"};
         QTest::newRow("IFon_2 UTF-8 page") << "IFon_2" << "page_utf8.html"
                                            << QStringList{"Balance=215.3", "Balance2=40", "SpendBalance=78.9",
                                                           "TarifPlan=Смарт Ультра"};
@@ -108,6 +113,10 @@ private Q_SLOTS:
         QTest::newRow("UTEL account") << "UTEL" << "account"
                                       << QStringList{"Balance=-15.75", "UserName=ООО Вектор", "BlockStatus=Активен",
                                                      "TarifPlan=Бизнес", "LicSchet=1234567"};
+        QTest::newRow("UTEL account, browser form")
+            << "UTEL" << "account_browser"
+            << QStringList{"Balance=-15.75", "UserName=ООО Вектор", "BlockStatus=Активен", "TarifPlan=Бизнес",
+                           "LicSchet=1234567"};
         QTest::newRow("SkyP3 cabinet") << "SkyP3" << "cabinet"
                                        << QStringList{"Balance=234.56", "LicSchet=77001234", "TarifPlan=Скай Лайт",
                                                       "BlockStatus=Не заблокирован", "UserName=Сергеев С.С."};
@@ -160,6 +169,12 @@ private Q_SLOTS:
         QTest::newRow("Ural good balance") << "MegafonUral"
                                            << QStringList{"<DIV class=\"balance_good td_def\">12,00 руб.</DIV>"}
                                            << QStringList{"Balance=12"};
+        QTest::newRow("Ural good balance, browser form")
+            << "MegafonUral" << QStringList{"<div class=\"balance_good td_def\">12,00 руб.</div>"}
+            << QStringList{"Balance=12"};
+        // Only tag and attribute names ignore letter case, not the class.
+        QTest::newRow("Ural class in other case") << "MegafonUral" << QStringList{"<div class=\"TD_DEF\">5</div>"}
+                                                  << QStringList{};
         QTest::newRow("SKYPE too few pages keep the record")
             << "SKYPE" << QStringList{"a", "b"}
             << QStringList{"ErrorMsg=Ошибка при запросе баланса. Проверьте логин и пароль", "RequestState=3", "SMS=5"};
@@ -169,6 +184,9 @@ private Q_SLOTS:
             << "Tele2" << QStringList{"user-name <img alt=\"А\"><img alt=\"Б\">"} << QStringList{};
         QTest::newRow("UTEL fallbacks")
             << "UTEL" << QStringList{"", "", "<TD>Ваш баланс: 42.10</TD><TD>Ваш тариф: Базовый</TD>"}
+            << QStringList{"Balance=42.1", "TarifPlan=Базовый"};
+        QTest::newRow("UTEL fallbacks, browser form")
+            << "UTEL" << QStringList{"", "", "<td>Ваш баланс: 42.10</td><td>Ваш тариф: Базовый</td>"}
             << QStringList{"Balance=42.1", "TarifPlan=Базовый"};
         QTest::newRow("UTEL too few pages")
             << "UTEL" << QStringList{"a", "b"}
