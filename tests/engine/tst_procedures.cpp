@@ -316,9 +316,6 @@ private Q_SLOTS:
         f.run();
         const TIssa &r = f.record();
         if (error.isEmpty()) {
-            if (QByteArray(QTest::currentDataTag()) == "Ural")
-                QEXPECT_FAIL("Ural", "ParseBalance_MegafonUral reads upper-case tags without quotes, which this "
-                                     "browser does not write", Abort);
             QVERIFY2(r.Success, qPrintable(r.ErrorMsg));
             QVERIFY(r.Balance != Money::fromDouble(55));
         } else {
@@ -619,14 +616,13 @@ private Q_SLOTS:
         QFETCH(QString, lastPath);
         ProcFixture f;
         f.setEntry(shortName, loginUrl, longName);
-        // No page of an earlier query: the LANBilling parser reads the first kept page.
-        f.setPrevious(false);
+        // The LANBilling answer follows the page the previous round left in Pages; the
+        // others' parsers count pages from the start of the list.
+        f.setPrevious(QByteArray(QTest::currentDataTag()) == "LANBilling");
         f.run();
         QVERIFY2(requests(lastPath) >= 1, qPrintable(lastPath));
         const TIssa &r = f.record();
         if (unsupportedKind == 0) {
-            QEXPECT_FAIL("UTEL", "ParseBalance_UTEL reads upper-case tags and attributes without quotes, which this "
-                                 "browser does not write", Abort);
             QVERIFY2(r.Success, qPrintable(r.ErrorMsg));
             QVERIFY(r.Balance != Money::fromDouble(55) && !r.Balance.isZero());
         } else {
