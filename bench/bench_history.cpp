@@ -203,7 +203,7 @@ int main(int argc, char **argv)
         if (!issas[kAccounts].Success || issas[kAccounts].PhoneNumber != phoneOf(kAccounts - 1))
             throw SdmError(QStringLiteral("the load did not fill the records"));
 
-        // The spec-shaped statement of the older program, once, for comparison.
+        // The grouped statement the older program used, once, for comparison.
         double grouped = 0;
         {
             HistoryConnection c(cfg);
