@@ -61,11 +61,13 @@ void chooseHeadlessPlatformIfNeeded()
 }
 
 // Qt's and the browser's own messages go to the activity log, not to the terminal of the
-// program that started us (without a display the browser reports its missing graphics as
-// a critical message on every start); only fatal ones also reach stderr.
+// program that started us; only fatal ones also reach stderr.
 sdm::TLogger *g_qtLog = nullptr;
-void qtMessageToLog(QtMsgType type, const QMessageLogContext &, const QString &msg)
+void qtMessageToLog(QtMsgType type, const QMessageLogContext &context, const QString &msg)
 {
+    // The browser's dump of its graphics set-up (every start without a GPU) is no news.
+    if (context.category && qstrcmp(context.category, "qt.webenginecontext") == 0)
+        return;
     if (g_qtLog)
         g_qtLog->Log(QStringLiteral("Qt: ") + msg, type >= QtCriticalMsg);
     if (type == QtFatalMsg)
