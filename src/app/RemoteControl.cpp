@@ -103,11 +103,15 @@ bool InstanceServer::listen(const QString &programName)
     // would silently take the name from a live copy.
     QLocalSocket probe;
     probe.connectToServer(name);
-    if (probe.waitForConnected(500)) {
+    if (probe.waitForConnected(3000)) {
         probe.disconnectFromServer();
         return false;
     }
-    // Nobody answers: whatever is left is the socket of a crashed copy.
+    // Only a refused connection means the socket of a crashed copy; a copy that is merely
+    // slow to answer keeps its name.
+    const auto error = probe.error();
+    if (error != QLocalSocket::ConnectionRefusedError && error != QLocalSocket::ServerNotFoundError)
+        return false;
     QLocalServer::removeServer(name);
     return m_server->listen(name);
 }

@@ -158,7 +158,7 @@ int main(int argc, char *argv[])
     const sdm::OnePhoneArgs onePhone = sdm::parseOnePhoneArgs(args);
     const bool standalone = batch.active || onePhone.active;
     if (remoteSwitch || !standalone) {
-        if (sdm::sendToRunningInstance(ctx.programName, sdm::remoteCommandsFor(args), 1000) || remoteSwitch)
+        if (sdm::sendToRunningInstance(ctx.programName, sdm::remoteCommandsFor(args), 5000) || remoteSwitch)
             return 0;
     }
 
