@@ -222,6 +222,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", QStringLiteral("Программа уже запущена").toLocal8Bit().constData());
         return 0;
     }
+    std::fprintf(stderr, "%s\n", QStringLiteral("Saldomir работает в фоне; рабочая папка %1. Запрос: Saldomir /QueryNow, выход: Saldomir /Close")
+                                      .arg(QDir::toNativeSeparators(ctx.workDir)).toLocal8Bit().constData());
     auto exitProgram = [&] {
         ctx.flags.stopRequested = true;
         ctx.flags.terminating = true;
