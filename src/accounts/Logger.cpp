@@ -2,12 +2,12 @@
 
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
+#include "util/TextConv.h"
 
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QOperatingSystemVersion>
-#include <QRegularExpression>
 
 #ifdef Q_OS_UNIX
 #include <sys/utsname.h>
@@ -37,17 +37,6 @@ QString trimControls(const QString &s)
     while (e > b && s.at(e - 1).unicode() <= ' ')
         --e;
     return s.mid(b, e - b);
-}
-
-// Lines as a string list sees them: CR LF, LF and CR each end a line; a final line break
-// does not start another line.
-QStringList splitLines(const QString &text)
-{
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
-    QStringList lines = text.split(breaks);
-    if (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
-    return lines;
 }
 
 // One write per entry, so a reader never sees half an entry's lines.

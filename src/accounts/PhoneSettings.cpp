@@ -68,25 +68,6 @@ QString oneLine(const QString &value)
     return v.replace(QLatin1Char('\n'), QLatin1String("#13#10"));
 }
 
-// CR LF, LF and CR each end a line; a final line break starts no further line.
-QStringList splitLines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines << text.mid(start, i - start);
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines << text.mid(start);
-    return lines;
-}
-
 bool isPhoneHeader(const QString &trimmed) { return trimmed.toLower().startsWith(QLatin1String("[phone")); }
 
 // One account block of the file: its key lines, keyed by lower-cased name.

@@ -25,11 +25,7 @@ void IniFile::setText(const QString &text)
 {
     m_preamble.clear();
     m_sections.clear();
-    QString normalized = text;
-    normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = normalized.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
+    const QStringList lines = splitLines(text);
 
     std::vector<Line> *target = &m_preamble;
     for (const QString &rawLine : qAsConst(lines)) {

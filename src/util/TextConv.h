@@ -3,6 +3,7 @@
 // the decimal separator, whatever the user's locale.
 
 #include <QString>
+#include <QStringList>
 
 namespace sdm {
 
@@ -15,6 +16,9 @@ qint64 strToInt64(const QString &text, bool *ok);
 // Optional blanks, optional sign, digits with an optional "." part and optional exponent.
 double strToFloat(const QString &text, bool *ok);
 double strToFloatDef(const QString &text, double def);
+
+// Lines of a text: CR LF, LF and CR each end a line; a final line break starts no further line.
+QStringList splitLines(const QString &text);
 
 // Shortest text that reads back to the same value (up to 15 significant digits), "." separator.
 QString floatToStr(double value);
