@@ -187,14 +187,7 @@ void RequestCycle::TimeForRequestIsGone(bool automatic)
         Wait(100, &m_ctx.flags);
         call(m_hooks.beforeRequestPlugins);
         RequestInformation(ModeAll, -1);
-        if (m_ctx.options.cbAutoReRquest) {
-            for (int k = 0; k < 2; ++k) {
-                if (!m_ctx.flags.stopRequested && HaseBadPhones()) {
-                    Wait(3000, &m_ctx.flags);
-                    RequestInformation(ModeFailedOnly, -1);
-                }
-            }
-        }
+        RepeatFailedWhenSet();
         if (AutoUpdateDue())
             call(m_hooks.autoUpdateCheck);
         if (m_ctx.options.SendMail && m_ctx.options.EveryRequest && !m_ctx.flags.stopRequested)
@@ -209,18 +202,23 @@ void RequestCycle::TimeForRequestIsGone(bool automatic)
     });
 }
 
+void RequestCycle::RepeatFailedWhenSet()
+{
+    if (!m_ctx.options.cbAutoReRquest)
+        return;
+    for (int k = 0; k < 2; ++k) {
+        if (!m_ctx.flags.stopRequested && HaseBadPhones()) {
+            Wait(3000, &m_ctx.flags);
+            RequestInformation(ModeFailedOnly, -1);
+        }
+    }
+}
+
 void RequestCycle::RepeatFailed()
 {
     guarded("TfrmMain.ppmQueryBadClick", [&] {
         RequestInformation(ModeFailedOnly, -1);
-        if (m_ctx.options.cbAutoReRquest) {
-            for (int k = 0; k < 2; ++k) {
-                if (!m_ctx.flags.stopRequested && HaseBadPhones()) {
-                    Wait(3000, &m_ctx.flags);
-                    RequestInformation(ModeFailedOnly, -1);
-                }
-            }
-        }
+        RepeatFailedWhenSet();
     });
 }
 

@@ -83,6 +83,8 @@ public:
 
 private:
     void walk(int mode, int n);
+    // cbAutoReRquest: up to two more rounds over the failed accounts.
+    void RepeatFailedWhenSet();
     QVector<StaleAccount> staleAccounts() const;
 
     AppContext &m_ctx;

@@ -17,6 +17,7 @@ struct RecordingEngine : AccountQuery
     QVector<int> pauses;
     std::function<void(int)> during; // runs inside a query, as events pumped by its waits would
     bool succeed = true;
+    quint8 failState = RequestFailedUser;
 
     void RequestInfoForPhoneID(int n, int pauseMs, const TIssaUrlInfo &) override
     {
@@ -27,7 +28,7 @@ struct RecordingEngine : AccountQuery
         TIssa &r = ctx->issas[n];
         r.Success = succeed;
         r.ErrorMsg = succeed ? QString() : QStringLiteral("Неверный пароль");
-        r.RequestState = succeed ? RequestIdle : RequestFailedUser;
+        r.RequestState = succeed ? quint8(RequestIdle) : failState;
     }
 };
 
@@ -100,6 +101,22 @@ private Q_SLOTS:
         cycle.RequestInformation(ModeAll, -1); // a full round resets state 3
         QCOMPARE(engine.queried.size(), 5);
         QVERIFY(cycle.HaseBadPhones());
+    }
+
+    void failedAccountsAreRepeatedTwiceWhenSet()
+    {
+        ctx->phones.setPhoneCount(2);
+        ctx->options.cbAutoReRquest = true;
+        RequestCycle cycle(*ctx, engine);
+        engine.failState = RequestFailedPassing; // a time-out, say: the repeat takes it again
+        RecordingEngine *e = &engine;
+        e->during = [e](int n) { e->succeed = n != 2; };
+        cycle.TimeForRequestIsGone(false);
+        QCOMPARE(engine.queried, (QVector<int>{1, 2, 2, 2}));
+        ctx->options.cbAutoReRquest = false;
+        engine.queried.clear();
+        cycle.TimeForRequestIsGone(false);
+        QCOMPARE(engine.queried, (QVector<int>{1, 2}));
     }
 
     void pausesByMode()
