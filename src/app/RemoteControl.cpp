@@ -121,6 +121,10 @@ void InstanceServer::onNewConnection()
     while (QLocalSocket *s = m_server->nextPendingConnection()) {
         connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
         connect(s, &QLocalSocket::readyRead, this, [this, s] {
+            // Read every line now and hand the commands over only after this handler has
+            // returned: a command may start a round whose waits run the event loop, and the
+            // socket may be gone by the time it comes back.
+            QVector<RemoteCommand> commands;
             while (s->canReadLine()) {
                 const QList<QByteArray> parts = s->readLine().trimmed().split(' ');
                 if (parts.size() != 2)
@@ -128,8 +132,10 @@ void InstanceServer::onNewConnection()
                 bool ok1 = false, ok2 = false;
                 RemoteCommand c{parts[0].toInt(&ok1), parts[1].toInt(&ok2)};
                 if (ok1 && ok2 && c.message >= MsgClose && c.message <= MsgShowHide)
-                    Q_EMIT commandReceived(c);
+                    commands.append(c);
             }
+            for (const RemoteCommand &c : commands)
+                QMetaObject::invokeMethod(this, [this, c] { Q_EMIT commandReceived(c); }, Qt::QueuedConnection);
         });
     }
 }

@@ -53,6 +53,28 @@ private Q_SLOTS:
         QCOMPARE(spy.at(1).at(0).value<RemoteCommand>(), (RemoteCommand{MsgQuery, 7}));
     }
 
+    // A command may start a round whose waits run the event loop; the sender has long gone
+    // by the time it returns, and the commands after it must still arrive, each handed
+    // over outside the connection's own handler.
+    void commandsSurviveARoundStartedByTheFirst()
+    {
+        const QString name = QStringLiteral("SaldomirRound%1").arg(QCoreApplication::applicationPid());
+        InstanceServer server;
+        QVERIFY(server.listen(name));
+        QVector<RemoteCommand> received;
+        connect(&server, &InstanceServer::commandReceived, this, [&](const RemoteCommand &c) {
+            received.append(c);
+            if (received.size() == 1)
+                QTest::qWait(1500); // the round: the sender disconnects meanwhile
+        });
+        QProcess sender;
+        QVERIFY(sendToRunningInstanceFromChild(sender, name));
+        QTRY_COMPARE(received.size(), 2);
+        QCOMPARE(received, (QVector<RemoteCommand>{{MsgQuery, 3}, {MsgQuery, 7}}));
+        QTest::qWait(100);
+        QCOMPARE(received.size(), 2);
+    }
+
     void staleSocketIsTakenOver()
     {
         const QString name = QStringLiteral("SaldomirStale%1").arg(QCoreApplication::applicationPid());
