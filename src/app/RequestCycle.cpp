@@ -4,6 +4,8 @@
 
 #include <QScopeGuard>
 #include <QTime>
+#include <algorithm>
+#include <exception>
 
 namespace sdm {
 
@@ -62,7 +64,72 @@ bool RequestCycle::ShouldQuery(int i, bool automaticRound) const
     return !(row.ExSetup.IgnoreAutoRequest && automaticRound);
 }
 
+void RequestCycle::submit(const WalkRequest &request)
+{
+    auto waiting = std::find_if(m_pending.begin(), m_pending.end(), [&](const WalkRequest &w) { return w.sameWork(request); });
+    if (waiting == m_pending.end())
+        m_pending.append(request);
+    else
+        waiting->automatic = waiting->automatic && request.automatic; // a user's request skips no account
+    if (m_busy)
+        return; // the loop below, further up the stack, takes it in turn
+    m_busy = true;
+    auto idle = qScopeGuard([this] {
+        m_busy = false;
+        m_automatic = false;
+    });
+    std::exception_ptr own;
+    bool first = true;
+    while (!m_pending.isEmpty() && !m_ctx.flags.terminating) {
+        const WalkRequest next = m_pending.takeFirst();
+        try {
+            run(next);
+        } catch (...) {
+            if (first) {
+                own = std::current_exception();
+            } else {
+                const QString msg = currentExceptionMessage();
+                m_ctx.log(QStringLiteral("Неожиданная ошибка: ") + msg, true);
+                m_ctx.appendError(msg);
+            }
+        }
+        first = false;
+    }
+    m_pending.clear();
+    if (own)
+        std::rethrow_exception(own);
+}
+
+void RequestCycle::run(const WalkRequest &request)
+{
+    switch (request.kind) {
+    case WalkRequest::FullRound:
+        fullRound(request.automatic);
+        break;
+    case WalkRequest::RepeatFailed:
+        guarded("TfrmMain.ppmQueryBadClick", [&] {
+            if (!HaseBadPhones())
+                return;
+            round(ModeFailedOnly, -1);
+            RepeatFailedWhenSet();
+        });
+        break;
+    case WalkRequest::Round:
+        round(request.mode, request.n);
+        break;
+    }
+}
+
 void RequestCycle::RequestInformation(int mode, int n)
+{
+    WalkRequest r;
+    r.kind = WalkRequest::Round;
+    r.mode = mode;
+    r.n = n;
+    submit(r);
+}
+
+void RequestCycle::round(int mode, int n)
 {
     guarded("TfrmMain.RequestInformation", [&] {
         call(m_hooks.setMenusEnabled, false);
@@ -111,9 +178,10 @@ void RequestCycle::walk(int mode, int n)
     m_roundRunning = true;
     call(m_hooks.refreshTable);
 
-    // 3. The walk.
+    // 3. The walk, over the accounts as they are now (a hand edit may have added some).
+    const int last = m_ctx.phones.PhoneCount();
     int i = mode == ModeFromN ? qMax(1, n) : 1;
-    while (i <= count && !m_ctx.flags.stopRequested) {
+    while (i <= last && !m_ctx.flags.stopRequested) {
         if (mode == ModeOne)
             i = n;
         if (ShouldQuery(i, m_automatic)) {
@@ -175,18 +243,20 @@ QVector<StaleAccount> RequestCycle::staleAccounts() const
 
 void RequestCycle::TimeForRequestIsGone(bool automatic)
 {
-    if (m_busy)
-        return;
-    m_busy = true;
+    WalkRequest r;
+    r.kind = WalkRequest::FullRound;
+    r.automatic = automatic;
+    submit(r);
+}
+
+void RequestCycle::fullRound(bool automatic)
+{
     m_automatic = automatic;
-    auto clear = qScopeGuard([this] {
-        m_busy = false;
-        m_automatic = false;
-    });
+    auto clear = qScopeGuard([this] { m_automatic = false; });
     guarded("TfrmMain.TimeForRequestIsGone", [&] {
         Wait(100, &m_ctx.flags);
         call(m_hooks.beforeRequestPlugins);
-        RequestInformation(ModeAll, -1);
+        round(ModeAll, -1);
         RepeatFailedWhenSet();
         if (AutoUpdateDue())
             call(m_hooks.autoUpdateCheck);
@@ -209,61 +279,42 @@ void RequestCycle::RepeatFailedWhenSet()
     for (int k = 0; k < 2; ++k) {
         if (!m_ctx.flags.stopRequested && HaseBadPhones()) {
             Wait(3000, &m_ctx.flags);
-            RequestInformation(ModeFailedOnly, -1);
+            round(ModeFailedOnly, -1);
         }
     }
 }
 
 void RequestCycle::RepeatFailed()
 {
-    guarded("TfrmMain.ppmQueryBadClick", [&] {
-        RequestInformation(ModeFailedOnly, -1);
-        RepeatFailedWhenSet();
-    });
+    WalkRequest r;
+    r.kind = WalkRequest::RepeatFailed;
+    submit(r);
 }
 
 void RequestCycle::Stop()
 {
+    m_pending.clear();
     if (m_roundRunning)
         m_ctx.flags.stopRequested = true;
 }
 
 void RequestCycle::QueryFailedRequested()
 {
-    if (!m_busy && !m_roundRunning && HaseBadPhones())
+    // The menu command is enabled only when some account failed; a request that arrives
+    // during a walk is judged when its turn comes.
+    if (m_busy || HaseBadPhones())
         RepeatFailed();
 }
 
 void RequestCycle::QueryRequested(int n)
 {
-    if (m_busy)
-        return;
-    m_ctx.flags.stopRequested = false;
     if (n <= 0) {
         TimeForRequestIsGone(false);
         return;
     }
     if (n > m_ctx.phones.PhoneCount())
         return;
-    m_queue.append(QString::number(n));
-    if (m_queue.size() != 1)
-        return; // the loop serving the first entry takes this one in turn
-    try {
-        while (!m_busy && !m_queue.isEmpty()) {
-            if (m_ctx.flags.stopRequested) {
-                m_queue.clear();
-                break;
-            }
-            bool ok = false;
-            const int k = m_queue.first().toInt(&ok);
-            if (ok)
-                RequestInformation(ModeOne, k);
-            m_queue.removeFirst();
-        }
-        m_queue.clear();
-    } catch (...) {
-        m_queue.clear();
-    }
+    RequestInformation(ModeOne, n);
 }
 
 void RequestCycle::ConfigureRequestTimers()
@@ -292,7 +343,7 @@ void RequestCycle::ConfigureRequestTimers()
 
 void RequestCycle::TaskTick(int secondOfDay)
 {
-    if (m_schedule.contains(secondOfDay) && !m_busy)
+    if (m_schedule.contains(secondOfDay))
         TimeForRequestIsGone(true);
     const TOptions &o = m_ctx.options;
     if (o.SendMail && o.rbOneDay && o.dtOneDay.isValid() && o.dtOneDay.msecsSinceStartOfDay() / 1000 == secondOfDay)

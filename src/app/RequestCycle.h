@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QVector>
 #include <QTimer>
 #include <functional>
 
@@ -48,21 +49,45 @@ struct RequestCycleHooks
 
 enum RequestMode { ModeAll = 0, ModeFailedOnly = 1, ModeOne = 2, ModeFromN = 3 };
 
+// One piece of work the cycle was asked for. Every trigger (menu, timers, schedule, other
+// copies, batch mode) becomes one of these; they run one after another, never inside each
+// other.
+struct WalkRequest
+{
+    enum Kind { FullRound, RepeatFailed, Round };
+    Kind kind = Round;
+    int mode = ModeAll; // Round only
+    int n = -1;         // Round only
+    bool automatic = false; // FullRound started by a timer
+    // The same work, whoever asked for it.
+    bool sameWork(const WalkRequest &o) const { return kind == o.kind && mode == o.mode && n == o.n; }
+};
+
 class RequestCycle : public QObject
 {
     Q_OBJECT
 public:
     RequestCycle(AppContext &ctx, AccountQuery &engine, RequestCycleHooks hooks = {}, QObject *parent = nullptr);
 
+    // Each request below runs at once when the cycle is idle and returns when it (and
+    // whatever was asked for meanwhile) is done. Asked while a walk runs (from a timer, a
+    // command or a menu reached through the waits of a query), it joins the queue and runs
+    // after the current walk, in order; an identical request already waiting is not added
+    // twice. Errors of the caller's own request reach the caller; those of requests it
+    // served for others go to the logs.
     void RequestInformation(int mode, int n);
     // A full round and its follow-up work; `automatic` for rounds started by timers.
     void TimeForRequestIsGone(bool automatic);
+    // The menu command "Повторить \"неудачные\" попытки" and message 1037.
     void RepeatFailed();
+    // Ends the walk after the current account and drops the waiting requests.
     void Stop();
-    // Message 1036: n <= 0 a full round, 1..PhoneCount through the request queue.
+    // Message 1036: n <= 0 a full round, 1..PhoneCount one account, beyond: ignored.
     void QueryRequested(int n);
     // Message 1037.
     void QueryFailedRequested();
+    // Requests waiting behind the running walk.
+    const QVector<WalkRequest> &pending() const { return m_pending; }
     bool HaseBadPhones() const;
     // Updates/AutoUpdate is on and at least AutoUpdateDays whole days passed since the last check.
     bool AutoUpdateDue() const;
@@ -82,6 +107,10 @@ public:
     void StartTimers();
 
 private:
+    void submit(const WalkRequest &request);
+    void run(const WalkRequest &request);
+    void fullRound(bool automatic);
+    void round(int mode, int n);
     void walk(int mode, int n);
     // cbAutoReRquest: up to two more rounds over the failed accounts.
     void RepeatFailedWhenSet();
@@ -90,11 +119,11 @@ private:
     AppContext &m_ctx;
     AccountQuery &m_engine;
     RequestCycleHooks m_hooks;
-    bool m_busy = false;
+    bool m_busy = false; // a request is being served
     bool m_roundRunning = false;
     bool m_automatic = false;
     QVector<int> m_schedule;
-    QStringList m_queue;
+    QVector<WalkRequest> m_pending;
     QTimer m_requestTimer;
     QTimer m_taskTimer;
     QTimer m_execAfterRunTimer;

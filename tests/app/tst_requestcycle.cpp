@@ -3,6 +3,7 @@
 // recorder that completes each record as the real engine would.
 #include "app/RequestCycle.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <functional>
 
@@ -19,8 +20,12 @@ struct RecordingEngine : AccountQuery
     bool succeed = true;
     quint8 failState = RequestFailedUser;
 
+    int depth = 0;
+    int deepest = 0; // queries running inside each other
     void RequestInfoForPhoneID(int n, int pauseMs, const TIssaUrlInfo &) override
     {
+        deepest = qMax(deepest, ++depth);
+        auto leave = qScopeGuard([this] { --depth; });
         queried.append(n);
         pauses.append(pauseMs);
         if (during)
@@ -162,6 +167,55 @@ private Q_SLOTS:
         };
         cycle.QueryRequested(3);
         QCOMPARE(engine.queried, (QVector<int>{3, 5, 3}));
+    }
+
+    // Whatever arrives while a walk runs (a full round from the menu, a timer or another
+    // copy, a scheduled second, one account, the repeat) waits for the walk and runs after
+    // it, in order; a request already waiting is not added twice.
+    void requestsDuringAWalkWaitTheirTurn()
+    {
+        ctx->options.Task = true;
+        ctx->options.Periodical = false;
+        ctx->options.cbTask[0] = true;
+        ctx->options.dtTask[0] = QTime(8, 0);
+        RequestCycle cycle(*ctx, engine);
+        cycle.ConfigureRequestTimers();
+        bool once = false;
+        engine.during = [&](int n) {
+            if (n != 2 || once)
+                return;
+            once = true;
+            cycle.QueryRequested(-1);    // a full round
+            cycle.TaskTick(8 * 3600);    // the schedule: a full round is already waiting
+            cycle.QueryRequested(4);
+            cycle.QueryRequested(4);     // already waiting
+            cycle.RepeatFailed();        // nothing failed by then: does nothing
+            QCOMPARE(cycle.pending().size(), 3);
+            QVERIFY(cycle.roundRunning());
+        };
+        cycle.QueryRequested(2);
+        QCOMPARE(engine.queried, (QVector<int>{2, 1, 2, 3, 4, 5, 4}));
+        QCOMPARE(engine.deepest, 1);
+        QVERIFY(!cycle.busy());
+        QVERIFY(cycle.pending().isEmpty());
+    }
+
+    void stopDropsTheWaitingRequests()
+    {
+        RequestCycle cycle(*ctx, engine);
+        engine.during = [&](int n) {
+            if (n == 1) {
+                cycle.QueryRequested(5);
+                cycle.TimeForRequestIsGone(true);
+                cycle.Stop();
+            }
+        };
+        cycle.QueryRequested(1);
+        QCOMPARE(engine.queried, (QVector<int>{1}));
+        // The next request runs normally.
+        engine.during = nullptr;
+        cycle.QueryRequested(3);
+        QCOMPARE(engine.queried, (QVector<int>{1, 3}));
     }
 
     void scheduleSecondFiresOnce()
