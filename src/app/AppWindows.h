@@ -26,6 +26,10 @@ public:
     virtual void ShowHideBalanceTable() {}
     // Refreshes of the tray, the hint and the table during rounds.
     virtual RequestCycleHooks CycleHooks() { return {}; }
+    // The cycle, once it exists: the menus' "Запросить информацию сейчас", "Остановить
+    // запрос", "Повторить \"неудачные\" попытки" and the table's single-account commands go
+    // through it.
+    virtual void AttachCycle(RequestCycle &cycle) { Q_UNUSED(cycle) }
 };
 
 } // namespace sdm

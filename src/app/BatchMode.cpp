@@ -129,7 +129,6 @@ int RunQueryOnePhone(AppContext &ctx, RequestCycle &cycle, const OnePhoneArgs &a
         row.Monitor = true;
         if (ctx.phones.PhoneCount() < 1)
             ctx.phones.setPhoneCount(1);
-        ctx.history.reset();
         cycle.RequestInformation(ModeOne, 1);
         // Only account 1 belongs to this run.
         const int count = ctx.phones.PhoneCount();

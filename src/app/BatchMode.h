@@ -38,7 +38,8 @@ QStringList roundSummary(const AppContext &ctx);
 int RunAsCommandStr(AppContext &ctx, RequestCycle &cycle, const BatchArgs &args, QString *errorText = nullptr);
 
 // The one-shot query: the account goes into row 1 for this run only (phones.ini is not
-// written back); the snapshot is returned in `table` and written to outFile when given.
+// written back); its result is kept in the history like any other; the snapshot is
+// returned in `table` and written to outFile when given.
 int RunQueryOnePhone(AppContext &ctx, RequestCycle &cycle, const OnePhoneArgs &args, const QString &outFile,
                      QStringList *table, QString *errorText = nullptr);
 

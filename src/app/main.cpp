@@ -5,9 +5,11 @@
 #include "app/AppWindows.h"
 #include "app/BatchMode.h"
 #include "app/CommandLine.h"
+#include "app/MainRun.h"
 #include "app/RemoteControl.h"
 #include "app/RequestCycle.h"
 #include "app/SystemIntegration.h"
+#include "app/WorkDirLock.h"
 #include "app/bridge/EngineBridge.h"
 #include "util/SdmError.h"
 
@@ -162,6 +164,17 @@ int main(int argc, char *argv[])
             return 0;
     }
 
+    // One copy per working directory: a batch run or a one-shot query next to a running copy
+    // would truncate its logs and write over its files.
+    sdm::WorkDirLock workDirLock(ctx.workDir);
+    {
+        QString busy;
+        if (!workDirLock.tryLock(&busy)) {
+            std::fprintf(stderr, "%s\n", busy.toLocal8Bit().constData());
+            return 3;
+        }
+    }
+
     // The user interface plugs in here; until it exists the program runs without windows.
     sdm::AppWindows windows;
     try {
@@ -224,46 +237,11 @@ int main(int argc, char *argv[])
     }
     std::fprintf(stderr, "%s\n", QStringLiteral("Saldomir работает в фоне; рабочая папка %1. Запрос: Saldomir /QueryNow, выход: Saldomir /Close")
                                       .arg(QDir::toNativeSeparators(ctx.workDir)).toLocal8Bit().constData());
-    auto exitProgram = [&] {
-        ctx.flags.stopRequested = true;
-        ctx.flags.terminating = true;
-        try {
-            sdm::SaveState(ctx);
-            sdm::SaveProgramPathToRegistry(ctx.programPath);
-        } catch (...) {
-            ctx.appendError(sdm::currentExceptionMessage());
-        }
-        ctx.log(QStringLiteral("Штатное завершение работы"));
-        // Emergency stop: a process still alive two seconds after exit is ended by force.
-        QTimer::singleShot(2000, [&ctx] {
-            ctx.log(QStringLiteral("Выходим через HALT"), true);
-            ctx.appendError(QStringLiteral("HaltTimerTimer"));
-            std::_Exit(0);
-        });
-        QCoreApplication::quit();
-    };
-    QObject::connect(&server, &sdm::InstanceServer::commandReceived, &app, [&](const sdm::RemoteCommand &c) {
-        try {
-            switch (c.message) {
-            case sdm::MsgClose:
-                exitProgram();
-                break;
-            case sdm::MsgQuery:
-                cycle.QueryRequested(c.param);
-                break;
-            case sdm::MsgQueryFailed:
-                cycle.QueryFailedRequested();
-                break;
-            default:
-                windows.ShowHideBalanceTable();
-                break;
-            }
-        } catch (...) {
-            const QString msg = sdm::currentExceptionMessage();
-            ctx.log(QStringLiteral("Неожиданная ошибка: ") + msg, true);
-            ctx.appendError(msg);
-        }
-    });
+    sdm::MainRun run(ctx, cycle, windows);
+    run.trimWorkingSet = trimWorkingSet;
+    // Commands arrive outside the socket's handler; one that comes during a round waits
+    // for it in the cycle's queue.
+    QObject::connect(&server, &sdm::InstanceServer::commandReceived, &run, &sdm::MainRun::HandleCommand);
 
     std::signal(SIGTERM, onTerminateSignal);
     std::signal(SIGINT, onTerminateSignal);
@@ -271,7 +249,7 @@ int main(int argc, char *argv[])
     QObject::connect(&signalPoll, &QTimer::timeout, &app, [&] {
         if (g_terminate) {
             signalPoll.stop();
-            exitProgram();
+            run.Exit();
         }
     });
     signalPoll.start(200);
@@ -281,19 +259,6 @@ int main(int argc, char *argv[])
     clearMemory.start(30000);
 
     // Start-up work, one second after creation.
-    QTimer::singleShot(1000, &app, [&] {
-        try {
-            if (!QFileInfo::exists(ctx.path(QStringLiteral("Options.ini"))))
-                windows.FirstStart(ctx);
-            sdm::LoadOptions(ctx);
-            sdm::LoadHistoryIntoRecords(ctx);
-            cycle.StartTimers();
-            trimWorkingSet();
-        } catch (...) {
-            const QString msg = sdm::currentExceptionMessage();
-            ctx.log(QStringLiteral("Неожиданная ошибка: ") + msg, true);
-            ctx.appendError(msg);
-        }
-    });
+    QTimer::singleShot(1000, &run, &sdm::MainRun::StartWork);
     return app.exec();
 }

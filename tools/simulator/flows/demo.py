@@ -6,11 +6,14 @@ gives. The form posts to the simulator under a host name the engine knows as the
 service guide ("sg-volga.megafon.localhost": the browser resolves every *.localhost name to
 the loopback address), so the answer is classified and read like the real one. /demo posts straight to the answer; /demo2 posts to a log-in step that sets a session
 cookie and redirects to the answer, which needs the cookie.
+
+The slow account answers after SLOW_SECONDS, so that a round is still running when a test
+(or a curious user) sends the program its next command.
 """
 
 import secrets
 
-from simcore import escape, html, redirect, route, xml
+from simcore import escape, html, redirect, route, sleep_unless_stopped, xml
 
 PASSWORD = "demo"
 
@@ -19,7 +22,10 @@ ACCOUNTS = {
     "9001112233": ("100200300", "Иванов Иван Иванович", "250.75", "Демо Старт", True, 50, 120, "3.5"),
     "9004445566": ("100200301", "Петрова Анна Сергеевна", "12.30", "Демо Плюс", True, 0, 15, "0.2"),
     "9007778899": ("100200302", "ООО Ромашка", "-45.60", "Демо Бизнес", False, 0, 0, "0"),
+    "9005550000": ("100200303", "Медленный Абонент", "77.00", "Демо Старт", True, 0, 30, "1"),
 }
+SLOW_LOGIN = "9005550000"
+SLOW_SECONDS = 4
 # Always refused, whatever the password: the wrong-password demo account.
 WRONG_PASSWORD_LOGIN = "9000000000"
 DEMO2_BALANCE_SHIFT = 1000
@@ -104,6 +110,8 @@ def demo_answer(req):
     login = check(req.form())
     if login is None:
         return xml(ERROR_ANSWER % "Неверный логин или пароль")
+    if login == SLOW_LOGIN:
+        sleep_unless_stopped(SLOW_SECONDS)
     return xml(tray_info(login))
 
 
