@@ -7,6 +7,7 @@
 #include "util/SdmError.h"
 #include "util/TextConv.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace sdm {
@@ -668,6 +669,10 @@ TMiscOptions LoadMiscOptions(const IniFile &ini)
     m.PluginEditorPath = ini.readString(QStringLiteral("CreateEditPluginForm"), QStringLiteral("Path"));
     m.PluginEditorBodyHeight = ini.readInteger(QStringLiteral("CreateEditPluginForm"), QStringLiteral("Body Height"), -1);
     m.PelorinCompanyMessage = ini.readString(QStringLiteral("Pelorin"), QStringLiteral("CompanyMessage"));
+    static const QRegularExpression hostSeparators(QStringLiteral("[;,]"));
+    for (const QString &host : ini.readString(kConnection, QStringLiteral("TrustedCertificateHosts")).split(hostSeparators))
+        if (!host.trimmed().isEmpty())
+            m.TrustedCertificateHosts << host.trimmed();
     return m;
 }
 

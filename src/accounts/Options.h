@@ -246,6 +246,9 @@ struct TMiscOptions
     QString PluginEditorPath;          // CreateEditPluginForm/Path
     int PluginEditorBodyHeight = -1;   // CreateEditPluginForm/Body Height; -1: designed height
     QString PelorinCompanyMessage;     // Pelorin/CompanyMessage
+    // Connection/TrustedCertificateHosts: hosts whose certificate errors the user accepts
+    // (a TLS-inspecting proxy); separated by ";" or ",", empty by default.
+    QStringList TrustedCertificateHosts;
 };
 TMiscOptions LoadMiscOptions(const IniFile &ini);
 

@@ -154,6 +154,9 @@ EmbeddedBrowser::EmbeddedBrowser(QObject *parent)
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
     s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
     s->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+    // No request of our own to the operator's site for the page's icon.
+    s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    s->setAttribute(QWebEngineSettings::TouchIconsEnabled, false);
 
     connect(m_profile, &QWebEngineProfile::downloadRequested, this, &EmbeddedBrowser::handleDownload);
 
@@ -166,6 +169,7 @@ EmbeddedBrowser::EmbeddedBrowser(QObject *parent)
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadStartedStatus:
             m_loading = true;
+            m_refusedCertificates.clear();
             // Takes effect only once the page has its web contents.
             m_page->setVisible(true);
             break;
@@ -176,24 +180,42 @@ EmbeddedBrowser::EmbeddedBrowser(QObject *parent)
             m_loading = false;
             m_hasDocument = true;
             m_lastCompleteMs = nowMs();
-            completeLater(info.url().toString(), QString());
+            completeLater(info.url().toString());
             break;
         case QWebEngineLoadingInfo::LoadFailedStatus:
             m_loading = false;
+            // Stopped, replaced by a newer navigation, or turned into a download: no failure.
             if (info.errorCode() == kNetErrorAborted && info.errorDomain() == QWebEngineLoadingInfo::InternalErrorDomain)
                 break;
             m_hasDocument = true;
             m_lastCompleteMs = nowMs();
-            completeLater(info.url().toString(), info.errorString().isEmpty() ? QStringLiteral("?") : info.errorString());
+            // An error status comes with the site's own page: that is an answer.
+            if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+                const QString address = info.url().toString();
+                const int status = info.errorCode();
+                QTimer::singleShot(0, this, [this, address, status] { Q_EMIT HttpErrorStatus(address, status); });
+                completeLater(address);
+                break;
+            }
+            failLater(info);
             break;
         }
     });
     connect(m_page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
         Q_EMIT NewWindowBlocked(request.isUserInitiated() ? 3 : 2, request.requestedUrl().toString());
     });
+    // Each resource gets its own answer; whether the page itself was refused shows when
+    // its load fails with a certificate error (failLater).
     connect(m_page, &QWebEnginePage::certificateError, this, [this](const QWebEngineCertificateError &error) {
-        QWebEngineCertificateError refused(error);
-        refused.rejectCertificate();
+        QWebEngineCertificateError answer(error);
+        const QString host = error.url().host();
+        if (error.isOverridable() && IsTrustedCertificateHost(host)) {
+            answer.acceptCertificate();
+            Q_EMIT CertificateAccepted(error.url().toString(), error.description());
+            return;
+        }
+        answer.rejectCertificate();
+        m_refusedCertificates.insert(host.toLower(), error.description());
         Q_EMIT CertificateRefused(error.url().toString(), error.description());
     });
     connect(m_page, &QWebEnginePage::authenticationRequired, this, [this](const QUrl &url, QAuthenticator *auth) {
@@ -253,13 +275,34 @@ EmbeddedBrowser::~EmbeddedBrowser()
 // The handlers of a completed document wait, with the event loop running, for seconds. They
 // run from the next turn of the event loop, not inside the browser's own notification, where
 // nested waiting holds up the browser's replies to scripts.
-void EmbeddedBrowser::completeLater(const QString &address, const QString &error)
+void EmbeddedBrowser::completeLater(const QString &address)
 {
-    QTimer::singleShot(0, this, [this, address, error] {
-        if (!error.isEmpty())
-            Q_EMIT LoadFailed(address, error);
-        Q_EMIT DocumentComplete(address);
-    });
+    QTimer::singleShot(0, this, [this, address] { Q_EMIT DocumentComplete(address); });
+}
+
+void EmbeddedBrowser::failLater(const QWebEngineLoadingInfo &info)
+{
+    TLoadFailure failure;
+    failure.address = info.url().toString();
+    failure.code = info.errorCode();
+    failure.error = info.errorString().isEmpty() ? QStringLiteral("net::%1").arg(info.errorCode()) : info.errorString();
+    failure.certificate = info.errorDomain() == QWebEngineLoadingInfo::CertificateErrorDomain;
+    if (failure.certificate)
+        failure.error = m_refusedCertificates.value(info.url().host().toLower(), failure.error);
+    QTimer::singleShot(0, this, [this, failure] { Q_EMIT LoadFailed(failure); });
+}
+
+void EmbeddedBrowser::SetTrustedCertificateHosts(const QStringList &hosts)
+{
+    m_trustedHosts.clear();
+    for (const QString &h : hosts)
+        if (!h.trimmed().isEmpty())
+            m_trustedHosts << h.trimmed().toLower();
+}
+
+bool EmbeddedBrowser::IsTrustedCertificateHost(const QString &host) const
+{
+    return !host.isEmpty() && m_trustedHosts.contains(host.toLower());
 }
 
 QWebEnginePage *EmbeddedBrowser::page() const

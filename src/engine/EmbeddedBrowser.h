@@ -11,8 +11,10 @@
 // DOM operations run in an isolated world, which works while page scripts are switched off
 // and cannot be disturbed by the page; scripts meant for the page run in its own world.
 
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <functional>
@@ -21,6 +23,7 @@
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineDownloadRequest;
+class QWebEngineLoadingInfo;
 class QTemporaryDir;
 
 namespace sdm {
@@ -38,6 +41,16 @@ struct TAuthAnswer
     bool answer = false;
     QString user;
     QString password;
+};
+
+// A load of the top document that failed below HTTP (no connection, no name, a refused
+// certificate, a broken answer); a page sent with an error status is no such failure.
+struct TLoadFailure
+{
+    QString address;
+    int code = 0;             // the network error number
+    QString error;            // its name, or the certificate problem
+    bool certificate = false; // the site's certificate was refused
 };
 
 // What the settle probe of the current document reports.
@@ -116,6 +129,9 @@ public:
     void SetScriptsEnabled(bool on);
     bool ScriptsEnabled() const;
     void SetUserAgent(const QString &userAgent);
+    // Hosts whose certificate errors are accepted (a TLS-inspecting proxy); letter case ignored.
+    void SetTrustedCertificateHosts(const QStringList &hosts);
+    bool IsTrustedCertificateHost(const QString &host) const;
     // Discards the session cookies (the end-browser-session option).
     void EndSession();
 
@@ -130,9 +146,11 @@ public:
 
 Q_SIGNALS:
     void BeforeNavigate(const QString &address);
-    // The top document completed; also after a failed load, whose error page is the document.
+    // The top document completed, also with an HTTP error status.
     void DocumentComplete(const QString &address);
-    void LoadFailed(const QString &address, const QString &error);
+    void HttpErrorStatus(const QString &address, int status);
+    // The top document did not arrive; no DocumentComplete follows.
+    void LoadFailed(const sdm::TLoadFailure &failure);
     // method 2: the page asked for a new window; 3: a link or form targets a new one.
     void NewWindowBlocked(int method, const QString &address);
     // kind 1: a message box (alert, confirm); 2: any other dialog (prompt, file choice).
@@ -140,15 +158,18 @@ Q_SIGNALS:
     void DownloadStarted(const QString &address);
     void DownloadFinished(const QString &address, const QByteArray &data, const QString &mimeType);
     void DownloadFailed(const QString &address, const QString &reason);
-    // A certificate problem; the connection has been refused.
+    // A certificate problem of the page or of one of its resources or frames; that
+    // connection has been refused, or accepted for a trusted host.
     void CertificateRefused(const QString &address, const QString &problem);
+    void CertificateAccepted(const QString &address, const QString &problem);
     // Delivered directly: fill *answer before returning.
     void AuthenticationRequired(const QString &address, bool proxy, const QString &realmOrHost, TAuthAnswer *answer);
     void RendererTerminated(const QString &reason);
 
 private:
     class Page;
-    void completeLater(const QString &address, const QString &error);
+    void completeLater(const QString &address);
+    void failLater(const QWebEngineLoadingInfo &info);
     void handleDownload(QWebEngineDownloadRequest *download);
     void finishDownload(QWebEngineDownloadRequest *download);
     QString elementScript(const QString &name, const QString &action);
@@ -158,6 +179,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_downloadDir;
     QVector<QWebEngineDownloadRequest *> m_downloads;
     std::function<bool()> m_abortWait;
+    QStringList m_trustedHosts;
+    QHash<QString, QString> m_refusedCertificates; // host -> problem, during the current load
     bool m_hasDocument = false;
     bool m_loading = false;
     qint64 m_lastCompleteMs = 0;

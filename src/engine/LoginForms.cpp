@@ -4,6 +4,7 @@
 
 #include "accounts/OperatorHosts.h"
 #include "engine/EmbeddedBrowser.h"
+#include "engine/ProcedureText.h"
 #include "engine/WBForm.h"
 #include "engine/WBText.h"
 #include "util/SdmError.h"
@@ -15,19 +16,24 @@ void TfrmWB::LoadFirstPage(const QString &address)
     guarded("TfrmWB.LoadFirstPage", [&] { NavigateNoCache(FirstPageAddress(address), true); });
 }
 
+// The login and the password go into query strings and form bodies as values of their
+// pairs: a "&", "+", "%", "#", ";" or blank in them must not end or change the pair.
 void TfrmWB::TemplateGet()
 {
-    NavigateNoCache(FillPlaceholders(QueryEntry.LoginURL, ScriptLogin(QueryLogin()), QueryPassword()), true);
+    NavigateNoCache(FillPlaceholders(QueryEntry.LoginURL, FormValue(ScriptLogin(QueryLogin())), FormValue(QueryPassword())),
+                    true);
 }
 
 void TfrmWB::TemplatePost()
 {
     const TIssaUrlInfo &e = QueryEntry;
+    const QString login = FormValue(ScriptLogin(QueryLogin()));
+    const QString password = FormValue(QueryPassword());
     if (e.ShortName == QStringLiteral("AltPh")) {
-        PostWithWebBrowser(QStringLiteral("user=%1&pswd=%2").arg(ScriptLogin(QueryLogin()), QueryPassword()), e.LoginURL, true);
+        PostWithWebBrowser(QStringLiteral("user=%1&pswd=%2").arg(login, password), e.LoginURL, true);
         return;
     }
-    const QString body = FillPlaceholders(e.LoginStr, ScriptLogin(QueryLogin()), QueryPassword());
+    const QString body = FillPlaceholders(e.LoginStr, login, password);
     if (!body.isEmpty())
         PostWithWebBrowser(body, e.LoginURL, TemplatePostNeedsFormHeader(e.LoginURL, e.ShortName, *Context().hosts));
     else
@@ -39,8 +45,8 @@ void TfrmWB::CustomOperatorQuery(const TCustomOperator &op, const QString &numbe
     guarded("TfrmWB.CustomOperatorQuery", [&] {
         SetScriptsEnabled(true);
         auto fill = [&](QString s) {
-            s.replace(QStringLiteral("[login]"), number, Qt::CaseInsensitive);
-            s.replace(QStringLiteral("[password]"), password, Qt::CaseInsensitive);
+            s.replace(QStringLiteral("[login]"), FormValue(number), Qt::CaseInsensitive);
+            s.replace(QStringLiteral("[password]"), FormValue(password), Qt::CaseInsensitive);
             return s;
         };
         if (op.UseGet) {

@@ -49,10 +49,11 @@ public:
     void keepBody() { keep(wb.Browser().BodyOuterHtml()); }
     void keep(const QString &text) { wb.AddLoadedPage(wb.Issa().Pages, text); }
 
-    // The query may go on: not stopped, not timed out, the program not ending.
+    // The query may go on: not stopped, not timed out, no page failed to load, the
+    // program not ending.
     bool guard() const
     {
-        return !wb.StopRequested() && wb.TimeOutEnabled() && !wb.Context().flags->terminating
+        return !wb.StopRequested() && wb.TimeOutEnabled() && !wb.FailedLoad && !wb.Context().flags->terminating
                && !QCoreApplication::closingDown();
     }
 

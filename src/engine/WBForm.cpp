@@ -39,6 +39,16 @@ QString siteOf(const QString &address)
            (url.port() > 0 ? QStringLiteral(":") + QString::number(url.port()) : QString());
 }
 
+// The minutes the query waited, not the setting as typed: a setting that is no positive
+// number waits the default.
+QString TimeOutText(int minutes)
+{
+    const bool one = minutes % 10 == 1 && minutes % 100 != 11;
+    return QStringLiteral("TimeOut: Нет информации о балансе в течение %1 %2")
+        .arg(minutes)
+        .arg(one ? QStringLiteral("минуты") : QStringLiteral("минут"));
+}
+
 } // namespace
 
 TfrmWB::TfrmWB(TQueryHost &host, const TQueryContext &ctx, QObject *parent)
@@ -49,6 +59,7 @@ TfrmWB::TfrmWB(TQueryHost &host, const TQueryContext &ctx, QObject *parent)
             throw SdmError(QStringLiteral("query context without flags, engine state or operator hosts"));
         m_browser = std::make_unique<EmbeddedBrowser>();
         m_browser->SetUserAgent(kUserAgent);
+        m_browser->SetTrustedCertificateHosts(m_ctx.settings.TrustedCertificateHosts);
         m_browser->setAbortWait([this] { return StopRequested() || !TimeOutEnabled(); });
         m_timeOut.setInterval(180000);
         connect(&m_timeOut, &QTimer::timeout, this, [this] {
@@ -65,8 +76,9 @@ TfrmWB::TfrmWB(TQueryHost &host, const TQueryContext &ctx, QObject *parent)
             LogWB(QStringLiteral("Ожидается URL: ") + address);
         });
         connect(b, &EmbeddedBrowser::DocumentComplete, this, &TfrmWB::OnDocumentComplete);
-        connect(b, &EmbeddedBrowser::LoadFailed, this, [this](const QString &address, const QString &error) {
-            LogWB(QStringLiteral("Ошибка загрузки %1: %2").arg(address, error));
+        connect(b, &EmbeddedBrowser::LoadFailed, this, &TfrmWB::OnLoadFailed);
+        connect(b, &EmbeddedBrowser::HttpErrorStatus, this, [this](const QString &address, int status) {
+            LogWB(QStringLiteral("Сайт ответил кодом HTTP %1: %2").arg(status).arg(address));
         });
         connect(b, &EmbeddedBrowser::NewWindowBlocked, this, [this](int method, const QString &) {
             LogWB(QStringLiteral("Пресечена попытка открыть новое окно (метод %1)").arg(method));
@@ -80,6 +92,7 @@ TfrmWB::TfrmWB(TQueryHost &host, const TQueryContext &ctx, QObject *parent)
         connect(b, &EmbeddedBrowser::DownloadFinished, this, &TfrmWB::OnDownloadFinished);
         connect(b, &EmbeddedBrowser::DownloadFailed, this, &TfrmWB::OnDownloadFailed);
         connect(b, &EmbeddedBrowser::CertificateRefused, this, &TfrmWB::OnCertificateRefused);
+        connect(b, &EmbeddedBrowser::CertificateAccepted, this, &TfrmWB::OnCertificateAccepted);
         connect(b, &EmbeddedBrowser::AuthenticationRequired, this, &TfrmWB::OnAuthenticationRequired,
                 Qt::DirectConnection);
         connect(b, &EmbeddedBrowser::RendererTerminated, this, [this](const QString &reason) {
@@ -230,6 +243,7 @@ void TfrmWB::RequestInfoForPhoneID(int n, int pauseMs)
             m_host.SetTrayHintStatus(savedStatus);
 
             QueryDone = false;
+            FailedLoad = false;
             CurrentPhoneID = n;
             m_timeOut.setInterval(TimeOutIntervalMs());
             m_timeOut.start();
@@ -254,8 +268,11 @@ void TfrmWB::RequestInfoForPhoneID(int n, int pauseMs)
             } catch (...) {
                 const QString message = currentExceptionMessage();
                 TIssa &rec = m_host.Issa(n);
-                rec.RequestState = RequestFailedPassing;
-                rec.ErrorMsg = kUnrecognisedError;
+                // A procedure that stumbles on the page that never came keeps the reason.
+                if (!FailedLoad) {
+                    rec.RequestState = RequestFailedPassing;
+                    rec.ErrorMsg = kUnrecognisedError;
+                }
                 LogWB(QStringLiteral("Нераспознанная ошибка во время запроса:\r\n") + message);
                 AppendError(message);
             }
@@ -271,8 +288,7 @@ void TfrmWB::RequestInfoForPhoneID(int n, int pauseMs)
                     if (!rec.ErrorMsg.isEmpty())
                         rec.ErrorMsg += QStringLiteral("\r\n");
                     if (QueryEntry.ShortName != QStringLiteral("МтсЛК") && QueryEntry.ShortName != QStringLiteral("МтсM")) {
-                        rec.ErrorMsg += QStringLiteral("TimeOut: Нет информации о балансе в течение %1 минут")
-                                            .arg(m_ctx.settings.TimeOutMinutes);
+                        rec.ErrorMsg += TimeOutText(TimeOutIntervalMs() / 60000);
                     } else {
                         ProcessReceiveDocument(QString(), QString(), LastUrl);
                         if (m_host.Issa(n).Balance != Money()) {
@@ -313,6 +329,11 @@ void TfrmWB::TimeOutTimerTimer()
 
 void TfrmWB::ProcessReceiveDocument(const QString &html, const QString &text, const QString &address)
 {
+    // After a page that never came, what the browser shows is no answer of the site.
+    if (FailedLoad) {
+        LogWB(QStringLiteral("Страница не загружена, разбор пропущен: ") + address);
+        return;
+    }
     if (m_ctx.handOff)
         m_ctx.handOff->ProcessReceiveDocument(*this, html, text, address);
 }
@@ -529,21 +550,50 @@ void TfrmWB::OnDownloadFailed(const QString &address, const QString &reason)
     DocumentLoaded = true;
 }
 
-// A certificate the browser cannot trust would hand the account password to whoever sits
-// between us and the site: the query fails instead of going on.
+// A resource or frame whose certificate is refused just stays away; the page itself
+// refused ends the query (OnLoadFailed).
 void TfrmWB::OnCertificateRefused(const QString &address, const QString &problem)
+{
+    LogSecurityProblem(problem);
+    LogWB(QStringLiteral("Отказ от сертификата узла %1 (%2): %3").arg(QUrl(address).host(), address, problem));
+}
+
+void TfrmWB::OnCertificateAccepted(const QString &address, const QString &problem)
+{
+    LogSecurityProblem(problem);
+    LogWB(QStringLiteral("Принят сертификат узла %1 несмотря на ошибку: %2").arg(QUrl(address).host(), problem));
+}
+
+void TfrmWB::LogSecurityProblem(const QString &problem)
 {
     if (m_ctx.log)
         m_ctx.log->LogFmt(QStringLiteral("На сайте предупреждение безопасности (сертификат, редирект и подобное). Код ошибки: %s"),
                           {problem});
-    LogWB(QStringLiteral("Отказ от соединения с %1: ошибка сертификата: %2").arg(address, problem));
-    if (CurrentPhoneID <= 0 || QueryDone)
+}
+
+// The page never came: the browser's error page in its place is no answer to parse. A
+// certificate the browser cannot trust would hand the account password to whoever sits
+// between us and the site, so the query also ends there.
+void TfrmWB::OnLoadFailed(const TLoadFailure &failure)
+{
+    const QString reason = failure.certificate ? failure.error : NetErrorText(failure.code, failure.error);
+    LogWB(QStringLiteral("Ошибка загрузки %1: %2").arg(failure.address, reason));
+    // Whoever waits for the page goes on and finds the query over.
+    LastHtml.clear();
+    LastUrl = failure.address;
+    DocumentLoaded = true;
+    if (CurrentPhoneID <= 0 || QueryDone || StopRequested() || !TimeOutEnabled())
         return;
     TIssa &issa = Issa();
     issa.RequestState = RequestFailedPassing;
-    issa.ErrorMsg = QStringLiteral("Сайт %1 предъявил сертификат, которому нельзя доверять (%2). "
-                                   "Запрос остановлен, пароль на сайт не отправлен.")
-                        .arg(siteOf(address), problem);
+    if (failure.certificate)
+        issa.ErrorMsg = QStringLiteral("Сайт %1 предъявил сертификат, которому нельзя доверять (%2). "
+                                       "Запрос остановлен, пароль на сайт не отправлен.")
+                            .arg(siteOf(failure.address), failure.error);
+    else
+        issa.ErrorMsg = Masked(QStringLiteral("Не удалось загрузить страницу %1: %2")
+                                   .arg(PageAddressForMessage(failure.address), reason));
+    FailedLoad = true;
     QueryDone = true;
 }
 

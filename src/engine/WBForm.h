@@ -34,6 +34,7 @@ class TLogger;
 class TfrmWB;
 struct RunFlags;
 struct TAuthAnswer;
+struct TLoadFailure;
 
 // A snapshot of the options one query reads.
 struct TQuerySettings
@@ -44,6 +45,8 @@ struct TQuerySettings
     bool SaveLogFiles = false;                    // Debug/SaveLogFiles: kept pages also as files
     QString DataFolder;                           // where those files go
     TSettleRule Settle;                           // Settle.fixedWaits: Connection/FixedBrowserWaits
+    // Hosts whose certificate errors the user accepts (Connection/TrustedCertificateHosts).
+    QStringList TrustedCertificateHosts;
 };
 
 // Process-wide values of the engine; the application context owns them.
@@ -193,6 +196,8 @@ public:
     QString BaseUrl;
     bool UseProductView2 = false;
     bool TimeoutFlag = false;
+    // A page that failed to load ended the query: nothing more goes to the parsers.
+    bool FailedLoad = false;
 
     bool TimeOutEnabled() const { return m_timeOut.isActive(); }
     QTimer &TimeOutTimer() { return m_timeOut; }
@@ -213,6 +218,9 @@ private:
     void TimeOutTimerTimer();
     void OnDocumentComplete(const QString &address);
     void OnCertificateRefused(const QString &address, const QString &problem);
+    void OnCertificateAccepted(const QString &address, const QString &problem);
+    void LogSecurityProblem(const QString &problem);
+    void OnLoadFailed(const TLoadFailure &failure);
     void OnAuthenticationRequired(const QString &address, bool proxy, const QString &realm, TAuthAnswer *answer);
     void OnDownloadFinished(const QString &address, const QByteArray &data, const QString &mimeType);
     void OnDownloadFailed(const QString &address, const QString &reason);

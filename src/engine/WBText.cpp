@@ -4,6 +4,7 @@
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace sdm {
 
@@ -117,6 +118,35 @@ QString JsStringLiteral(const QString &text)
     }
     out += QLatin1Char('"');
     return out;
+}
+
+QString NetErrorText(int code, const QString &name)
+{
+    QString reason;
+    switch (code) {
+    case -100:
+    case -324: reason = QStringLiteral("сайт закрыл соединение, не ответив"); break;
+    case -101: reason = QStringLiteral("соединение сброшено"); break;
+    case -102: reason = QStringLiteral("сайт отказал в соединении"); break;
+    case -105:
+    case -137: reason = QStringLiteral("адрес сайта не найден (DNS)"); break;
+    case -106: reason = QStringLiteral("нет подключения к сети"); break;
+    case -7:
+    case -118: reason = QStringLiteral("сайт не ответил вовремя"); break;
+    case -109: reason = QStringLiteral("адрес недоступен"); break;
+    case -130: reason = QStringLiteral("нет соединения с прокси-сервером"); break;
+    case -310: reason = QStringLiteral("слишком много перенаправлений"); break;
+    default: break;
+    }
+    return reason.isEmpty() ? name : reason + QStringLiteral(" (") + name + QLatin1Char(')');
+}
+
+QString PageAddressForMessage(const QString &address)
+{
+    const QUrl url(address);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return address;
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
 }
 
 } // namespace sdm

@@ -39,4 +39,12 @@ QString CookieAssignment(const QString &name, const QString &value, const QStrin
 // The text as a JavaScript string literal in double quotes (safe for any content).
 QString JsStringLiteral(const QString &text);
 
+// A network error of a page load for the user: what went wrong in Russian, with the
+// browser's name of the error ("net::ERR_CONNECTION_REFUSED") in brackets; the name alone
+// when the error is a rare one.
+QString NetErrorText(int code, const QString &name);
+// An address as an error text names it: without the query, user and fragment, which may
+// carry the log-in.
+QString PageAddressForMessage(const QString &address);
+
 } // namespace sdm

@@ -235,6 +235,26 @@ private Q_SLOTS:
         QCOMPARE(a.averageBegin, 20);
     }
 
+    // Connection/TrustedCertificateHosts: empty unless set; ";" and "," both separate.
+    void trustedCertificateHosts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("hosts");
+        QTest::newRow("missing") << "[Connection]\nManual=1" << QStringList();
+        QTest::newRow("empty") << "[Connection]\nTrustedCertificateHosts=" << QStringList();
+        QTest::newRow("both separators, blanks and empty items")
+            << "[Connection]\nTrustedCertificateHosts= lk.example.ru ;proxy.corp,, 10.0.0.1 ;"
+            << QStringList{"lk.example.ru", "proxy.corp", "10.0.0.1"};
+    }
+    void trustedCertificateHosts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, hosts);
+        IniFile ini;
+        ini.setText(text);
+        QCOMPARE(LoadMiscOptions(ini).TrustedCertificateHosts, hosts);
+    }
+
     void parameterSets()
     {
         IniFile ini;

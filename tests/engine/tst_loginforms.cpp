@@ -253,7 +253,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("GET with the query string") << true << "a=[login]&b=[PASSWORD]" << "^x=1&a=9001234567&b=pw1&sdm_no_cache=\\d+$" << QByteArray();
         QTest::newRow("POST with an empty query string posts a blank") << false << "" << "^x=1$" << QByteArray(" ");
-        QTest::newRow("POST with fields, login as typed") << false << "l=[Login]&p=[password]" << "^x=1$" << QByteArray("l=9001234567 #01&p=pw1");
+        QTest::newRow("POST with fields, login as typed") << false << "l=[Login]&p=[password]" << "^x=1$"
+                                                          << QByteArray("l=9001234567%20%2301&p=pw1");
     }
     void customOperator()
     {
@@ -285,6 +286,67 @@ private Q_SLOTS:
         const QString q = QUrl::fromPercentEncoding(requests.first().query.toLatin1());
         QVERIFY2(QRegularExpression(query).match(q).hasMatch(), qPrintable(q));
         QCOMPARE(requests.first().body, body);
+    }
+
+    // A login and a password with the characters that end or re-shape a form field reach
+    // the site whole on every generic path.
+    void credentialsReachTheSiteWhole_data()
+    {
+        QTest::addColumn<QString>("shortName");
+        QTest::addColumn<QString>("loginUrl");
+        QTest::addColumn<QString>("loginStr");
+        QTest::addColumn<int>("custom"); // 0: catalogue entry, 1: user-defined GET, 2: user-defined POST
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("loginField");
+        QTest::addColumn<QString>("passwordField");
+        QTest::newRow("template GET") << "X" << "/echo?n=<%PhoneNumber%>&p=<%Password%>" << "" << 0 << "GET" << "n" << "p";
+        QTest::newRow("template POST") << "X" << "/echo" << "n=<%PhoneNumber%>&p=<%Password%>&LogOn=1" << 0 << "POST"
+                                       << "n" << "p";
+        QTest::newRow("AltPh") << "AltPh" << "/echo" << "" << 0 << "POST" << "user" << "pswd";
+        QTest::newRow("user-defined GET") << "Custom" << "" << "" << 1 << "GET" << "l" << "p";
+        QTest::newRow("user-defined POST") << "Custom" << "" << "" << 2 << "POST" << "l" << "p";
+    }
+    void credentialsReachTheSiteWhole()
+    {
+        QFETCH(QString, shortName);
+        QFETCH(QString, loginUrl);
+        QFETCH(QString, loginStr);
+        QFETCH(int, custom);
+        QFETCH(QString, method);
+        QFETCH(QString, loginField);
+        QFETCH(QString, passwordField);
+        const QString login = QStringLiteral("user+1@x.ru");
+        const QString password = QStringLiteral("p&w+d%41#;1 x=");
+        QueryFixture f;
+        f.setEntry(shortName, custom ? QString() : gSim->url(loginUrl), QStringLiteral("login"), QStringLiteral("password"),
+                   loginStr);
+        f.host.login = login;
+        f.host.password = password;
+        if (custom) {
+            f.host.region = QStringLiteral("Custom");
+            f.host.custom.URL = gSim->url(QStringLiteral("/echo?x=1"));
+            f.host.custom.QueryString = QStringLiteral("l=[login]&p=[password]");
+            f.host.custom.UseGet = custom == 1;
+            f.handOff.onPage = [](TfrmWB &wb, const QString &html, const QString &, const QString &) {
+                if (html.contains(QStringLiteral("id=\"method\""))) {
+                    wb.Issa().RequestState = RequestIdle;
+                    wb.QueryDone = true;
+                }
+            };
+        } else {
+            endOnFirstPage(f);
+        }
+        gSim->clearRequests();
+        TfrmWB wb(f.host, f.ctx);
+        wb.RequestInfoForPhoneID(1, 0);
+        QCOMPARE(f.host.issas[1].RequestState, quint8(RequestIdle));
+        const auto requests = gSim->requestsTo(QStringLiteral("/echo"));
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().method, method);
+        const QMap<QString, QString> fields =
+            formFields(method == QStringLiteral("GET") ? requests.first().query.toLatin1() : requests.first().body);
+        QCOMPARE(fields.value(loginField), login);
+        QCOMPARE(fields.value(passwordField), password);
     }
 
     // The demo operator site end to end: log-in page, form filled and submitted, the answer

@@ -11,9 +11,11 @@
 #include "engine/PageHandOffEngine.h"
 #include "engine/RequestIssa.h"
 #include "handoff/PageKinds.h"
+#include "history/StoreMDB.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QtTest>
 
 using namespace sdm;
@@ -688,7 +690,7 @@ private Q_SLOTS:
         f.setPrevious();
         f.run(6000);
         const TIssa &r = f.record();
-        QCOMPARE(r.ErrorMsg, QStringLiteral("TimeOut: Нет информации о балансе в течение 1 минут"));
+        QCOMPARE(r.ErrorMsg, QStringLiteral("TimeOut: Нет информации о балансе в течение 1 минуты"));
         QCOMPARE(int(r.RequestState), int(RequestFailedPassing));
         QCOMPARE(r.Balance, Money::fromDouble(55));
         QCOMPARE(int(f.handlerAfter), int(TfrmWB::CompleteHandler::Process));
@@ -698,7 +700,72 @@ private Q_SLOTS:
         }
     }
 
+    // A site that cannot be reached gave no answer: the query ends with the address and the
+    // network error, the previous result stays and the history gets no row.
+    void unreachableSite_data()
+    {
+        QTest::addColumn<QString>("shortName");
+        QTest::addColumn<QString>("loginUrl");
+        QTest::addColumn<QString>("loginStr");
+        QTest::addColumn<QString>("hostKey");
+        QTest::addColumn<QString>("failedAddress");
+        QTest::addColumn<QString>("error");
+        const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+        const QString unknown = QStringLiteral("http://saldomir-no-such-host.invalid");
+        QTest::newRow("Volga guide, connection refused")
+            << "Z" << url("/proc/sg-volga.megafon/ROBOTS/SC_TRAY_INFO") << "" << "HostMgfVolgaGuide"
+            << closed + "/ROBOTS/SC_TRAY_INFO" << "ERR_CONNECTION_REFUSED";
+        QTest::newRow("Tele2 cabinet, connection refused") << "TELE2" << "x" << "" << "HostTele2LK" << closed + "/sso/logout"
+                                                           << "ERR_CONNECTION_REFUSED";
+        QTest::newRow("template POST, name not resolved")
+            << "X" << unknown + "/login" << "n=<%PhoneNumber%>&p=<%Password%>" << "" << unknown + "/login"
+            << "ERR_NAME_NOT_RESOLVED";
+        QTest::newRow("first page, name not resolved") << "Kyiv" << unknown + "/login?function=is_login" << "" << ""
+                                                       << unknown + "/login" << "ERR_NAME_NOT_RESOLVED";
+    }
+    void unreachableSite()
+    {
+        QFETCH(QString, shortName);
+        QFETCH(QString, loginUrl);
+        QFETCH(QString, loginStr);
+        QFETCH(QString, hostKey);
+        QFETCH(QString, failedAddress);
+        QFETCH(QString, error);
+        ProcFixture f;
+        HistoryStartParams params;
+        params.workDir = f.work.path();
+        std::unique_ptr<TmdbStore> history = StartHistory(params, {});
+        QVERIFY(history);
+        f.hctx.history = history.get();
+        if (!hostKey.isEmpty())
+            f.hosts.setValue(hostKey, failedAddress.left(failedAddress.indexOf(QLatin1Char('/'), 8)));
+        f.setEntry(shortName, loginUrl);
+        f.host.entry.LoginStr = loginStr;
+        f.setPrevious();
+        f.record().PhoneNumber = kLogin;
+        f.run(20000);
+        const TIssa &r = f.record();
+        QCOMPARE(int(r.RequestState), int(RequestFailedPassing));
+        QVERIFY2(r.ErrorMsg.startsWith(QStringLiteral("Не удалось загрузить страницу %1: ").arg(failedAddress)), qPrintable(r.ErrorMsg));
+        QVERIFY2(r.ErrorMsg.contains(error), qPrintable(r.ErrorMsg));
+        QVERIFY(!r.Success);
+        QCOMPARE(r.Balance, Money::fromDouble(55));
+        QCOMPARE(r.TarifPlan, QStringLiteral("Прежний тариф"));
+        QVERIFY(history->SelectRows(kLogin, HistoryRowsMode::All, 0).empty());
+        QCOMPARE(int(f.handlerAfter), int(TfrmWB::CompleteHandler::Process));
+    }
+
 private:
+    static quint16 closedPort()
+    {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost))
+            return 0;
+        const quint16 port = server.serverPort();
+        server.close();
+        return port;
+    }
+
     static void TPropagateNoProxy()
     {
         TProxyOptions p;

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QtTest>
 
 using namespace sdm;
@@ -50,6 +51,17 @@ TProxyOptions noProxy()
     TProxyOptions p;
     p.Proxy_Type = QStringLiteral("NoProxy");
     return p;
+}
+
+// A loopback port nobody listens on (not one of the ports the browser refuses to use).
+quint16 closedPort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost))
+        return 0;
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
 }
 
 bool logHas(TfrmWB &wb, const QString &text)
@@ -167,20 +179,23 @@ private Q_SLOTS:
         QVERIFY(gSim->requestsTo(QStringLiteral("/cookies/show")).value(0).headers.value(QStringLiteral("cookie")).isEmpty());
     }
 
-    // A page that never completes: the query ends by its time-out with the setting's text
-    // as the user entered it.
+    // A page that never completes: the query ends by its time-out with the minutes it
+    // waited in the text.
     void timeOut_data()
     {
         QTest::addColumn<QString>("setting");
         QTest::addColumn<int>("intervalMs");
-        QTest::newRow("not a number") << "abc" << 180000;
-        QTest::newRow("five minutes") << "5" << 300000;
-        QTest::newRow("zero counts as the default") << "0" << 180000;
+        QTest::addColumn<QString>("minutes");
+        QTest::newRow("not a number") << "abc" << 180000 << "3 минут";
+        QTest::newRow("five minutes") << "5" << 300000 << "5 минут";
+        QTest::newRow("zero counts as the default") << "0" << 180000 << "3 минут";
+        QTest::newRow("twenty-one minutes") << "21" << 1260000 << "21 минуты";
     }
     void timeOut()
     {
         QFETCH(QString, setting);
         QFETCH(int, intervalMs);
+        QFETCH(QString, minutes);
         QueryFixture f;
         f.setEntry(QStringLiteral("NEVER"), gSim->url(QStringLiteral("/never")));
         f.ctx.settings.TimeOutMinutes = setting;
@@ -194,7 +209,7 @@ private Q_SLOTS:
         wb.RequestInfoForPhoneID(1, 0);
         QCOMPARE(started, intervalMs);
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestFailedPassing));
-        QCOMPARE(f.host.issas[1].ErrorMsg, QStringLiteral("TimeOut: Нет информации о балансе в течение %1 минут").arg(setting));
+        QCOMPARE(f.host.issas[1].ErrorMsg, QStringLiteral("TimeOut: Нет информации о балансе в течение ") + minutes);
         QVERIFY(wb.TimeoutFlag);
         QVERIFY(!wb.TimeOutEnabled());
         QVERIFY(f.activityLog().contains(QStringLiteral("=== Запрос по логину: 9001112233. Оператор: NEVER: Тестовый оператор ===")));
@@ -484,13 +499,10 @@ private Q_SLOTS:
     void brokenAnswersEndByTimeOut_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::newRow("redirect loop") << "/redirect/loop";
         QTest::newRow("garbage bytes") << "/garbage?kb=256";
         QTest::newRow("garbage download") << "/garbage?kb=64&type=application/x-garbage";
-        QTest::newRow("connection closed") << "/close";
         QTest::newRow("huge page") << "/huge?mb=24";
         QTest::newRow("never completes") << "/never";
-        QTest::newRow("no such port") << "http://127.0.0.1:9/";
     }
     void brokenAnswersEndByTimeOut()
     {
@@ -502,8 +514,131 @@ private Q_SLOTS:
         TfrmWB wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestFailedPassing));
-        QVERIFY2(f.host.issas[1].ErrorMsg.endsWith(QStringLiteral("TimeOut: Нет информации о балансе в течение 1 минут")),
+        QVERIFY2(f.host.issas[1].ErrorMsg.endsWith(QStringLiteral("TimeOut: Нет информации о балансе в течение 1 минуты")),
                  qPrintable(f.host.issas[1].ErrorMsg));
+    }
+
+    // A page that never arrived is no answer of the site: the query ends at once with the
+    // address and the network error, and the page hand-off never sees the browser's error page.
+    void failedLoadEndsTheQuery_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("connection refused") << QStringLiteral("http://127.0.0.1:%1/login").arg(closedPort())
+                                            << "ERR_CONNECTION_REFUSED";
+        QTest::newRow("name not resolved") << "http://saldomir-no-such-host.invalid/login" << "ERR_NAME_NOT_RESOLVED";
+        QTest::newRow("connection closed") << gSim->url(QStringLiteral("/close")) << "ERR_EMPTY_RESPONSE";
+        QTest::newRow("redirect loop") << gSim->url(QStringLiteral("/redirect/loop")) << "ERR_TOO_MANY_REDIRECTS";
+    }
+    void failedLoadEndsTheQuery()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, error);
+        QueryFixture f;
+        f.setEntry(QStringLiteral("X"), address);
+        f.host.issas[1].Balance = Money::fromDouble(55);
+        shortenTimeOut(f, 15000);
+        TfrmWB wb(f.host, f.ctx);
+        wb.RequestInfoForPhoneID(1, 0);
+        const TIssa &issa = f.host.issas[1];
+        QCOMPARE(issa.RequestState, quint8(RequestFailedPassing));
+        QVERIFY2(issa.ErrorMsg.startsWith(QStringLiteral("Не удалось загрузить страницу %1: ").arg(address)), qPrintable(issa.ErrorMsg));
+        QVERIFY2(issa.ErrorMsg.contains(error), qPrintable(issa.ErrorMsg));
+        QVERIFY(!wb.TimeoutFlag);
+        QCOMPARE(issa.Balance, Money::fromDouble(55));
+        QVERIFY2(f.handOff.addresses.filter(QStringLiteral("about:blank")).size() == f.handOff.addresses.size(),
+                 qPrintable(f.handOff.addresses.join(QLatin1Char(' '))));
+    }
+
+    // A page the site sent with an error status is still the site's answer.
+    void httpErrorStatusIsAPage()
+    {
+        QueryFixture f;
+        f.setEntry(QStringLiteral("X"), gSim->url(QStringLiteral("/no-such-page")));
+        QString seen;
+        f.handOff.onPage = [&](TfrmWB &wb, const QString &html, const QString &, const QString &address) {
+            if (address.contains(QStringLiteral("/no-such-page"))) {
+                seen = html;
+                wb.Issa().RequestState = RequestIdle;
+                wb.QueryDone = true;
+            }
+        };
+        TfrmWB wb(f.host, f.ctx);
+        wb.RequestInfoForPhoneID(1, 0);
+        QVERIFY2(seen.contains(QStringLiteral("Not found: /no-such-page")), qPrintable(seen));
+        QCOMPARE(f.host.issas[1].RequestState, quint8(RequestIdle));
+    }
+
+    // Certificates of sub-resources and frames are refused alone; the page itself is read.
+    // A host the user trusts is let through, and the log says so.
+    void certificateOfOtherResources_data()
+    {
+        QTest::addColumn<QString>("trusted");
+        QTest::addColumn<bool>("mainOverHttps");
+        QTest::newRow("script, frame and request refused alone") << "" << false;
+        QTest::newRow("trusted host: the page over HTTPS") << "example.org; 127.0.0.1" << true;
+    }
+    void certificateOfOtherResources()
+    {
+        QFETCH(QString, trusted);
+        QFETCH(bool, mainOverHttps);
+        QueryFixture f;
+        const QString path = QStringLiteral("/net/subresources?https=%1").arg(gSim->httpsPort());
+        f.setEntry(QStringLiteral("X"), mainOverHttps ? gSim->httpsUrl(path) : gSim->url(path));
+        f.ctx.settings.TrustedCertificateHosts = trusted.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString &h : f.ctx.settings.TrustedCertificateHosts)
+            h = h.trimmed();
+        QString page;
+        f.handOff.onPage = [&](TfrmWB &wb, const QString &html, const QString &, const QString &address) {
+            if (address.contains(QStringLiteral("/net/subresources"))) {
+                page = html;
+                wb.Issa().RequestState = RequestIdle;
+                wb.QueryDone = true;
+            }
+        };
+        gSim->clearRequests();
+        TfrmWB wb(f.host, f.ctx);
+        wb.RequestInfoForPhoneID(1, 0);
+        const TIssa &issa = f.host.issas[1];
+        QVERIFY2(issa.RequestState == RequestIdle, qPrintable(issa.ErrorMsg));
+        QVERIFY2(page.contains(QStringLiteral("Баланс: 42.50")), qPrintable(page.left(300)));
+        const QString site = QStringLiteral("https://127.0.0.1:%1").arg(gSim->httpsPort());
+        if (mainOverHttps) {
+            QVERIFY(logHas(wb, QStringLiteral("Принят сертификат узла 127.0.0.1 несмотря на ошибку: ")));
+            QVERIFY(f.activityLog().contains(QStringLiteral("Принят сертификат узла 127.0.0.1 несмотря на ошибку: ")));
+            QCOMPARE(gSim->requestsTo(QStringLiteral("/net/subresources")).value(0).scheme, QStringLiteral("https"));
+            QVERIFY(!logHas(wb, QStringLiteral("Отказ от сертификата")));
+        } else {
+            QVERIFY(logHas(wb, QStringLiteral("Отказ от сертификата узла 127.0.0.1 (") + site + QStringLiteral("/net/script.js")));
+            QVERIFY(logHas(wb, QStringLiteral("Отказ от сертификата узла 127.0.0.1 (") + site + QStringLiteral("/page?title=frame")));
+            QVERIFY(!logHas(wb, QStringLiteral("Принят сертификат")));
+            // Nothing went to the host whose certificate was refused.
+            for (const SimRequest &r : gSim->requests())
+                QVERIFY2(r.scheme == QStringLiteral("http"), qPrintable(r.path));
+        }
+    }
+
+    // Pages do not make the browser ask the site for their icons.
+    void noPageIcons()
+    {
+        QueryFixture f;
+        f.setEntry(QStringLiteral("X"), gSim->url(QStringLiteral("/page?title=first")));
+        f.handOff.onPage = [&](TfrmWB &wb, const QString &, const QString &, const QString &address) {
+            if (address.contains(QStringLiteral("title=first"))) {
+                wb.DocumentLoaded = false;
+                wb.NavigateNoCache(gSim->url(QStringLiteral("/page?title=second")));
+            } else if (address.contains(QStringLiteral("title=second"))) {
+                wb.Issa().RequestState = RequestIdle;
+                wb.QueryDone = true;
+            }
+        };
+        gSim->clearRequests();
+        TfrmWB wb(f.host, f.ctx);
+        wb.RequestInfoForPhoneID(1, 0);
+        QCOMPARE(f.host.issas[1].RequestState, quint8(RequestIdle));
+        QCOMPARE(gSim->requestsTo(QStringLiteral("/page")).size(), 2);
+        for (const SimRequest &r : gSim->requests())
+            QVERIFY2(!r.path.contains(QStringLiteral("icon")), qPrintable(r.path));
     }
 };
 

@@ -28,6 +28,7 @@ TQuerySettings EngineBridge::QuerySettings() const
     s.SaveLogFiles = m_ctx.misc.SaveLogFiles;
     s.DataFolder = m_ctx.workDir;
     s.Settle.fixedWaits = m_ctx.optionsIni.readBool(QStringLiteral("Connection"), QStringLiteral("FixedBrowserWaits"), false);
+    s.TrustedCertificateHosts = m_ctx.misc.TrustedCertificateHosts;
     return s;
 }
 
