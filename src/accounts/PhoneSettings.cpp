@@ -645,13 +645,12 @@ void PhoneSettings::SavePhonesInfoToIni(const QString &fileName, int count)
         writeExactTextFileAtomic(fileName, text);
         if (fileName != m_fileName)
             return;
-        // What was written is what the next comparison with the disk starts from.
+        // What was written is what the next comparison with the disk starts from. Time and
+        // size stay unknown: an edit right after the write must not pass for it, so the next
+        // round compares the content once.
         m_fileState = FileState();
-        const QFileInfo fi(fileName);
         m_fileState.known = true;
         m_fileState.exists = true;
-        m_fileState.time = fi.lastModified();
-        m_fileState.size = fi.size();
         m_fileState.hash = QCryptographicHash::hash(toCp1251(text), QCryptographicHash::Sha256);
         m_changed = false;
     });

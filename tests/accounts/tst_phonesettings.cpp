@@ -388,6 +388,7 @@ private Q_SLOTS:
             s.editRow(1).Alias = QStringLiteral("из программы");
         else if (programChange == QLatin1String("move"))
             s.MovePhoneLine(2, 1);
+        QCOMPARE(s.isChanged(), !programChange.isEmpty());
         QByteArray onDisk = crlf(typed);
         if (handEdit) {
             onDisk = crlf(QString(typed).replace(QStringLiteral("Number=111\n"), QStringLiteral("Number=111\nAlias=рукой\n"))
@@ -402,6 +403,7 @@ private Q_SLOTS:
             back.LoadPhonesInfoFromIni(file, 2, catalogue());
             QCOMPARE(back.row(1), s.row(1));
             QCOMPARE(back.row(2), s.row(2));
+            QVERIFY(!s.ReloadIfChanged(catalogue())); // its own write is no edit
         }
         const QString log = QFile::exists(errors.FileName()) ? fromCp1251(sdmtest::readBytes(errors.FileName())) : QString();
         if (handEdit && !programChange.isEmpty()) {
@@ -437,13 +439,25 @@ private Q_SLOTS:
         }
         QCOMPARE(s.Password(1), QStringLiteral("пароль"));
 
-        s.editRow(2).Alias = QStringLiteral("Дача ☀");
+        TPhoneSetting summer = fullRow();
+        summer.Alias = QStringLiteral("Дача ☀");
+        const QString refused = QStringLiteral("Символы вне кодировки Windows-1251 не могут быть сохранены: "
+                                               "телефон №2, псевдоним");
+        try {
+            s.setRow(2, summer);
+            QFAIL("alias outside cp1251 taken");
+        } catch (const SdmError &e) {
+            QCOMPARE(e.message(), refused);
+        }
+        QCOMPARE(s.row(2), TPhoneSetting());
+
+        // Changed in place, past the setters: the writer refuses and keeps the old file.
+        s.editRow(2) = summer;
         try {
             s.SavePhonesInfoToIni(file, 2);
             QFAIL("alias outside cp1251 written");
         } catch (const SdmError &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("Windows-1251")), qPrintable(e.message()));
-            QVERIFY2(e.message().contains(QStringLiteral("псевдоним")), qPrintable(e.message()));
+            QVERIFY2(e.message().endsWith(refused), qPrintable(e.message()));
         }
         QCOMPARE(sdmtest::readBytes(file), saved);
     }
