@@ -94,7 +94,7 @@ int main(int argc, char *argv[])
     ctx.phones.setPhoneCount(accounts);
     const QStringList logins = {QStringLiteral("9001112233"), QStringLiteral("9004445566")};
     for (int n = 1; n <= accounts; ++n) {
-        TPhoneSetting &r = ctx.phones.row(n);
+        TPhoneSetting &r = ctx.phones.editRow(n);
         r.Region = QStringLiteral("ТЕСТ");
         r.Number = logins[n % 2];
         r.setPassword(QStringLiteral("demo"));

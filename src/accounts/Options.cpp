@@ -455,9 +455,11 @@ TOptions LoadIniFile(const IniFile &ini, const TPassCodec &codec)
     });
 }
 
-void SaveIniFile(IniFile &ini, const TOptions &o, const TPassCodec &codec)
+void SaveIniFile(IniFile &target, const TOptions &o, const TPassCodec &codec)
 {
     guarded("TfrmMain.SaveIniFile", [&] {
+        // Written into a copy: a value refused halfway leaves every key as it was.
+        IniFile ini = target;
         SaveParamSet(ini, kHint, o.columns);
         ini.writeInteger(kHint, QStringLiteral("Digits"), o.Digits);
 
@@ -540,6 +542,7 @@ void SaveIniFile(IniFile &ini, const TOptions &o, const TPassCodec &codec)
         ini.writeInteger(kWWW, QStringLiteral("Port"), o.WWWPort);
         WriteSecret(ini, kWWW, QStringLiteral("Password"), o.WWWPassword, codec);
         ini.writeBool(kWWW, QStringLiteral("Enabled"), o.WWWEnabled);
+        target = std::move(ini);
     });
 }
 
@@ -579,13 +582,15 @@ TProxyOptions LoadProxyOptions(const IniFile &ini, const TPassCodec &codec)
     return p;
 }
 
-void SaveProxyOptions(IniFile &ini, const TProxyOptions &p, const TPassCodec &codec)
+void SaveProxyOptions(IniFile &target, const TProxyOptions &p, const TPassCodec &codec)
 {
+    IniFile ini = target; // all or nothing, as in SaveIniFile
     ini.writeString(kConnection, QStringLiteral("Proxy_Type"), p.Proxy_Type);
     ini.writeString(kConnection, QStringLiteral("Proxy_Manual"), p.Proxy_Manual);
     ini.writeBool(kConnection, QStringLiteral("Proxy_UseAuthor"), p.Proxy_UseAuthor);
     ini.writeString(kConnection, QStringLiteral("ProxyUserName"), p.ProxyUserName);
     WriteSecret(ini, kConnection, QStringLiteral("ProxyPassword"), p.ProxyPassword, codec);
+    target = std::move(ini);
 }
 
 THistoryFormOptions LoadHistoryFormOptions(const IniFile &ini)

@@ -152,8 +152,9 @@ TOptions LoadIniFile(const IniFile &ini, const TPassCodec &codec);
 // sections; the read-and-written-back keys get their current value or default. A password
 // whose stored form still decodes to the record's value keeps that form; one whose stored
 // text does not decode and whose value is empty is left untouched, so a damaged file loses
-// nothing. Raises "TfrmMain.SaveIniFile -- > " + message; without an encoder nothing secret
-// is written in the clear: it raises instead.
+// nothing. Raises "TfrmMain.SaveIniFile -- > " + message, and then leaves the object as it
+// was: without an encoder (nothing secret is written in the clear), or for a value with
+// characters cp1251 cannot hold.
 void SaveIniFile(IniFile &ini, const TOptions &o, const TPassCodec &codec);
 
 // Parameter sets: section "Hint Window" or "ParamSet: " + name.

@@ -43,6 +43,8 @@ QString EncodePass(const QString &password)
     return guarded("Passw.EncodePass", [&] {
         if (password.isEmpty())
             return QString();
+        // A '?' in place of a character would store another password than the one typed.
+        requireCp1251(password, QStringLiteral("пароль"));
         const QByteArray bytes = toCp1251(password.left(kMaxStoredPasswordChars));
         const int len = int(bytes.size());
         const int a = randomByte();

@@ -12,8 +12,9 @@ constexpr int kStoredPasswordLength = 54;
 // Longer passwords are cut to this many characters before they are stored.
 constexpr int kMaxStoredPasswordChars = 15;
 
-// Empty text gives empty text. Works on the cp1251 bytes of the text.
-// Errors come back as "Passw.EncodePass -- > " + message.
+// Empty text gives empty text. Works on the cp1251 bytes of the text; a text with a
+// character cp1251 has no byte for is refused. Errors come back as
+// "Passw.EncodePass -- > " + message.
 QString EncodePass(const QString &password);
 
 // Empty text gives empty text. A text that is no stored form (wrong length, a character

@@ -6,6 +6,8 @@
 #include "util/SdmError.h"
 #include "util/TextConv.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -129,22 +131,33 @@ private:
 };
 
 // Splits the file into account blocks. The number after "#" in a header carries no
-// meaning: blocks count in file order. Beyond the file's own rule, a block that lost its
-// header still becomes an account of its own: key lines before the first header, and a
-// key met a second time inside one block, start a new block.
+// meaning: blocks count in file order. Beyond the file's own rule, key lines before the
+// first header still become an account of their own, so they are not lost. Inside a block
+// the first value of a key counts; a repeat is reported and kept only in the block's text.
+// The lines of a section that is no account are reported and read into none.
 std::vector<Block> splitBlocks(const QString &text, QStringList *problems)
 {
     std::vector<Block> blocks;
     const QStringList lines = splitLines(text);
-    bool inBlock = false;
+    enum class Place { BeforeFirstHeader, InBlock, InForeignSection } place = Place::BeforeFirstHeader;
     QSet<QString> keysOfBlock;
+    // A foreign section is reported once, at its header, with the number of lines it held.
+    int foreignProblem = -1;
+    int foreignLines = 0;
+    const auto closeForeignSection = [&] {
+        if (foreignProblem >= 0 && foreignLines > 0)
+            (*problems)[foreignProblem] += QStringLiteral("; его строки (%1) не прочитаны").arg(foreignLines);
+        foreignProblem = -1;
+        foreignLines = 0;
+    };
     for (int i = 0; i < lines.size(); ++i) {
         const int lineNo = i + 1;
         const QString t = lines.at(i).trimmed();
         if (isPhoneHeader(t)) {
+            closeForeignSection();
             blocks.push_back(Block{lineNo, {}, {}});
             keysOfBlock.clear();
-            inBlock = true;
+            place = Place::InBlock;
             continue;
         }
         if (t.isEmpty() || t.startsWith(QLatin1Char(';')))
@@ -153,6 +166,16 @@ std::vector<Block> splitBlocks(const QString &text, QStringList *problems)
             *problems << QStringLiteral("строка %1: заголовок \"%2\" не является заголовком телефона и пропущен")
                              .arg(lineNo)
                              .arg(t);
+            // A whole header opens a section of its own; a stray bracket line does not.
+            if (t.endsWith(QLatin1Char(']'))) {
+                closeForeignSection();
+                foreignProblem = int(problems->size()) - 1;
+                place = Place::InForeignSection;
+            }
+            continue;
+        }
+        if (place == Place::InForeignSection) {
+            ++foreignLines;
             continue;
         }
         const int eq = t.indexOf(QLatin1Char('='));
@@ -162,25 +185,26 @@ std::vector<Block> splitBlocks(const QString &text, QStringList *problems)
             continue;
         }
         const QString lowerKey = key.toLower();
-        if (!inBlock) {
+        if (place == Place::BeforeFirstHeader) {
             *problems << QStringLiteral("строка %1: строки до первого заголовка [Phone] прочитаны как отдельный телефон")
                              .arg(lineNo);
             blocks.push_back(Block{lineNo, {}, {}});
             keysOfBlock.clear();
-            inBlock = true;
-        } else if (keysOfBlock.contains(lowerKey)) {
-            *problems << QStringLiteral("строка %1: ключ %2 повторяется, похоже, пропущен заголовок [Phone]; "
-                                        "отсюда читается следующий телефон")
-                             .arg(lineNo)
-                             .arg(key);
-            blocks.push_back(Block{lineNo, {}, {}});
-            keysOfBlock.clear();
+            place = Place::InBlock;
         }
-        keysOfBlock.insert(lowerKey);
         Block &b = blocks.back();
         b.lines << t;
+        if (keysOfBlock.contains(lowerKey)) {
+            *problems << QStringLiteral("строка %1: ключ %2 повторяется в блоке телефона №%3, оставлено первое значение")
+                             .arg(lineNo)
+                             .arg(key)
+                             .arg(blocks.size());
+            continue;
+        }
+        keysOfBlock.insert(lowerKey);
         b.values.insert(lowerKey, t.mid(eq + 1).trimmed());
     }
+    closeForeignSection();
     return blocks;
 }
 
@@ -306,8 +330,31 @@ QString colorText(qint32 color)
     return QString::number(quint32(color), 16).toUpper().rightJustified(6, QLatin1Char('0'));
 }
 
+// Every text the writer puts into the file must come back the same: a '?' in place of a
+// character would change a login or password without a word.
+void requireStorable(int n, const TPhoneSetting &row)
+{
+    const auto check = [n](const QString &value, const QString &field) {
+        requireCp1251(value, QStringLiteral("телефон №%1, %2").arg(n).arg(field));
+    };
+    check(row.Number, QStringLiteral("номер"));
+    check(row.Password, QStringLiteral("пароль"));
+    check(row.Alias, QStringLiteral("псевдоним"));
+    check(row.Region, QStringLiteral("оператор"));
+    check(row.ExSetup.PhoneDescription, QStringLiteral("описание"));
+    check(row.ExSetup.Indication, QStringLiteral("отметка"));
+    check(row.ExSetup.AddUrl, QStringLiteral("адрес личного кабинета"));
+    check(row.Custom.URL, QStringLiteral("адрес запроса"));
+    check(row.Custom.QueryString, QStringLiteral("строка запроса"));
+    for (const RuleRef &ref : kRules) {
+        const TCustomOperatorParsing &p = row.Custom.*(ref.rule);
+        check(p.StrBefore + p.StrAfter + p.RegExpr, QStringLiteral("правило %1").arg(QLatin1String(ref.name)));
+    }
+}
+
 QString writeRow(int n, const TPhoneSetting &row)
 {
+    requireStorable(n, row);
     const TExSetupPhone &ex = row.ExSetup;
     QString out = QStringLiteral("[Phone] #%1").arg(n) + kCrLf;
     auto line = [&out](const char *literal, const QString &value) {
@@ -379,7 +426,34 @@ void report(const QStringList &problems, TErrorLog *errors)
     }
 }
 
+// Reads the file and what identifies its content; false when it exists but cannot be read.
+template <typename State>
+bool readFileState(const QString &path, State *state, QByteArray *bytes)
+{
+    *state = State();
+    const QFileInfo fi(path);
+    state->exists = fi.exists();
+    if (state->exists) {
+        state->time = fi.lastModified();
+        state->size = fi.size();
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        *bytes = f.readAll();
+        state->hash = QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256);
+    }
+    state->known = true;
+    return true;
+}
+
 } // namespace
+
+void TPhoneSetting::setPassword(const QString &plain)
+{
+    requireCp1251(plain, QStringLiteral("пароль"));
+    Password = plain;
+    UndecodedPassword.clear();
+}
 
 bool TCustomOperatorParsing::operator==(const TCustomOperatorParsing &o) const
 {
@@ -425,7 +499,22 @@ void PhoneSettings::setPhoneCount(int count)
     m_phoneCount = count;
 }
 
-TPhoneSetting &PhoneSettings::row(int n)
+TPhoneSetting &PhoneSettings::editRow(int n)
+{
+    TPhoneSetting &r = rowSlot(n);
+    m_changed = true;
+    return r;
+}
+
+void PhoneSettings::setRow(int n, const TPhoneSetting &value)
+{
+    IssaArray::checkIndex(n);
+    requireStorable(n, value);
+    rowSlot(n) = value;
+    m_changed = true;
+}
+
+TPhoneSetting &PhoneSettings::rowSlot(int n)
 {
     IssaArray::checkIndex(n);
     if (m_rows.size() <= size_t(n))
@@ -445,18 +534,21 @@ void PhoneSettings::clearRows()
     for (TPhoneSetting &r : m_rows)
         r = TPhoneSetting();
     m_unloadedBlocks.clear();
+    m_changed = true;
 }
 
 void PhoneSettings::MovePhoneLine(int a, int b)
 {
     guarded("TfrmSetup.MovePhoneLine", [&] {
-        row(qMax(a, b)); // checks both indexes and grows the rows to cover them
-        row(qMin(a, b));
+        rowSlot(qMax(a, b)); // checks both indexes and grows the rows to cover them
+        rowSlot(qMin(a, b));
         const auto at = [this](int n) { return m_rows.begin() + n; };
         if (a > b)
             std::rotate(at(b), at(a), at(a + 1));
         else if (a < b)
             std::rotate(at(a), at(a + 1), at(b + 1));
+        if (a != b)
+            m_changed = true;
     });
 }
 
@@ -485,17 +577,17 @@ PhonesLoadReport PhoneSettings::LoadPhonesInfoFromIni(const QString &fileName, i
 {
     return guarded("TfrmSetup.LoadPhonesInfoFromIni", [&] {
         m_fileName = fileName;
-        const QFileInfo fi(fileName);
-        m_fileTime = fi.exists() ? fi.lastModified() : QDateTime();
-        m_fileSize = fi.exists() ? fi.size() : -1;
-        PhonesLoadReport rep;
-        if (!fi.exists())
-            return rep;
-        QString text;
-        if (!readTextFile(fileName, &text))
+        m_fileState = FileState();
+        FileState state;
+        QByteArray bytes;
+        if (!readFileState(fileName, &state, &bytes))
             throw SdmError(QStringLiteral("Не удалось прочитать файл %1").arg(fileName));
-        rep = LoadPhonesInfoFromText(text, count, regions, errors);
-        rep.fileExists = true;
+        PhonesLoadReport rep;
+        if (state.exists) {
+            rep = LoadPhonesInfoFromText(decodeTextFile(bytes), count, regions, errors);
+            rep.fileExists = true;
+        }
+        m_fileState = state;
         return rep;
     });
 }
@@ -514,7 +606,7 @@ PhonesLoadReport PhoneSettings::LoadPhonesInfoFromText(const QString &text, int 
             m_unloadedBlocks.insert(n, blockText(n, b.lines));
             continue;
         }
-        row(n) = guarded("TfrmSetup.ReadPhoneLine", [&] { return readRow(b, n, regions, &rep.problems); });
+        rowSlot(n) = guarded("TfrmSetup.ReadPhoneLine", [&] { return readRow(b, n, regions, &rep.problems); });
         ++rep.blocksRead;
     }
     if (!m_unloadedBlocks.isEmpty())
@@ -522,6 +614,7 @@ PhonesLoadReport PhoneSettings::LoadPhonesInfoFromText(const QString &text, int 
                                        "в файле без изменений")
                             .arg(blocks.size())
                             .arg(count);
+    m_changed = false;
     report(rep.problems, errors);
     return rep;
 }
@@ -545,9 +638,49 @@ QString PhoneSettings::PhonesInfoText(int count) const
     return out;
 }
 
-void PhoneSettings::SavePhonesInfoToIni(const QString &fileName, int count) const
+void PhoneSettings::SavePhonesInfoToIni(const QString &fileName, int count)
 {
-    guarded("TfrmSetup.SavePhonesInfoToIni", [&] { writeTextFileAtomic(fileName, PhonesInfoText(count)); });
+    guarded("TfrmSetup.SavePhonesInfoToIni", [&] {
+        const QString text = PhonesInfoText(count);
+        writeExactTextFileAtomic(fileName, text);
+        if (fileName != m_fileName)
+            return;
+        // What was written is what the next comparison with the disk starts from. Time and
+        // size stay unknown: an edit right after the write must not pass for it, so the next
+        // round compares the content once.
+        m_fileState = FileState();
+        m_fileState.known = true;
+        m_fileState.exists = true;
+        m_fileState.hash = QCryptographicHash::hash(toCp1251(text), QCryptographicHash::Sha256);
+        m_changed = false;
+    });
+}
+
+bool PhoneSettings::diskDiffersFromFileState() const
+{
+    FileState now;
+    QByteArray bytes;
+    // A file that cannot be read counts as changed: it is not replaced unseen.
+    if (!readFileState(m_fileName, &now, &bytes) || !m_fileState.known)
+        return true;
+    return now.exists != m_fileState.exists || now.hash != m_fileState.hash;
+}
+
+bool PhoneSettings::SavePhonesInfoIfChanged(const RegionResolver &regions, TErrorLog *errors)
+{
+    if (!m_changed || m_fileName.isEmpty())
+        return false;
+    if (diskDiffersFromFileState()) {
+        // Hand edits are the only way to add accounts without the settings window: the
+        // file on disk wins over what the program changed since it read the file.
+        report({QStringLiteral("файл изменён вне программы после чтения; он прочитан заново, изменения списка "
+                               "телефонов в программе не записаны")},
+               errors);
+        LoadPhonesInfoFromIni(m_fileName, m_phoneCount, regions, errors);
+        return false;
+    }
+    SavePhonesInfoToIni(m_fileName, m_phoneCount);
+    return true;
 }
 
 bool PhoneSettings::ReloadIfChanged(const RegionResolver &regions, TErrorLog *errors)
@@ -555,10 +688,18 @@ bool PhoneSettings::ReloadIfChanged(const RegionResolver &regions, TErrorLog *er
     if (m_fileName.isEmpty())
         return false;
     const QFileInfo fi(m_fileName);
-    const QDateTime t = fi.exists() ? fi.lastModified() : QDateTime();
-    const qint64 size = fi.exists() ? fi.size() : -1;
-    if (t == m_fileTime && size == m_fileSize)
+    if (m_fileState.known && fi.exists() == m_fileState.exists
+        && (!fi.exists() || (fi.lastModified() == m_fileState.time && fi.size() == m_fileState.size)))
         return false;
+    // The time moved, but a copy or a touch leaves the content, and unsaved changes of the
+    // program with it.
+    FileState now;
+    QByteArray bytes;
+    if (m_fileState.known && m_fileState.exists && readFileState(m_fileName, &now, &bytes) && now.exists
+        && now.hash == m_fileState.hash) {
+        m_fileState = now;
+        return false;
+    }
     LoadPhonesInfoFromIni(m_fileName, m_phoneCount, regions, errors);
     return true;
 }

@@ -100,11 +100,8 @@ struct TPhoneSetting
     // password; setting a new Password supersedes it.
     QString UndecodedPassword;
 
-    void setPassword(const QString &plain)
-    {
-        Password = plain;
-        UndecodedPassword.clear();
-    }
+    // A password cp1251 cannot hold raises SdmError and leaves the row as it was.
+    void setPassword(const QString &plain);
 
     bool operator==(const TPhoneSetting &o) const;
     bool operator!=(const TPhoneSetting &o) const { return !(*this == o); }
@@ -158,12 +155,20 @@ public:
     void setPhoneCount(int count);
 
     // Row n, 1..1310; any other index raises.
-    TPhoneSetting &row(int n);
     const TPhoneSetting &row(int n) const;
+    // Row n to change in place; marks the list changed.
+    TPhoneSetting &editRow(int n);
+    // Replaces row n and marks the list changed. A text value with characters cp1251 cannot
+    // hold raises SdmError naming the field, and the row stays as it was.
+    void setRow(int n, const TPhoneSetting &value);
     void clearRows();
 
     // Moves row a to position b; the rows in between shift by one place.
     void MovePhoneLine(int a, int b);
+
+    // The program changed rows since the last load or save. Every routine that changes
+    // rows sets it; a load and a save to the loaded file clear it.
+    bool isChanged() const { return m_changed; }
 
     QString UserPhone(int n) const;
     QString Password(int n) const;
@@ -179,16 +184,24 @@ public:
     // Same rules on a text already in memory.
     PhonesLoadReport LoadPhonesInfoFromText(const QString &text, int count, const RegionResolver &regions,
                                             TErrorLog *errors = nullptr);
-    // Writes rows 1..count atomically, cp1251, CR LF.
-    void SavePhonesInfoToIni(const QString &fileName, int count) const;
+    // Writes rows 1..count atomically, cp1251, CR LF. A text value cp1251 cannot hold
+    // raises SdmError naming the account and field, and the file stays as it was.
+    void SavePhonesInfoToIni(const QString &fileName, int count);
     QString PhonesInfoText(int count) const;
     // The block of row n as the file holds it, header "[Phone] #n" included.
     QString PhoneBlockText(int n) const;
 
-    // Reload-when-changed: the file and modification time of the last load from disk.
+    // The save at exit and after the settings: rows 1..PhoneCount to the file of the last
+    // load, only when the program changed them. A file that changed on disk since it was
+    // read is read again instead, and the program's changes are dropped (the hand edit
+    // wins; the reason goes to Errors.txt). Returns whether it wrote the file.
+    bool SavePhonesInfoIfChanged(const RegionResolver &regions, TErrorLog *errors = nullptr);
+
+    // Reload-when-changed: the file of the last load from disk.
     const QString &fileName() const { return m_fileName; }
-    // Reloads rows 1..PhoneCount when the file's modification time differs from the one
-    // remembered at the last load; returns whether it reloaded.
+    // Reloads rows 1..PhoneCount when the file differs from what the last load read or the
+    // last save wrote (its time or size moved, and its content with them); returns whether
+    // it reloaded.
     bool ReloadIfChanged(const RegionResolver &regions, TErrorLog *errors = nullptr);
 
     // Alarm thresholds; kNoNumber when the account has none.
@@ -201,6 +214,19 @@ public:
     int AverageDaysForPhone(int n, const GlobalAverageOptions &global, const QDate &today) const;
 
 private:
+    // What the program last read from or wrote to its file.
+    struct FileState
+    {
+        bool known = false; // false: never read, or the read failed
+        bool exists = false;
+        QDateTime time;
+        qint64 size = -1;
+        QByteArray hash;
+    };
+
+    TPhoneSetting &rowSlot(int n);
+    bool diskDiffersFromFileState() const;
+
     int m_phoneCount;
     // Grown on first write to a row (index 0 unused); a deque keeps references to rows
     // valid while it grows.
@@ -208,8 +234,8 @@ private:
     // Blocks of the last load beyond its count, by 1-based block number.
     QMap<int, QString> m_unloadedBlocks;
     QString m_fileName;
-    QDateTime m_fileTime;
-    qint64 m_fileSize = -1;
+    FileState m_fileState;
+    bool m_changed = false;
 };
 
 // Human form of a phone number: "(999) 000-1122", "(375 29) 000-1122", or s unchanged.

@@ -1,7 +1,8 @@
 #pragma once
 // "UslugiOn.ini": the services lists fetched from the operators' cabinets. Section
 // "LastRequest" holds, per login, the time of the last services request (yyyymmddhhnnss);
-// section "List_" + login holds the account's services text, one line per line.
+// section "List_" + login holds the account's services text, one line per line. The login
+// stands there in its key form (ServicesKey).
 
 #include "util/IniFile.h"
 
@@ -39,6 +40,13 @@ public:
 private:
     IniFile m_ini;
 };
+
+// A login as a key of the file. Plain logins stay as they are, so older files keep
+// working; one the INI syntax would cut, hide or trim (an "=", a leading ";", "[" or "%",
+// blanks at the ends, characters cp1251 cannot hold) becomes "%" and the login with those
+// characters as "%XX" or "%uXXXX" (hexadecimal code), which no plain login starts with.
+QString ServicesKey(const QString &login);
+QString LoginOfServicesKey(const QString &key);
 
 QString FormatServicesTime(const QDateTime &t);    // yyyymmddhhnnss
 QDateTime ParseServicesTime(const QString &text);  // raises on a wrong length; invalid when unreadable

@@ -150,8 +150,7 @@ void SaveState(AppContext &ctx)
     guarded("TfrmMain.SaveIniFile", [&] {
         SaveIniFile(ctx.optionsIni, ctx.options, DefaultPassCodec());
         ctx.optionsIni.flush();
-        if (!ctx.phones.fileName().isEmpty() || QFileInfo::exists(ctx.path(QStringLiteral("phones.ini"))))
-            ctx.phones.SavePhonesInfoToIni(ctx.path(QStringLiteral("phones.ini")), ctx.phones.PhoneCount());
+        ctx.phones.SavePhonesInfoIfChanged(ctx.catalogue.regionResolver(), ctx.errors.get());
     });
 }
 

@@ -121,7 +121,7 @@ int RunQueryOnePhone(AppContext &ctx, RequestCycle &cycle, const OnePhoneArgs &a
         if (args.login.isEmpty() || args.operatorCode.isEmpty())
             throw SdmError(QStringLiteral("Для function=QueryOnePhone нужны Operator= и Login="));
         LoadOptions(ctx);
-        TPhoneSetting &row = ctx.phones.row(1);
+        TPhoneSetting &row = ctx.phones.editRow(1);
         row = TPhoneSetting();
         row.Region = args.operatorCode;
         row.Number = args.login;

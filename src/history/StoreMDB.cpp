@@ -133,8 +133,9 @@ void TmdbStore::StoreQueryResult(TIssa &issa, int averagePeriodDays)
     r.RealAverage = CalcRealAverage(phone, QStringLiteral("Balance"), averagePeriodDays);
     r.MinAverage = CalcRealAverage(phone, QStringLiteral("Minutes"), averagePeriodDays);
     r.CalcTurnOff = CalcTurnOffDays(r.RealAverage, balance);
-    if (SaveIssaToMdb(r))
-        issa = r;
+    // The figures describe this query whether or not its row can be kept.
+    issa = r;
+    SaveIssaToMdb(issa);
 }
 
 void TmdbStore::LoadHistoryInformation(IssaArray &issas, const std::vector<HistoryAccount> &accounts, int refreshHours)

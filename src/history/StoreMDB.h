@@ -49,9 +49,10 @@ public:
 
     // Step 6 of a successful query: the derived figures of the record against the history
     // (BalDelta, BalDeltaQuery, NoChangeDays, MinDelta, MinDeltaQuery, RealAverage,
-    // MinAverage, CalcTurnOff), then the new row. The record gets the figures only when the
-    // row is written; a failure raises and leaves the record as it was. Does nothing for a
-    // record whose Success is false.
+    // MinAverage, CalcTurnOff), then the new row. The record keeps the figures also when the
+    // row cannot be written (the store warns, or raises the write error); a failure of the
+    // computations raises and leaves the record as it was. Does nothing for a record whose
+    // Success is false.
     void StoreQueryResult(TIssa &issa, int averagePeriodDays);
 
     // The newest row of every monitored account into its record; Success marks rows newer

@@ -3,6 +3,7 @@
 #include "accounts/Options.h"
 #include "parsers/BalanceParser_Common.h"
 #include "parsers/BalanceParser_XmlDoc_Shared.h"
+#include "util/Cp1251.h"
 #include "util/IniFile.h"
 #include "util/SdmError.h"
 
@@ -12,14 +13,14 @@ namespace {
 
 const QString kSection = QStringLiteral("Pelorin");
 
-// An INI value is one line: the message is kept and compared in that form.
+// An INI value is one line of cp1251 text: the message is kept and compared in that form.
 QString oneLine(const QString &text)
 {
     QString s = text;
     s.replace(QLatin1String("\r\n"), QLatin1String(" "));
     s.replace(QLatin1Char('\r'), QLatin1Char(' '));
     s.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return s.trimmed();
+    return cp1251Approximation(s.trimmed());
 }
 
 } // namespace

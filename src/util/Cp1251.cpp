@@ -81,17 +81,36 @@ bool fitsCp1251(const QString &text)
     return true;
 }
 
+QString outsideCp1251Message(const QString &what)
+{
+    return QStringLiteral("Символы вне кодировки Windows-1251 не могут быть сохранены: ") + what;
+}
+
+void requireCp1251(const QString &text, const QString &what)
+{
+    if (!fitsCp1251(text))
+        throw SdmError(outsideCp1251Message(what));
+}
+
+QString cp1251Approximation(const QString &text)
+{
+    return fitsCp1251(text) ? text : fromCp1251(toCp1251(text));
+}
+
+QString decodeTextFile(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    return fromCp1251(bytes);
+}
+
 bool readTextFile(const QString &path, QString *text)
 {
     text->clear();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        *text = QString::fromUtf8(bytes.mid(3));
-    else
-        *text = fromCp1251(bytes);
+    *text = decodeTextFile(f.readAll());
     return true;
 }
 
@@ -103,6 +122,21 @@ void writeTextFileAtomic(const QString &path, const QString &text)
     const QByteArray bytes = toCp1251(text);
     if (f.write(bytes) != bytes.size() || !f.commit())
         throw SdmError(QStringLiteral("Не удалось записать файл: %1 (%2)").arg(path, f.errorString()));
+}
+
+void writeExactTextFileAtomic(const QString &path, const QString &text)
+{
+    if (!fitsCp1251(text)) {
+        int line = 1;
+        for (const QChar ch : text) {
+            if (ch == QLatin1Char('\n'))
+                ++line;
+            else if (!fitsCp1251(QString(ch)))
+                break;
+        }
+        throw SdmError(outsideCp1251Message(QStringLiteral("файл %1, строка %2; файл оставлен без изменений").arg(path).arg(line)));
+    }
+    writeTextFileAtomic(path, text);
 }
 
 } // namespace sdm

@@ -17,7 +17,7 @@ bool IniFile::load()
 
 void IniFile::flush()
 {
-    guarded("IniFile.Flush", [&] { writeTextFileAtomic(m_fileName, text()); });
+    guarded("IniFile.Flush", [&] { writeExactTextFileAtomic(m_fileName, text()); });
     m_modified = false;
 }
 
@@ -149,6 +149,7 @@ QStringList IniFile::sectionLines(const QString &section) const
 
 void IniFile::setSectionLines(const QString &section, const QStringList &lines)
 {
+    requireCp1251(section + lines.join(QString()), section);
     Section &s = ensureSection(section);
     s.lines.clear();
     for (const QString &l : lines)
@@ -215,6 +216,8 @@ double IniFile::readFloat(const QString &section, const QString &key, double def
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
+    // Refused here, where the caller still knows which value it was, rather than at flush.
+    requireCp1251(section + key + value, section + QLatin1Char('/') + key);
     Section &s = ensureSection(section);
     for (Line &l : s.lines) {
         if (!l.key.isEmpty() && l.key.compare(key, Qt::CaseInsensitive) == 0) {

@@ -22,7 +22,8 @@ public:
 
     // Reads the file; a missing file gives an empty object and false.
     bool load();
-    // Writes the whole object to fileName() atomically. Throws SdmError.
+    // Writes the whole object to fileName() atomically. Throws SdmError, and leaves the
+    // file as it was, also when the text holds characters cp1251 cannot.
     void flush();
     bool isModified() const { return m_modified; }
 
@@ -35,7 +36,8 @@ public:
     QStringList keys(const QString &section) const;
     // Body lines of a section that are neither comments nor blank, as they stand.
     QStringList sectionLines(const QString &section) const;
-    // Replaces the body of a section (created at the end when missing) with these lines.
+    // Replaces the body of a section (created at the end when missing) with these lines;
+    // raises as writeString does.
     void setSectionLines(const QString &section, const QStringList &lines);
     void eraseSection(const QString &section);
     void deleteKey(const QString &section, const QString &key);
@@ -47,6 +49,7 @@ public:
     bool readBool(const QString &section, const QString &key, bool def) const;
     double readFloat(const QString &section, const QString &key, double def) const;
 
+    // Names or a value with characters cp1251 cannot hold raise SdmError; nothing changes.
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value);

@@ -186,7 +186,7 @@ private Q_SLOTS:
         QFETCH(QStringList, go);
         const TOperatorCatalogue c = makeCatalogue();
         PhoneSettings phones(3);
-        phones.row(3).Region = code;
+        phones.editRow(3).Region = code;
         const TIssaUrlInfo r = c.GetIssaUrlByPhoneID(phones, 3);
         QCOMPARE(r.LongName, longName);
         QCOMPARE(r.LoginURL, loginUrl);

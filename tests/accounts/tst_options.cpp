@@ -221,6 +221,39 @@ private Q_SLOTS:
         QVERIFY(!bare.text().contains("plain"));
     }
 
+    // A value cp1251 cannot hold fails the whole save before anything changes, so a stored
+    // password is never replaced by a lossy one.
+    void valuesOutsideCp1251AreRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("password") << "WWWPassword";
+        QTest::newRow("text") << "SmtpLogin";
+    }
+    void valuesOutsideCp1251AreRefused()
+    {
+        QFETCH(QString, field);
+        TOptions o;
+        o.WWWPassword = QStringLiteral("старый");
+        o.SmtpLogin = QStringLiteral("user");
+        IniFile ini;
+        SaveIniFile(ini, o, DefaultPassCodec());
+        const QString before = ini.text();
+
+        o.WWWPassword = QStringLiteral("новый");
+        o.FontName = QStringLiteral("Tahoma");
+        (field == "WWWPassword" ? o.WWWPassword : o.SmtpLogin) = QStringLiteral("☎42");
+        try {
+            SaveIniFile(ini, o, DefaultPassCodec());
+            QFAIL("saved with a lost character");
+        } catch (const SdmError &e) {
+            QVERIFY2(e.message().startsWith("TfrmMain.SaveIniFile -- > "), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("Символы вне кодировки Windows-1251")), qPrintable(e.message()));
+            QVERIFY(!e.message().contains(QStringLiteral("☎42")));
+        }
+        QCOMPARE(ini.text(), before);
+        QCOMPARE(LoadIniFile(ini, DefaultPassCodec()).WWWPassword, QStringLiteral("старый"));
+    }
+
     void globalValuesForTheAccountRoutines()
     {
         TOptions o = loadText("[Mark]\ncbMarkIfBalance=1\nedBalanceLessThen=12.5\nedTurnOffLessThen=4\n"
@@ -362,6 +395,37 @@ private Q_SLOTS:
         bad.flush();
         back.load();
         QVERIFY_THROWS_EXCEPTION(SdmError, back.lastRequest("x"));
+    }
+
+    // A login is a key of LastRequest and part of a section name: one the INI syntax would
+    // cut or hide still finds its time and list after the file is read back.
+    void servicesOfAnyLogin()
+    {
+        sdmtest::TempWorkDir dir;
+        const QString path = dir.file(UslugiOnStore::kFileName);
+        const QStringList logins = {"9161234567", "user@mail.example", "a=b", ";x", "[y", "[z]", " padded ", "50%", "%3D",
+                                    "\tx", "a]b", QStringLiteral("Иванов")};
+        const QDateTime when(QDate(2018, 3, 5), QTime(14, 7, 9));
+        {
+            UslugiOnStore store(path);
+            store.load();
+            for (int i = 0; i < logins.size(); ++i)
+                store.storeServices(logins[i], QStringLiteral("услуга %1").arg(i), when.addSecs(i));
+        }
+        UslugiOnStore back(path);
+        back.load();
+        for (int i = 0; i < logins.size(); ++i) {
+            QCOMPARE(back.lastRequest(logins[i]), when.addSecs(i));
+            QCOMPARE(back.services(logins[i]), QStringLiteral("услуга %1").arg(i));
+        }
+        QCOMPARE(back.ini().keys(QStringLiteral("LastRequest")).size(), logins.size());
+        // Plain logins are written as before, so existing files keep working.
+        const QString text = fromCp1251(sdmtest::readBytes(path));
+        QVERIFY(text.contains("\r\n9161234567=20180305140709\r\n"));
+        QVERIFY(text.contains("[List_user@mail.example]\r\n"));
+        QVERIFY(text.contains(QStringLiteral("\r\nИванов=")));
+        for (const QString &login : logins)
+            QCOMPARE(LoginOfServicesKey(ServicesKey(login)), login);
     }
 };
 

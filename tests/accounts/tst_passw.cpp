@@ -86,6 +86,20 @@ private Q_SLOTS:
         }
     }
 
+    void charactersOutsideCp1251AreRefused()
+    {
+        const QString secret = QStringLiteral("Ключ☎42");
+        try {
+            EncodePass(secret);
+            QFAIL("encoded with a lost character");
+        } catch (const SdmError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("Passw.EncodePass -- > Символы вне кодировки Windows-1251 "
+                                                           "не могут быть сохранены")),
+                     qPrintable(e.message()));
+            QVERIFY(!e.message().contains(secret));
+        }
+    }
+
     void encoderCommandLine_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -102,6 +116,8 @@ private Q_SLOTS:
                                  << QStringLiteral("Пароль");
         QTest::newRow("later wins") << QStringList{"/Password=first", "/EncodePassword", "/Password=second", "/OutFile=%1"}
                                     << true << 0 << "" << "second";
+        QTest::newRow("outside cp1251") << QStringList{"/EncodePassword", QStringLiteral("/Password=Ключ☎"), "/OutFile=%1"}
+                                        << true << 1 << "Error: Passw.EncodePass -- > " << "";
         QTest::newRow("unwritable") << QStringList{"/EncodePassword", "/Password=x", "/OutFile=%1/missing/dir/out.txt"} << true
                                     << 1 << "Error: " << "";
     }

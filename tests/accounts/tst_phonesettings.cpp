@@ -112,8 +112,8 @@ private Q_SLOTS:
     {
         sdmtest::TempWorkDir dir;
         PhoneSettings s(3);
-        s.row(1) = fullRow();
-        s.row(2) = customRow();
+        s.editRow(1) = fullRow();
+        s.editRow(2) = customRow();
         const QString file = dir.file(QStringLiteral("phones.ini"));
         s.SavePhonesInfoToIni(file, 3);
         QByteArray saved = sdmtest::readBytes(file);
@@ -188,13 +188,13 @@ private Q_SLOTS:
     {
         sdmtest::TempWorkDir dir;
         PhoneSettings s(4);
-        s.row(1) = fullRow();
-        s.row(2) = customRow();
-        s.row(4) = fullRow();
-        s.row(4).Region = QStringLiteral("Bee"); // AddURL only for LanB
-        s.row(4).ExSetup.AddUrl.clear();
-        s.row(4).ExSetup.BalanceLessThen = -0.01;
-        s.row(4).ExSetup.ShowInBallon = ShowSpendBalance;
+        s.editRow(1) = fullRow();
+        s.editRow(2) = customRow();
+        s.editRow(4) = fullRow();
+        s.editRow(4).Region = QStringLiteral("Bee"); // AddURL only for LanB
+        s.editRow(4).ExSetup.AddUrl.clear();
+        s.editRow(4).ExSetup.BalanceLessThen = -0.01;
+        s.editRow(4).ExSetup.ShowInBallon = ShowSpendBalance;
         const QString file = dir.file(QStringLiteral("phones.ini"));
         s.SavePhonesInfoToIni(file, 4);
 
@@ -287,7 +287,7 @@ private Q_SLOTS:
         QCOMPARE(s.UserPhone(2), QStringLiteral("2"));
         QVERIFY(s.UserPhone(3).isEmpty());
 
-        s.row(1).Alias = QStringLiteral("первый");
+        s.editRow(1).Alias = QStringLiteral("первый");
         s.SavePhonesInfoToIni(file, 2);
         PhoneSettings all(3);
         all.LoadPhonesInfoFromIni(file, 3, catalogue());
@@ -301,47 +301,55 @@ private Q_SLOTS:
         sdmtest::TempWorkDir dir;
         const QString file = dir.file(QStringLiteral("phones.ini"));
         const QString goodPassword = EncodePass(QStringLiteral("second"));
-        // Keys before the first header; a garbage line; a damaged password; a block whose
-        // header was deleted; a section that is not an account.
+        // Keys before the first header; a garbage line; a damaged password; keys repeated
+        // inside an intact block; a stray bracket line; a section that is not an account.
         sdmtest::writeBytes(file, crlf(QStringLiteral("Region = Bee\nNumber = 100\n"
                                                       "[Phone] #1\nRegion = Bee\nNumber = 200\nthis line is garbage\n"
                                                       "Password = 12XYZ\nMonitor = TRUE\n"
-                                                      "Region = MgfV\nNumber = 300\nPassword = %1\n"
-                                                      "[Other]\nAlias = четвёртый\n"
-                                                      "[Phone] #2\nNumber = 400\n")
+                                                      "Region = MgfV\nnumber = 300\n[stray\nAlias = второй\n"
+                                                      "[Notes]\nAlias = заметка\nNumber = 999\n"
+                                                      "[Phone] #2\nNumber = 400\nPassword = %1\n")
                                            .arg(goodPassword)));
         FixedClock clock(QDateTime(QDate(2018, 3, 5), QTime(10, 0)));
         TErrorLog errors(dir.file(QStringLiteral("Errors.txt")), &clock);
         PhoneSettings s(10);
         const PhonesLoadReport rep = s.LoadPhonesInfoFromIni(file, 10, catalogue(), &errors);
-        QCOMPARE(rep.blocksRead, 4);
+        QCOMPARE(rep.blocksRead, 3);
         QCOMPARE(s.UserPhone(1), QStringLiteral("100"));
+        // The repeats neither start a phantom account nor move the account to MgfV.
         QCOMPARE(s.UserPhone(2), QStringLiteral("200"));
+        QCOMPARE(s.row(2).Region, QStringLiteral("Bee"));
         QVERIFY(s.MonitorPhoneEnabled(2));
         QVERIFY(s.Password(2).isEmpty());
         QCOMPARE(s.row(2).UndecodedPassword, QStringLiteral("12XYZ"));
-        QCOMPARE(s.UserPhone(3), QStringLiteral("300"));
+        QCOMPARE(s.Alias(2), QStringLiteral("второй"));
+        // Nothing of the foreign section reaches an account.
+        QCOMPARE(s.UserPhone(3), QStringLiteral("400"));
         QCOMPARE(s.Password(3), QStringLiteral("second"));
-        QCOMPARE(s.Alias(3), QStringLiteral("четвёртый"));
-        QCOMPARE(s.UserPhone(4), QStringLiteral("400"));
+        QVERIFY(s.Alias(3).isEmpty());
+        QVERIFY(s.UserPhone(4).isEmpty());
 
         const QString log = fromCp1251(sdmtest::readBytes(errors.FileName()));
-        QCOMPARE(rep.problems.size(), 5);
+        QCOMPARE(rep.problems.size(), 7);
         for (const QString &p : rep.problems)
             QVERIFY2(log.contains(QStringLiteral("05.03.2018 10:00:00: phones.ini: ") + p), qPrintable(p));
         QVERIFY(log.contains(QStringLiteral("Passw.DecodePass -- > ")));
+        const QString problems = rep.problems.join(QLatin1Char('\n'));
+        for (const QString &named : {QStringLiteral("строка 9: ключ Region"), QStringLiteral("строка 10: ключ number"),
+                                     QStringLiteral("строка 11:"), QStringLiteral("строка 13: заголовок \"[Notes]\"")})
+            QVERIFY2(problems.contains(named), qPrintable(named + QStringLiteral(" in\n") + problems));
 
         // A save writes the damaged password back unchanged, and every account survives.
         s.SavePhonesInfoToIni(file, 10);
         QVERIFY(sdmtest::readBytes(file).contains("Password             = 12XYZ\r\n"));
         PhoneSettings back(10);
         back.LoadPhonesInfoFromIni(file, 10, catalogue());
-        for (int n = 1; n <= 4; ++n)
-            QCOMPARE(back.UserPhone(n), QString::number(n * 100));
+        for (int n = 1; n <= 3; ++n)
+            QCOMPARE(back.row(n), s.row(n));
         QCOMPARE(back.row(2).UndecodedPassword, QStringLiteral("12XYZ"));
 
         // A new password replaces the damaged one.
-        back.row(2).setPassword(QStringLiteral("new"));
+        back.editRow(2).setPassword(QStringLiteral("new"));
         back.SavePhonesInfoToIni(file, 10);
         PhoneSettings mended(10);
         mended.LoadPhonesInfoFromIni(file, 10, catalogue());
@@ -349,11 +357,116 @@ private Q_SLOTS:
         QVERIFY(mended.row(2).UndecodedPassword.isEmpty());
     }
 
+    // The save at exit writes the list only when the program changed its rows, and never
+    // over a file edited by hand since it was read: such a file is read again instead.
+    void saveAtExitKeepsHandEdits_data()
+    {
+        QTest::addColumn<QString>("programChange");
+        QTest::addColumn<bool>("handEdit");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("nothing changed") << "" << false << false;
+        QTest::newRow("hand edit only") << "" << true << false;
+        QTest::newRow("row changed by the program") << "alias" << false << true;
+        QTest::newRow("row moved by the program") << "move" << false << true;
+        QTest::newRow("both: the disk wins") << "alias" << true << false;
+    }
+    void saveAtExitKeepsHandEdits()
+    {
+        QFETCH(QString, programChange);
+        QFETCH(bool, handEdit);
+        QFETCH(bool, written);
+        sdmtest::TempWorkDir dir;
+        const QString file = dir.file(QStringLiteral("phones.ini"));
+        const QString typed = QStringLiteral("; typed by hand\n[Phone] #1\nRegion=Bee\nNumber=111\n\n"
+                                             "[Phone] #2\nRegion=Bee\nNumber=222\n");
+        sdmtest::writeBytes(file, crlf(typed));
+        TErrorLog errors(dir.file(QStringLiteral("Errors.txt")));
+        PhoneSettings s(2);
+        s.LoadPhonesInfoFromIni(file, 2, catalogue(), &errors);
+
+        if (programChange == QLatin1String("alias"))
+            s.editRow(1).Alias = QStringLiteral("из программы");
+        else if (programChange == QLatin1String("move"))
+            s.MovePhoneLine(2, 1);
+        QCOMPARE(s.isChanged(), !programChange.isEmpty());
+        QByteArray onDisk = crlf(typed);
+        if (handEdit) {
+            onDisk = crlf(QString(typed).replace(QStringLiteral("Number=111\n"), QStringLiteral("Number=111\nAlias=рукой\n"))
+                          + QStringLiteral("[Phone] #3\nRegion=Bee\nNumber=333\n"));
+            sdmtest::writeBytes(file, onDisk);
+        }
+
+        QCOMPARE(s.SavePhonesInfoIfChanged(catalogue(), &errors), written);
+        QCOMPARE(sdmtest::readBytes(file), written ? toCp1251(s.PhonesInfoText(2)) : onDisk);
+        if (written) {
+            PhoneSettings back(2);
+            back.LoadPhonesInfoFromIni(file, 2, catalogue());
+            QCOMPARE(back.row(1), s.row(1));
+            QCOMPARE(back.row(2), s.row(2));
+            QVERIFY(!s.ReloadIfChanged(catalogue())); // its own write is no edit
+        }
+        const QString log = QFile::exists(errors.FileName()) ? fromCp1251(sdmtest::readBytes(errors.FileName())) : QString();
+        if (handEdit && !programChange.isEmpty()) {
+            QCOMPARE(s.Alias(1), QStringLiteral("рукой"));
+            QVERIFY2(log.contains(QStringLiteral("phones.ini: файл изменён вне программы")), qPrintable(log));
+        } else {
+            QVERIFY2(!log.contains(QStringLiteral("phones.ini")), qPrintable(log));
+        }
+        // Nothing is left to write.
+        QVERIFY(!s.SavePhonesInfoIfChanged(catalogue(), &errors));
+        QCOMPARE(sdmtest::readBytes(file), written ? toCp1251(s.PhonesInfoText(2)) : onDisk);
+    }
+
+    // A value the file cannot hold is refused where it enters the row and again by the
+    // writer, which leaves the file as it was; the message names the field, never the value.
+    void valuesOutsideCp1251AreRefused()
+    {
+        sdmtest::TempWorkDir dir;
+        const QString file = dir.file(QStringLiteral("phones.ini"));
+        PhoneSettings s(2);
+        s.editRow(1) = fullRow();
+        s.SavePhonesInfoToIni(file, 2);
+        const QByteArray saved = sdmtest::readBytes(file);
+
+        const QString secret = QStringLiteral("пароль☎");
+        try {
+            s.editRow(1).setPassword(secret);
+            QFAIL("password outside cp1251 taken");
+        } catch (const SdmError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("Символы вне кодировки Windows-1251 не могут быть сохранены")),
+                     qPrintable(e.message()));
+            QVERIFY(!e.message().contains(secret));
+        }
+        QCOMPARE(s.Password(1), QStringLiteral("пароль"));
+
+        TPhoneSetting summer = fullRow();
+        summer.Alias = QStringLiteral("Дача ☀");
+        const QString refused = QStringLiteral("Символы вне кодировки Windows-1251 не могут быть сохранены: "
+                                               "телефон №2, псевдоним");
+        try {
+            s.setRow(2, summer);
+            QFAIL("alias outside cp1251 taken");
+        } catch (const SdmError &e) {
+            QCOMPARE(e.message(), refused);
+        }
+        QCOMPARE(s.row(2), TPhoneSetting());
+
+        // Changed in place, past the setters: the writer refuses and keeps the old file.
+        s.editRow(2) = summer;
+        try {
+            s.SavePhonesInfoToIni(file, 2);
+            QFAIL("alias outside cp1251 written");
+        } catch (const SdmError &e) {
+            QVERIFY2(e.message().endsWith(refused), qPrintable(e.message()));
+        }
+        QCOMPARE(sdmtest::readBytes(file), saved);
+    }
+
     void lineBreaksCannotForgeKeysOrBlocks()
     {
         PhoneSettings s(2);
-        s.row(1).Alias = QStringLiteral("a\r\n[Phone] #9\nPassword = x");
-        s.row(1).Region = QStringLiteral("Bee");
+        s.editRow(1).Alias = QStringLiteral("a\r\n[Phone] #9\nPassword = x");
+        s.editRow(1).Region = QStringLiteral("Bee");
         PhoneSettings back(2);
         const PhonesLoadReport rep = back.LoadPhonesInfoFromText(s.PhonesInfoText(2), 2, catalogue());
         QCOMPARE(rep.blocksRead, 2);
@@ -366,7 +479,7 @@ private Q_SLOTS:
         sdmtest::TempWorkDir dir;
         const QString file = dir.file(QStringLiteral("phones.ini"));
         PhoneSettings s(2);
-        s.row(1).Number = QStringLiteral("kept");
+        s.editRow(1).Number = QStringLiteral("kept");
         const PhonesLoadReport none = s.LoadPhonesInfoFromIni(file, 2, catalogue());
         QVERIFY(!none.fileExists);
         QCOMPARE(s.UserPhone(1), QStringLiteral("kept"));
@@ -402,8 +515,8 @@ private Q_SLOTS:
         QFETCH(QString, order);
         PhoneSettings s(6);
         for (int n = 1; n <= 6; ++n)
-            s.row(n).Number = QString::number(n);
-        s.row(from).setPassword(QStringLiteral("moved"));
+            s.editRow(n).Number = QString::number(n);
+        s.editRow(from).setPassword(QStringLiteral("moved"));
         s.MovePhoneLine(from, to);
         QStringList got;
         for (int n = 1; n <= 6; ++n)
@@ -506,7 +619,7 @@ private Q_SLOTS:
         QFETCH(int, globalValue);
         QFETCH(int, days);
         PhoneSettings s(1);
-        TExSetupPhone &e = s.row(1).ExSetup;
+        TExSetupPhone &e = s.editRow(1).ExSetup;
         e.IndividAverage = individ;
         e.CalcAverageDays = ownDays;
         e.AverageDays = 7;
@@ -546,9 +659,9 @@ private Q_SLOTS:
         QFETCH(bool, markBalance);
         QFETCH(bool, markTurnOff);
         PhoneSettings s(1);
-        s.row(1).ExSetup.Individual = individual;
-        s.row(1).ExSetup.BalanceLessThen = 10;
-        s.row(1).ExSetup.TurnOffLessThen = 3;
+        s.editRow(1).ExSetup.Individual = individual;
+        s.editRow(1).ExSetup.BalanceLessThen = 10;
+        s.editRow(1).ExSetup.TurnOffLessThen = 3;
         const GlobalMarkOptions g{globalOn, 5, globalOn, 2};
         TIssa i;
         i.Balance = Money::fromDouble(balance);

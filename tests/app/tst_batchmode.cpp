@@ -43,7 +43,7 @@ private Q_SLOTS:
         ctx->catalogue.unical_ChangeStaticOperators();
         ctx->phones.setPhoneCount(3);
         for (int n = 1; n <= 2; ++n) {
-            TPhoneSetting &r = ctx->phones.row(n);
+            TPhoneSetting &r = ctx->phones.editRow(n);
             r.Number = QStringLiteral("999000000%1").arg(n);
             r.setPassword("pw");
             r.Region = "МтсЛК";
@@ -86,8 +86,8 @@ private Q_SLOTS:
 
     void nothingMonitoredWritesNoFile()
     {
-        ctx->phones.row(1).Monitor = false;
-        ctx->phones.row(2).Monitor = false;
+        ctx->phones.editRow(1).Monitor = false;
+        ctx->phones.editRow(2).Monitor = false;
         RequestCycle cycle(*ctx, engine);
         QCOMPARE(RunAsCommandStr(*ctx, cycle, parseBatchArgs({"/OutFile=" + dir->file("out.txt")})), 0);
         QVERIFY(!QFile::exists(dir->file("out.txt")));

@@ -70,6 +70,20 @@ private Q_SLOTS:
         QVERIFY(r.exitCode > 0);
         QVERIFY2(r.err.startsWith(message), qPrintable(r.err));
     }
+
+    void refusesCharactersOutsideCp1251()
+    {
+        sdmtest::TempWorkDir dir;
+        const QString out = dir.file(QStringLiteral("pass.txt"));
+        sdmtest::writeBytes(out, "old content");
+        const QString secret = QStringLiteral("Ключ☎42");
+        const Run r = run({QStringLiteral("/EncodePassword"), QStringLiteral("/Password=") + secret,
+                           QStringLiteral("/OutFile=") + out});
+        QVERIFY(r.exitCode > 0);
+        QVERIFY2(r.err.contains(QStringLiteral("Символы вне кодировки Windows-1251")), qPrintable(r.err));
+        QVERIFY(!r.err.contains(secret));
+        QCOMPARE(sdmtest::readBytes(out), QByteArray("old content"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstEncoderCli)

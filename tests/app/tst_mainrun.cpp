@@ -55,7 +55,7 @@ private Q_SLOTS:
         ctx->catalogue.unical_ChangeStaticOperators();
         ctx->phones.setPhoneCount(4);
         for (int n = 1; n <= 4; ++n) {
-            TPhoneSetting &r = ctx->phones.row(n);
+            TPhoneSetting &r = ctx->phones.editRow(n);
             r.Number = QStringLiteral("999000000%1").arg(n);
             r.setPassword("pw");
             r.Region = "МтсЛК";

@@ -48,7 +48,7 @@ class TstRequestCycle : public QObject
 
     void addAccount(int n, const QString &region = QStringLiteral("МтсЛК"), const QString &password = "pw")
     {
-        TPhoneSetting &r = ctx->phones.row(n);
+        TPhoneSetting &r = ctx->phones.editRow(n);
         r.Number = QStringLiteral("99900000%1").arg(n, 2, 10, QLatin1Char('0'));
         r.setPassword(password);
         r.Region = region;
@@ -69,10 +69,10 @@ private Q_SLOTS:
 
     void skipRulesOfTheWalk()
     {
-        ctx->phones.row(2).setPassword(QString());          // no password: skipped
+        ctx->phones.editRow(2).setPassword(QString());          // no password: skipped
         addAccount(3, QStringLiteral("Custom"), QString()); // custom: queried without one
-        ctx->phones.row(4).Monitor = false;                 // not monitored
-        ctx->phones.row(5).ExSetup.IgnoreAutoRequest = true;
+        ctx->phones.editRow(4).Monitor = false;                 // not monitored
+        ctx->phones.editRow(5).ExSetup.IgnoreAutoRequest = true;
         RequestCycle cycle(*ctx, engine);
         cycle.TimeForRequestIsGone(true); // automatic: account 5 stays out
         QCOMPARE(engine.queried, (QVector<int>{1, 3}));
@@ -126,7 +126,7 @@ private Q_SLOTS:
 
     void pausesByMode()
     {
-        ctx->phones.row(1).ExSetup.PauseBeforeRequest = 4;
+        ctx->phones.editRow(1).ExSetup.PauseBeforeRequest = 4;
         RequestCycle cycle(*ctx, engine);
         cycle.RequestInformation(ModeFromN, 1);
         QCOMPARE(engine.pauses.first(), 4000);

@@ -160,12 +160,18 @@ private Q_SLOTS:
         p.workDir = dir.path();
         auto store = StartHistory(p, hooks());
         QVERIFY(store);
+        TIssa earlier;
+        earlier.PhoneNumber = QStringLiteral("1");
+        earlier.Balance = Money::fromDouble(3);
+        QVERIFY(store->SaveIssaToMdb(earlier));
         QFile::remove(dir.file("BalanceHistory.db"));
         TIssa r;
         r.PhoneNumber = QStringLiteral("1");
         r.Success = true;
         r.Balance = Money::fromDouble(5);
         store->StoreQueryResult(r, 30);
+        // The figures were computed from the rows still open: the record keeps them.
+        QCOMPARE(r.BalDeltaQuery, 2.0);
         QCOMPARE(m_warnings.size(), 1);
         QVERIFY(m_warnings[0].startsWith(QStringLiteral("Файл истории баланса не найден!")));
         QCOMPARE(m_errors, m_warnings);

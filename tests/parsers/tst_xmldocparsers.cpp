@@ -351,6 +351,14 @@ private Q_SLOTS:
         reread.setText(options.text());
         QCOMPARE(reread.sections(), QStringList{"Pelorin"});
         QCOMPARE(reread.readString("Pelorin", "CompanyMessage"), QStringLiteral("Внимание! [Fonts] MainMenuFont=x"));
+
+        // A sign the options file cannot hold is stored as "?"; the message still shows once.
+        const QString rouble = xml(QStringLiteral("<R><COMPANY_MESSAGE>Тариф 300 ₽</COMPANY_MESSAGE></R>"));
+        ParseBalance_SkylinkSpb(rouble, issa, options, shown.recorder());
+        ParseBalance_SkylinkSpb(rouble, issa, options, shown.recorder());
+        QCOMPARE(shown.boxes.size(), 2);
+        QCOMPARE(shown.boxes.last(), kSpbTitle + QStringLiteral(": Тариф 300 ₽"));
+        QCOMPARE(options.readString("Pelorin", "CompanyMessage"), QStringLiteral("Тариф 300 ?"));
     }
 
     void spbNewUrlScrambled()

@@ -111,6 +111,38 @@ private Q_SLOTS:
             QVERIFY(e.message().startsWith("IniFile.Flush -- > "));
         }
     }
+
+    // What cp1251 cannot hold is refused where it enters the object and again when the
+    // file is written: the old file stays, and nothing turns into "?" unnoticed.
+    void iniRefusesCharactersOutsideCp1251()
+    {
+        sdmtest::TempWorkDir dir;
+        const QString path = dir.file("Options.ini");
+        sdmtest::writeBytes(path, "[WWW]\r\nPort=80\r\n");
+        IniFile ini(path);
+        QVERIFY(ini.load());
+        try {
+            ini.writeString("WWW", "Title", QStringLiteral("Баланс ₽"));
+            QFAIL("value outside cp1251 taken");
+        } catch (const SdmError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("Символы вне кодировки Windows-1251 не могут быть сохранены")),
+                     qPrintable(e.message()));
+            QVERIFY2(e.message().contains("WWW/Title"), qPrintable(e.message()));
+            QVERIFY(!e.message().contains(QStringLiteral("₽")));
+        }
+        QVERIFY(!ini.valueExists("WWW", "Title"));
+
+        // The last line of defence: a text read from a UTF-8 file that cp1251 cannot write.
+        ini.setText(QStringLiteral("[WWW]\r\nPort=81\r\n; 漢字\r\n"));
+        try {
+            ini.flush();
+            QFAIL("file written with lost characters");
+        } catch (const SdmError &e) {
+            QVERIFY2(e.message().startsWith("IniFile.Flush -- > "), qPrintable(e.message()));
+            QVERIFY2(e.message().contains("Windows-1251"), qPrintable(e.message()));
+        }
+        QCOMPARE(sdmtest::readBytes(path), QByteArray("[WWW]\r\nPort=80\r\n"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstTextFiles)
