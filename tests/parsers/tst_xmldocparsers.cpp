@@ -150,10 +150,21 @@ private Q_SLOTS:
                                                       "TarifPlan=Ярославль Базовый", "BlockStatus=Активен"};
         QTest::newRow("YarGSM error") << "YarGSM" << "error.html"
                                       << QStringList{"ErrorMsg=Неверный пароль", "RequestState=3", "SMS=5"};
+        // The answers as the current browser serialises them: tag names in lower case.
+        QTest::newRow("YarGSM answer, browser form")
+            << "YarGSM" << "answer_browser.html"
+            << QStringList{"UserName=Ярославцев Я.", "LicSchet=760011", "Balance=64.3", "SMS=12", "Minutes=34",
+                           "Seconds=56", "TarifPlan=Ярославль Базовый", "BlockStatus=Активен"};
+        QTest::newRow("YarGSM error, browser form")
+            << "YarGSM" << "error_browser.html" << QStringList{"ErrorMsg=Неверный пароль", "RequestState=3", "SMS=5"};
         QTest::newRow("AltPh answer") << "AltPh" << "answer.html"
                                       << QStringList{"Balance=1234.5", "Minutes=75", "Recomend=2.35"};
         QTest::newRow("AltPh error") << "AltPh" << "error.html"
                                      << QStringList{"ErrorMsg=Неверный номер", "RequestState=3"};
+        QTest::newRow("AltPh answer, browser form")
+            << "AltPh" << "answer_browser.html" << QStringList{"Balance=1234.5", "Minutes=75", "Recomend=2.35"};
+        QTest::newRow("AltPh error, browser form")
+            << "AltPh" << "error_browser.html" << QStringList{"ErrorMsg=Неверный номер", "RequestState=3"};
         // "ОК" in Cyrillic letters is no error; "1'30" and "2'45" add up to 4:15; the
         // address page is ignored although it names a balance.
         QTest::newRow("SkyM answers") << "SkyM" << "answers"
@@ -232,8 +243,10 @@ private Q_SLOTS:
             << QStringList{"TurnOffStr=01.01.2018", "Average=0.1"};
         QTest::newRow("SkylinkSpb without groups") << "SkylinkSpb" << QStringList{xml("<R><ERROR>0</ERROR></R>")}
                                                    << QStringList{};
-        QTest::newRow("YarGSM only first letters matter")
-            << "YarGSM" << QStringList{"<XBALANCE>5,5</BALANCE><tarif>x</tarif>"} << QStringList{"Balance=5.5"};
+        // The leading letters of a tag name are not looked at, and its letter case is not either.
+        QTest::newRow("YarGSM only last letters matter, in either case")
+            << "YarGSM" << QStringList{"<XBALANCE>5,5</BALANCE><tarif>x</tarif><Block_Status>y</BLOCK_status>"}
+            << QStringList{"Balance=5.5", "TarifPlan=x", "BlockStatus=y"};
         QTest::newRow("AltPh empty error") << "AltPh" << QStringList{"<ERROR></ERROR>"}
                                            << QStringList{"ErrorMsg=Оператор сообщил об ошибке без описания",
                                                           "RequestState=3"};
