@@ -259,18 +259,18 @@ private Q_SLOTS:
         QTest::newRow("LanB alias not found reads the first")
             << "LanB" << pages("LanB/answer.xml").replaceInStrings("2002", "3003")
             << QStringList{"UserName=ООО Линк", "LicSchet=1001", "Balance=-20.5", "Currenc=руб", "Internet=700"};
-        // The request cycle leaves the previous round's page first; this query's answer is
-        // the newest page, for the legacy format and the errors too.
-        QTest::newRow("LanB answer after the last round's page")
-            << "LanB" << pages("LanB/legacy.xml") + pages("LanB/answer.xml")
+        // The first page is the answer, for the legacy format and the errors too; pages
+        // after it are not read.
+        QTest::newRow("LanB answer is the first page")
+            << "LanB" << pages("LanB/answer.xml") + pages("LanB/legacy.xml")
             << QStringList{"UserName=ООО Линк", "LicSchet=2002", "Balance=340.25", "Currenc=руб", "Internet=1500",
                            "Minutes=62", "Seconds=3"};
-        QTest::newRow("LanB legacy after the last round's page")
-            << "LanB" << pages("LanB/answer.xml") + pages("LanB/legacy.xml")
+        QTest::newRow("LanB legacy answer is the first page")
+            << "LanB" << pages("LanB/legacy.xml") + pages("LanB/answer.xml")
             << QStringList{"UserName=Старый Формат", "LicSchet=A-17", "Balance=55.5", "Currenc=руб.",
                            "Internet=123.4"};
-        QTest::newRow("LanB denied after the last round's page")
-            << "LanB" << pages("LanB/answer.xml") + pages("LanB/denied.xml")
+        QTest::newRow("LanB denied is the first page")
+            << "LanB" << pages("LanB/denied.xml") + pages("LanB/answer.xml")
             << QStringList{"ErrorMsg=Ошибка аутентификации", "RequestState=3"};
         QTest::newRow("LanB no pages") << "LanB" << QStringList{}
                                        << QStringList{"ErrorMsg=Ошибка при запросе баланса. ", "RequestState=3"};
