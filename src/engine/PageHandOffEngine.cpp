@@ -23,6 +23,14 @@ namespace {
 
 const QString kUnrecognisedError = QStringLiteral("Произошла нераспознанная ошибка. Подробности см. в Errors.txt");
 
+// What parsers read of the record's Pages: this query's pages only, so that a parser that
+// counts pages from the start does not count the page of an earlier query.
+QStringList QueryPages(TfrmWB &wb)
+{
+    const QStringList &pages = wb.Issa().Pages;
+    return pages.mid(qBound(0, wb.QueryPagesFrom, int(pages.size())));
+}
+
 } // namespace
 
 THandOffContext HandOffContextFor(const TOptions &options, const TMiscOptions &misc, const TOperatorCatalogue &catalogue,
@@ -200,7 +208,7 @@ bool TPageHandOffEngine::Parse(TfrmWB &wb, const ReceivedPage &p)
         in.page = wb.Browser().SavedSource();
         break;
     }
-    in.pages = record.Pages;
+    in.pages = QueryPages(wb);
     in.lastUrl = wb.LastUrl;
     in.alias = m_ctx.alias ? m_ctx.alias(wb.CurrentPhoneID) : QString();
     in.workDir = DataDir(wb);
@@ -362,7 +370,7 @@ void TPageHandOffEngine::Act(TfrmWB &wb, ReceivedPage &p, const TIssa &before)
                 AddLoadedPage(record.Pages, unbilled, wb.LastUrl, wb.QueryPassword());
                 TParseInput in;
                 in.page = unbilled;
-                in.pages = record.Pages;
+                in.pages = QueryPages(wb);
                 in.lastUrl = wb.LastUrl;
                 m_ctx.parsers.Find(ParserOfKind(p.kind).second)(in, record);
             }

@@ -245,6 +245,7 @@ void TfrmWB::RequestInfoForPhoneID(int n, int pauseMs)
             QueryDone = false;
             FailedLoad = false;
             CurrentPhoneID = n;
+            QueryPagesFrom = int(issa.Pages.size());
             m_timeOut.setInterval(TimeOutIntervalMs());
             m_timeOut.start();
             TimeoutFlag = false;

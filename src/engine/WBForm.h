@@ -183,6 +183,9 @@ public:
     const TQueryContext &Context() const { return m_ctx; }
     TIssa &Issa(); // the record of CurrentPhoneID
     int CurrentPhoneID = 0;
+    // Entries of the record's Pages from before this query (the page the request cycle
+    // leaves from the previous round): the record keeps them, parsers get what follows.
+    int QueryPagesFrom = 0;
     TIssaUrlInfo QueryEntry;
     const QString &QueryLogin() const { return QueryEntry.Login; }
     const QString &QueryPassword() const { return QueryEntry.Password; }

@@ -10,7 +10,8 @@ void ParseBalance_AltPh(const QString &answer, TIssa &issa)
 {
     guarded("BalanceParser_AltPh.ParseBalance_AltPh", [&] {
         ClearIssa(issa);
-        if (answer.contains(QLatin1String("<ERROR>"))) {
+        // The tag in either letter case: the current browser writes the answer's tags in lower case.
+        if (answer.contains(QLatin1String("<ERROR>"), Qt::CaseInsensitive)) {
             xmldoc::setOperatorError(
                 issa, GetBetween(answer, QStringLiteral("<ERROR>"), QStringLiteral("</ERROR>"), QString()));
             return;

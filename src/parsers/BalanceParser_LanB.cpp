@@ -41,7 +41,7 @@ void ParseBalance_LanB(const QStringList &pages, const QString &alias, TIssa &is
             xmldoc::setOperatorError(issa, QString::fromUtf8(kRequestFailed));
             return;
         }
-        const QString page = all.last();
+        const QString page = all.first();
         if (group(QStringLiteral("<auth>(\\d)</auth>"), page) != QLatin1String("1")) {
             xmldoc::setOperatorError(issa, QString::fromUtf8(kAuthFailed));
             return;
@@ -70,7 +70,7 @@ void ParseBalance_LanB_Legacy(const QStringList &pages, TIssa &issa)
             xmldoc::setOperatorError(issa, QString::fromUtf8(kRequestFailed));
             return;
         }
-        const QString page = pages.last();
+        const QString page = pages.first();
         if (page.contains(QLatin1String("<auth>0</auth>"))) {
             xmldoc::setOperatorError(issa, QString::fromUtf8(kAuthFailed));
             return;

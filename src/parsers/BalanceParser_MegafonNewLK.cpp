@@ -135,6 +135,8 @@ void ParseBalance_MegafonNewLK(const QStringList &pages, TIssa &issa)
             issa.UserName = Utf8ToAnsiIfNeeded(value);
         if (find(QStringLiteral("\"tariffName\"\\s*:\\s*\"(.*?)\""), text, &value)) {
             issa.TarifPlan = Utf8ToAnsiIfNeeded(value);
+            // A JSON answer shown by the current browser comes back as page text, its "&" escaped.
+            issa.TarifPlan.replace(QLatin1String("&amp;mdash;"), QLatin1String("-"));
             issa.TarifPlan.replace(QLatin1String("&mdash;"), QLatin1String("-"));
         }
     });

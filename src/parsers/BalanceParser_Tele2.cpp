@@ -15,7 +15,9 @@ void ParseBalance_Tele2(const QStringList &pages, TIssa &issa)
         ClearIssa(issa);
         QString value;
 
-        issa.Balance = amount(group(QStringLiteral("class=balance.*?>(.*?)<"), text));
+        // The attribute name in either letter case, the value with or without quotes: older
+        // browsers wrote class=balance, current ones class="balance".
+        issa.Balance = amount(group(QStringLiteral("(?i:class)=\"?balance.*?>(.*?)<"), text));
         if (issa.Balance.isZero())
             issa.Balance = amount(group(QStringLiteral("(?-s)class=\"balance\".*?alt=\"(.*?)\""), text));
 
@@ -32,10 +34,14 @@ void ParseBalance_Tele2(const QStringList &pages, TIssa &issa)
         issa.SpendBalance = amount(group(QStringLiteral("js-total-amount.*?>(.*?)<"), text));
 
         // The greedy ".*" makes each search start from the last mention of the package. The
-        // UTF-8 forms find the words in pages delivered in UTF-8.
-        cascade({Utf8Expression(QStringLiteral("(?s)payment-name.*Интернет.*?([\\d| |,+\\.]+) из.*?Мб")),
+        // UTF-8 forms find the words in pages delivered in UTF-8 and read as cp1251; the plain
+        // forms beside them find the same words in the text the browser hands over decoded.
+        const QString internetMb = QStringLiteral("(?s)payment-name.*Интернет.*?([\\d| |,+\\.]+) из.*?Мб");
+        const QString internetPackage
+            = QStringLiteral("(?s)payment-name.*Пакет интернета.*?>.*?>\\s*([\\d| |,+\\.]+) из");
+        cascade({Utf8Expression(internetMb), internetMb,
                  QStringLiteral("(?s)payment-name.*Интернет.*?([\\d| |,+\\.]+) из \\d"),
-                 Utf8Expression(QStringLiteral("(?s)payment-name.*Пакет интернета.*?>.*?>\\s*([\\d| |,+\\.]+) из"))},
+                 Utf8Expression(internetPackage), internetPackage},
                 text,
                 [&](const QString &v) {
                     issa.Internet = amountNumber(v);

@@ -284,6 +284,48 @@ private Q_SLOTS:
                  qPrintable(errors));
     }
 
+    // Parsers that count pages get this query's pages only, even though the record keeps
+    // the previous round's page in front of them (as the request cycle leaves it): UTEL
+    // reads its third page, Skype wants more than two.
+    void parsersCountThisQuerysPages_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<double>("balance");
+        QTest::newRow("UTEL third page")
+            << "UTEL"
+            << QStringList{"<body><form>PIN</form></body>", "<body>Загрузка...</body>",
+                           "<body><td id=\"balancefornumber\">-15.75 руб.</td></body>"}
+            << QString() << -15.75;
+        QTest::newRow("Skype two pages are too few")
+            << "SKYPE" << QStringList{"<body>Sign in</body>", "<body><span class=\"first\">$7.50</span></body>"}
+            << "Ошибка при запросе баланса. Проверьте логин и пароль" << 55.0;
+    }
+    void parsersCountThisQuerysPages()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QStringList, pages);
+        QFETCH(QString, error);
+        QFETCH(double, balance);
+        HandOffFixture f;
+        f.setEntry(QStringLiteral("/never"));
+        f.setPrevious();
+        f.procedures.start = [&](TfrmWB &wb) {
+            for (const QString &page : pages)
+                wb.AddLoadedPage(wb.Issa().Pages, page);
+            wb.ProcessReceiveDocument(QString(), QString(), tag);
+            return true;
+        };
+        f.run();
+        const TIssa &r = f.record();
+        QCOMPARE(r.ErrorMsg, error);
+        QCOMPARE(r.Balance, Money::fromDouble(balance));
+        // The record itself still shows the earlier page first.
+        QCOMPARE(r.Pages.size(), pages.size() + 1);
+        QCOMPARE(r.Pages.first(), QStringLiteral("страница прошлого раунда"));
+    }
+
     // Error pages end the query with their texts; the previous result stays.
     void errorKinds_data()
     {

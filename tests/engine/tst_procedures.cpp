@@ -295,22 +295,27 @@ private Q_SLOTS:
                  QStringLiteral("X_Username=9001112233&X_Password=de%26mo%3D1%2B%25"));
     }
 
-    // The guides' web pages: polled to the balance; a closed session is the query's error.
+    // The guides' web pages: polled to the balance, every value of the page read from the
+    // browser's form of it; a closed session is the query's error.
     void megafonPages_data()
     {
         QTest::addColumn<QString>("loginUrl");
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("error");
-        QTest::newRow("Volga") << url("/proc/sg-volga.megafon/") << kLogin << QString();
-        QTest::newRow("Ural") << url("/proc/sg-ural.megafon/") << kLogin << QString();
+        QTest::addColumn<QStringList>("values"); // UserName, LicSchet, TarifPlan, SpendBalance
+        QTest::newRow("Volga") << url("/proc/sg-volga.megafon/") << kLogin << QString()
+                               << QStringList{"Сидоров Сидор", "630001234", "Волга 100", "45.6"};
+        QTest::newRow("Ural") << url("/proc/sg-ural.megafon/") << kLogin << QString()
+                              << QStringList{"Уральцев Иван", "660012345", "Урал Свободный", "0"};
         QTest::newRow("Volga, session closed") << url("/proc/sg-volga.megafon/") << QStringLiteral("9004440000")
-                                               << QStringLiteral("Ошибка Сервис-Гида: Сессия закрыта");
+                                               << QStringLiteral("Ошибка Сервис-Гида: Сессия закрыта") << QStringList{};
     }
     void megafonPages()
     {
         QFETCH(QString, loginUrl);
         QFETCH(QString, login);
         QFETCH(QString, error);
+        QFETCH(QStringList, values);
         ProcFixture f;
         f.setEntry(QStringLiteral("Z"), loginUrl);
         f.host.login = login;
@@ -320,6 +325,8 @@ private Q_SLOTS:
         if (error.isEmpty()) {
             QVERIFY2(r.Success, qPrintable(r.ErrorMsg));
             QVERIFY(r.Balance != Money::fromDouble(55));
+            QCOMPARE(QStringList({r.UserName, r.LicSchet, r.TarifPlan, QString::number(r.SpendBalance.toDouble())}),
+                     values);
         } else {
             QCOMPARE(r.ErrorMsg, error);
             QCOMPARE(int(r.RequestState), int(RequestFailedUser));
@@ -618,9 +625,8 @@ private Q_SLOTS:
         QFETCH(QString, lastPath);
         ProcFixture f;
         f.setEntry(shortName, loginUrl, longName);
-        // The LANBilling answer follows the page the previous round left in Pages; the
-        // others' parsers count pages from the start of the list.
-        f.setPrevious(QByteArray(QTest::currentDataTag()) == "LANBilling");
+        // Each query follows the page the previous round left in Pages.
+        f.setPrevious();
         f.run();
         QVERIFY2(requests(lastPath) >= 1, qPrintable(lastPath));
         const TIssa &r = f.record();

@@ -70,23 +70,45 @@ private Q_SLOTS:
             << "MegafonNewLK" << "cabinet2016"
             << QStringList{"Balance=-12.5", "Balance2=150", "KreditLimit=300", "UserName=Иванов Иван Иванович",
                            "TarifPlan=Всё включено S", "Minutes=25", "Internet=3.5", "SMS=40"};
+        // The pages as the current browser serialises them: lower-case tags, quoted
+        // attributes, decoded text, the JSON answer shown as a document of its own.
+        QTest::newRow("NewLK 2016 design, browser form")
+            << "MegafonNewLK" << "cabinet2016_browser"
+            << QStringList{"Balance=-12.5", "Balance2=150", "KreditLimit=300", "UserName=Иванов Иван Иванович",
+                           "TarifPlan=Всё включено S", "Minutes=25", "Internet=3.5", "SMS=40"};
         // The JSON answer (UTF-8) wins over the HTML balance of 100.
         QTest::newRow("NewLK JSON") << "MegafonNewLK" << "cabinet_json"
                                     << QStringList{"Balance=345.67", "KreditLimit=500", "UserName=Петров Пётр",
                                                    "TarifPlan=Включайся! Общайся - 2", "BlockStatus=Заблокирован",
                                                    "Minutes=120", "Internet=1024.5", "SMS=15"};
+        QTest::newRow("NewLK JSON, browser form")
+            << "MegafonNewLK" << "cabinet_json_browser"
+            << QStringList{"Balance=345.67", "KreditLimit=500", "UserName=Петров Пётр", "TarifPlan=Включайся! Общайся - 2",
+                           "BlockStatus=Заблокирован", "Minutes=120", "Internet=1024.5", "SMS=15"};
         QTest::newRow("NewLK captcha")
             << "MegafonNewLK" << "captcha"
+            << QStringList{"ErrorMsg=Личный кабинет показал графический защитный код (капчу). "
+                           "Распознать автоматически - невозможно!",
+                           "RequestState=3"};
+        QTest::newRow("NewLK captcha, browser form")
+            << "MegafonNewLK" << "captcha_browser"
             << QStringList{"ErrorMsg=Личный кабинет показал графический защитный код (капчу). "
                            "Распознать автоматически - невозможно!",
                            "RequestState=3"};
         QTest::newRow("Xml2 widget") << "MegafonXml2" << "widget.html"
                                      << QStringList{"Balance=56.78", "SpendBalance=123.4",
                                                     "TarifPlan=Мегафон-Онлайн", "Balance2=250.5"};
+        QTest::newRow("Xml2 widget, browser form")
+            << "MegafonXml2" << "widget_browser.html"
+            << QStringList{"Balance=56.78", "SpendBalance=123.4", "TarifPlan=Мегафон-Онлайн", "Balance2=250.5"};
         QTest::newRow("Volga page") << "MegafonVolga" << "page.html"
                                     << QStringList{"UserName=Сидоров Сидор", "LicSchet=630001234", "Balance=154.2",
                                                    "KreditLimit=500", "BlockStatus=Активен", "SpendBalance=45.6",
                                                    "TarifPlan=Волга 100"};
+        QTest::newRow("Volga page, browser form")
+            << "MegafonVolga" << "page_browser.html"
+            << QStringList{"UserName=Сидоров Сидор", "LicSchet=630001234", "Balance=154.2", "KreditLimit=500",
+                           "BlockStatus=Активен", "SpendBalance=45.6", "TarifPlan=Волга 100"};
         QTest::newRow("Ural page") << "MegafonUral" << "page.html"
                                    << QStringList{"UserName=Уральцев Иван", "LicSchet=660012345", "Balance=-3.4",
                                                   "KreditLimit=100", "TarifPlan=Урал Свободный"};
@@ -98,18 +120,34 @@ private Q_SLOTS:
         QTest::newRow("IFon_2 UTF-8 page") << "IFon_2" << "page_utf8.html"
                                            << QStringList{"Balance=215.3", "Balance2=40", "SpendBalance=78.9",
                                                           "TarifPlan=Смарт Ультра"};
+        QTest::newRow("IFon_2 page, browser form")
+            << "IFon_2" << "page_browser.html"
+            << QStringList{"Balance=215.3", "Balance2=40", "SpendBalance=78.9", "TarifPlan=Смарт Ультра"};
         QTest::newRow("SKYPE account") << "SKYPE" << "account"
                                        << QStringList{"Balance=12.34", "UserName=Иван.Петров"};
+        QTest::newRow("SKYPE account, browser form")
+            << "SKYPE" << "account_browser" << QStringList{"Balance=12.34", "UserName=Иван.Петров"};
         QTest::newRow("Tele2 old design") << "Tele2" << "old_design"
                                           << QStringList{"Balance=123.45", "UserName=Иванов Иван Иванович",
                                                          "TarifPlan=Мой онлайн", "SpendBalance=250", "Internet=5.5",
                                                          "SMS=30", "Minutes=200"};
+        QTest::newRow("Tele2 old design, browser form")
+            << "Tele2" << "old_design_browser"
+            << QStringList{"Balance=123.45", "UserName=Иванов Иван Иванович", "TarifPlan=Мой онлайн",
+                           "SpendBalance=250", "Internet=5.5", "SMS=30", "Minutes=200"};
         QTest::newRow("Tele2 UTF-8 design") << "Tele2" << "utf8_design"
                                             << QStringList{"Balance=87.1", "UserName=Смирнова Анна Петровна",
                                                            "TarifPlan=Black", "Internet=1500", "Minutes=150"};
+        QTest::newRow("Tele2 UTF-8 design, browser form")
+            << "Tele2" << "utf8_design_browser"
+            << QStringList{"Balance=87.1", "UserName=Смирнова Анна Петровна", "TarifPlan=Black", "Internet=1500",
+                           "Minutes=150"};
         QTest::newRow("Tele2 remainders line") << "Tele2" << "remainders_line"
                                                << QStringList{"Balance=10", "Internet=12.5", "Minutes=300",
                                                               "SMS=100"};
+        QTest::newRow("Tele2 remainders line, browser form")
+            << "Tele2" << "remainders_line_browser"
+            << QStringList{"Balance=10", "Internet=12.5", "Minutes=300", "SMS=100"};
         QTest::newRow("UTEL account") << "UTEL" << "account"
                                       << QStringList{"Balance=-15.75", "UserName=ООО Вектор", "BlockStatus=Активен",
                                                      "TarifPlan=Бизнес", "LicSchet=1234567"};
@@ -120,6 +158,10 @@ private Q_SLOTS:
         QTest::newRow("SkyP3 cabinet") << "SkyP3" << "cabinet"
                                        << QStringList{"Balance=234.56", "LicSchet=77001234", "TarifPlan=Скай Лайт",
                                                       "BlockStatus=Не заблокирован", "UserName=Сергеев С.С."};
+        QTest::newRow("SkyP3 cabinet, browser form")
+            << "SkyP3" << "cabinet_browser"
+            << QStringList{"Balance=234.56", "LicSchet=77001234", "TarifPlan=Скай Лайт", "BlockStatus=Не заблокирован",
+                           "UserName=Сергеев С.С."};
         // 12.345 rounds to the even hundredth.
         QTest::newRow("BeeNewLK texts") << "BeeNewLK" << "texts"
                                         << QStringList{"Balance=12.34", "AnyString=Предоплата"};
@@ -180,6 +222,13 @@ private Q_SLOTS:
             << QStringList{"ErrorMsg=Ошибка при запросе баланса. Проверьте логин и пароль", "RequestState=3", "SMS=5"};
         QTest::newRow("Tele2 one tariff-name") << "Tele2" << QStringList{"<b class=\"tariff-name\">Тарифы</b>"}
                                                << QStringList{};
+        // The package expressions kept in UTF-8 bytes also read the text the browser decoded.
+        QTest::newRow("Tele2 Internet in Мб, decoded")
+            << "Tele2" << QStringList{"<div class=\"payment-name\">Интернет</div><div>1 500 из <b>3 000</b> Мб</div>"}
+            << QStringList{"Internet=1500"};
+        QTest::newRow("Tele2 Internet package, decoded")
+            << "Tele2" << QStringList{"<div class=\"payment-name\">Пакет интернета</div><div>2,5 из 5 ГБ</div>"}
+            << QStringList{"Internet=2.5"};
         QTest::newRow("Tele2 user name needs three parts")
             << "Tele2" << QStringList{"user-name <img alt=\"А\"><img alt=\"Б\">"} << QStringList{};
         QTest::newRow("UTEL fallbacks")

@@ -150,10 +150,21 @@ private Q_SLOTS:
                                                       "TarifPlan=Ярославль Базовый", "BlockStatus=Активен"};
         QTest::newRow("YarGSM error") << "YarGSM" << "error.html"
                                       << QStringList{"ErrorMsg=Неверный пароль", "RequestState=3", "SMS=5"};
+        // The answers as the current browser serialises them: tag names in lower case.
+        QTest::newRow("YarGSM answer, browser form")
+            << "YarGSM" << "answer_browser.html"
+            << QStringList{"UserName=Ярославцев Я.", "LicSchet=760011", "Balance=64.3", "SMS=12", "Minutes=34",
+                           "Seconds=56", "TarifPlan=Ярославль Базовый", "BlockStatus=Активен"};
+        QTest::newRow("YarGSM error, browser form")
+            << "YarGSM" << "error_browser.html" << QStringList{"ErrorMsg=Неверный пароль", "RequestState=3", "SMS=5"};
         QTest::newRow("AltPh answer") << "AltPh" << "answer.html"
                                       << QStringList{"Balance=1234.5", "Minutes=75", "Recomend=2.35"};
         QTest::newRow("AltPh error") << "AltPh" << "error.html"
                                      << QStringList{"ErrorMsg=Неверный номер", "RequestState=3"};
+        QTest::newRow("AltPh answer, browser form")
+            << "AltPh" << "answer_browser.html" << QStringList{"Balance=1234.5", "Minutes=75", "Recomend=2.35"};
+        QTest::newRow("AltPh error, browser form")
+            << "AltPh" << "error_browser.html" << QStringList{"ErrorMsg=Неверный номер", "RequestState=3"};
         // "ОК" in Cyrillic letters is no error; "1'30" and "2'45" add up to 4:15; the
         // address page is ignored although it names a balance.
         QTest::newRow("SkyM answers") << "SkyM" << "answers"
@@ -232,8 +243,10 @@ private Q_SLOTS:
             << QStringList{"TurnOffStr=01.01.2018", "Average=0.1"};
         QTest::newRow("SkylinkSpb without groups") << "SkylinkSpb" << QStringList{xml("<R><ERROR>0</ERROR></R>")}
                                                    << QStringList{};
-        QTest::newRow("YarGSM only first letters matter")
-            << "YarGSM" << QStringList{"<XBALANCE>5,5</BALANCE><tarif>x</tarif>"} << QStringList{"Balance=5.5"};
+        // The leading letters of a tag name are not looked at, and its letter case is not either.
+        QTest::newRow("YarGSM only last letters matter, in either case")
+            << "YarGSM" << QStringList{"<XBALANCE>5,5</BALANCE><tarif>x</tarif><Block_Status>y</BLOCK_status>"}
+            << QStringList{"Balance=5.5", "TarifPlan=x", "BlockStatus=y"};
         QTest::newRow("AltPh empty error") << "AltPh" << QStringList{"<ERROR></ERROR>"}
                                            << QStringList{"ErrorMsg=Оператор сообщил об ошибке без описания",
                                                           "RequestState=3"};
@@ -246,18 +259,18 @@ private Q_SLOTS:
         QTest::newRow("LanB alias not found reads the first")
             << "LanB" << pages("LanB/answer.xml").replaceInStrings("2002", "3003")
             << QStringList{"UserName=ООО Линк", "LicSchet=1001", "Balance=-20.5", "Currenc=руб", "Internet=700"};
-        // The request cycle leaves the previous round's page first; this query's answer is
-        // the newest page, for the legacy format and the errors too.
-        QTest::newRow("LanB answer after the last round's page")
-            << "LanB" << pages("LanB/legacy.xml") + pages("LanB/answer.xml")
+        // The first page is the answer, for the legacy format and the errors too; pages
+        // after it are not read.
+        QTest::newRow("LanB answer is the first page")
+            << "LanB" << pages("LanB/answer.xml") + pages("LanB/legacy.xml")
             << QStringList{"UserName=ООО Линк", "LicSchet=2002", "Balance=340.25", "Currenc=руб", "Internet=1500",
                            "Minutes=62", "Seconds=3"};
-        QTest::newRow("LanB legacy after the last round's page")
-            << "LanB" << pages("LanB/answer.xml") + pages("LanB/legacy.xml")
+        QTest::newRow("LanB legacy answer is the first page")
+            << "LanB" << pages("LanB/legacy.xml") + pages("LanB/answer.xml")
             << QStringList{"UserName=Старый Формат", "LicSchet=A-17", "Balance=55.5", "Currenc=руб.",
                            "Internet=123.4"};
-        QTest::newRow("LanB denied after the last round's page")
-            << "LanB" << pages("LanB/answer.xml") + pages("LanB/denied.xml")
+        QTest::newRow("LanB denied is the first page")
+            << "LanB" << pages("LanB/denied.xml") + pages("LanB/answer.xml")
             << QStringList{"ErrorMsg=Ошибка аутентификации", "RequestState=3"};
         QTest::newRow("LanB no pages") << "LanB" << QStringList{}
                                        << QStringList{"ErrorMsg=Ошибка при запросе баланса. ", "RequestState=3"};

@@ -386,7 +386,24 @@ def utel_login(req):
         return page("UTEL", "<p>Неверный пароль</p>" + UTEL_FORM)
     if login_of(form.get("LOGIN", "")) == NO_BALANCE:
         return fixture("UTEL/account/02.html")
-    return fixture("UTEL/account/03.html")
+    return utel_account_later()
+
+
+def utel_account_later():
+    """The account as the site shows it: "Загрузка..." first, the account itself fetched by
+    the page's script a little later, so the procedure keeps the waiting page and then the
+    account."""
+    script = ("setTimeout(function () { var x = new XMLHttpRequest(); x.open('GET', '/proc/utel/account');"
+              " x.onload = function () { document.body.innerHTML = x.responseText; }; x.send(); }, 2500);")
+    return page("UTEL", "<p>Загрузка...</p>", head="<script>%s</script>" % script)
+
+
+@route("/proc/utel/account", methods=("GET",))
+def utel_account(req):
+    with open(os.path.join(FIXTURES, "UTEL", "account", "03.html"), "rb") as f:
+        account = f.read()
+    return Response(account.split(b"<body>", 1)[1].split(b"</body>", 1)[0],
+                    content_type="text/html; charset=windows-1251")
 
 
 VELCOM_SCRIPT = ('<script>function jumpTo(s){var f=document.mainForm;f.action="/proc/velcom/"+s;'
