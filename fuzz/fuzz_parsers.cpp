@@ -1,13 +1,7 @@
 // Operator answers are outside input: every self-service XML parser and the shared text
 // routines must take any bytes without crashing, hanging or raising.
 #include "parsers/BalanceParser_Common.h"
-#include "parsers/BalanceParser_MegafonCentr_XML.h"
-#include "parsers/BalanceParser_MegafonDV_XML.h"
-#include "parsers/BalanceParser_MegafonKV.h"
-#include "parsers/BalanceParser_MegafonSZ.h"
-#include "parsers/BalanceParser_MegafonSib_XML.h"
-#include "parsers/BalanceParser_MegafonVolga_XML.h"
-#include "parsers/BalanceParser_MegafonXML.h"
+#include "parsers/Parsers.h"
 #include "parsers/RegExpr.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"

@@ -1,8 +1,9 @@
 #pragma once
 // The hand-off table: which parser reads the pages of each page kind, and what it is handed.
-// Parsers are looked up by name in a TParserTable, so a kind whose parser the program does
-// not have yet ends its query with a clear message instead of waiting for the time-out, and
-// the parsers of later operator families only need to be registered here.
+// One built-in table lists every kind that ends in a parser with the parser's name (its key
+// in logs and in TParserTable); the parsers the program does not have yet are listed there
+// too, so a query that reaches their kinds ends with a clear message instead of waiting for
+// the time-out, and a new parser is one line of the table.
 
 #include "accounts/Issa.h"
 #include "accounts/PhoneSettings.h"
@@ -42,8 +43,8 @@ using TParserFn = std::function<void(const TParseInput &input, TIssa &record)>;
 class TParserTable
 {
 public:
-    // The parsers the program has. The Skylink St Petersburg parser keeps the operator's
-    // message in the in-memory Options.ini and shows it: it is there only with options.
+    // The parsers the program has, by name. The Skylink St Petersburg parser keeps the
+    // operator's message in the in-memory Options.ini and shows it: it is there only with options.
     static TParserTable BuiltIn(IniFile *options = nullptr, TShowOperatorMessage showMessage = {},
                                 TLogger *logger = nullptr);
 
@@ -58,7 +59,8 @@ private:
     QHash<QString, TParserFn> m_parsers;
 };
 
-// The parser of a page kind; name is empty for kinds that do not parse.
+// The parser of a page kind, from the built-in table; name is empty for kinds that do not
+// parse. A named parser the program does not have yet is missing from BuiltIn().
 struct TKindParser
 {
     QString name;
