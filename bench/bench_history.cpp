@@ -6,6 +6,7 @@
 #include "history/HistorySql.h"
 #include "history/StoreMDB.h"
 #include "util/SdmError.h"
+#include "support/FixedClock.h"
 
 #include <QCoreApplication>
 #include <QDir>

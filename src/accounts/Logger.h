@@ -5,6 +5,7 @@
 // The application context owns one of each and passes them on; the clock is injectable.
 
 #include "util/DateTime.h"
+#include "util/Version.h"
 
 #include <QString>
 #include <QVariant>
@@ -12,7 +13,6 @@
 
 namespace sdm {
 
-constexpr const char *kProgramVersion = "18.03";
 constexpr int kLogStarLineLength = 142;
 constexpr int kTruncateKeepLines = 1000;
 

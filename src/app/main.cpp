@@ -12,6 +12,7 @@
 #include "app/WorkDirLock.h"
 #include "app/bridge/EngineBridge.h"
 #include "util/SdmError.h"
+#include "util/Version.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -93,7 +94,7 @@ int runInstaller(const QStringList &args)
     r.desktopDir = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     r.menuDir = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
     r.menuShortcut = sdm::hasSwitch(args, QStringLiteral("MenuShortcut"));
-    out << QStringLiteral("Установка программы \"Saldomir\" v.18.03 в ") << folder << Qt::endl;
+    out << QStringLiteral("Установка программы \"Saldomir\" v.%1 в ").arg(QLatin1String(sdm::kProgramVersion)) << folder << Qt::endl;
     QString installed, message;
     sdm::InstallResult res = sdm::InstallProgram(r, &installed, &message);
     if (res == sdm::InstallResult::AlreadyInstalled && isatty(fileno(stdin))) {

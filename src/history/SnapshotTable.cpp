@@ -2,6 +2,7 @@
 
 #include "accounts/DisplayFormat.h"
 #include "util/DateTime.h"
+#include "util/Version.h"
 #include "util/SdmError.h"
 
 namespace sdm {
@@ -86,7 +87,7 @@ QString snapshotDateTime(double oleDate)
 QStringList snapshotPreamble(const QString &programName, const QString &pluginName, const QDateTime &now)
 {
     QStringList lines;
-    lines << QStringLiteral("ProgramName: ") + programName + QStringLiteral("\t18.03\tSaldomir balance monitor");
+    lines << QStringLiteral("ProgramName: ") + programName + QLatin1Char('\t') + QLatin1String(kProgramVersion) + QStringLiteral("\tSaldomir balance monitor");
     if (!pluginName.isEmpty())
         lines << QStringLiteral("PluginName: ") + pluginName;
     lines << QStringLiteral("DateTime: ") + formatDateTimeRu(now);

@@ -1,6 +1,7 @@
 #pragma once
 // Date-times as the program stores them: days since 1899-12-30 as a double, the fraction
-// being the local time of day. And a clock that tests can set.
+// being the local time of day. And the clock every part of the program asks for the time
+// (tests set theirs: tests/support/FixedClock.h).
 
 #include <QDateTime>
 #include <QString>
@@ -20,19 +21,6 @@ class Clock
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const { return QDateTime::currentDateTime(); }
-};
-
-// A clock standing at a set time, for tests.
-class FixedClock : public Clock
-{
-public:
-    explicit FixedClock(QDateTime t) : m_now(std::move(t)) {}
-    QDateTime now() const override { return m_now; }
-    void set(const QDateTime &t) { m_now = t; }
-    void advanceSecs(qint64 s) { m_now = m_now.addSecs(s); }
-
-private:
-    QDateTime m_now;
 };
 
 } // namespace sdm

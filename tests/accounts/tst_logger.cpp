@@ -192,3 +192,4 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(TstLogger)
 #include "tst_logger.moc"
+#include "support/FixedClock.h"

@@ -678,3 +678,4 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(TstPhoneSettings)
 #include "tst_phonesettings.moc"
+#include "support/FixedClock.h"

@@ -271,3 +271,4 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(TstRequestCycle)
 #include "tst_requestcycle.moc"
+#include "support/FixedClock.h"

@@ -232,3 +232,4 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(TstFinishDocument)
 #include "tst_finishdocument.moc"
+#include "support/FixedClock.h"

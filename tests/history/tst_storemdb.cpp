@@ -388,3 +388,4 @@ int main(int argc, char **argv)
 }
 
 #include "tst_storemdb.moc"
+#include "support/FixedClock.h"
