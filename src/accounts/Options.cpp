@@ -9,6 +9,9 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <limits>
+#include <variant>
+#include <vector>
 
 namespace sdm {
 
@@ -349,108 +352,275 @@ void SetCurrentParamSet(IniFile &ini, const QString &name)
 
 // ---- load and save ----
 
+namespace {
+
+// How a key's value is written in the file.
+enum class Kind { Bool, Int, Text, Color, Time, Secret, Secret54, Columns };
+
+// What SaveIniFile does with a key.
+enum class OnSave {
+    Write,         // the record's value
+    KeepFileValue, // what the file holds, or the default: another part of the program owns it
+    Skip,          // nothing: its own routine writes it
+};
+
+// Where a key lives in the record; array members add an index.
+using Member = std::variant<bool TOptions::*, int TOptions::*, QString TOptions::*, QTime TOptions::*,
+                            TColumnSet TOptions::*, std::array<bool, 8> TOptions::*,
+                            std::array<QTime, 8> TOptions::*>;
+using Value = std::variant<std::monostate, bool, int, QString, QTime>;
+
+struct OptionKey
+{
+    QString section;
+    QString name; // empty for the column set, whose keys the column table names
+    Kind kind;
+    Member member;
+    size_t index = 0;
+    Value def; // none for the column set, which has its own defaults
+    OnSave onSave = OnSave::Write;
+    // A loaded value the key does not accept loads as the default.
+    int min = std::numeric_limits<int>::min();
+    int max = std::numeric_limits<int>::max();
+    bool (*accepts)(const QString &) = nullptr;
+};
+
+template <typename T, typename Record>
+auto &fieldOf(Record &o, const OptionKey &k)
+{
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, QTime>) {
+        if (const auto *m = std::get_if<std::array<T, 8> TOptions::*>(&k.member))
+            return (o.**m)[k.index];
+    }
+    return o.*std::get<T TOptions::*>(k.member);
+}
+
+OptionKey columnSetKey(const QString &section, TColumnSet TOptions::*m)
+{
+    return {section, QString(), Kind::Columns, m, 0, std::monostate()};
+}
+OptionKey boolKey(const QString &section, const char *name, bool TOptions::*m, bool def)
+{
+    return {section, QLatin1String(name), Kind::Bool, m, 0, def};
+}
+OptionKey intKey(const QString &section, const char *name, int TOptions::*m, int def,
+              int min = std::numeric_limits<int>::min(), int max = std::numeric_limits<int>::max())
+{
+    OptionKey k{section, QLatin1String(name), Kind::Int, m, 0, def};
+    k.min = min;
+    k.max = max;
+    return k;
+}
+OptionKey textKey(const QString &section, const char *name, QString TOptions::*m, const QString &def = QString(),
+               bool (*accepts)(const QString &) = nullptr)
+{
+    OptionKey k{section, QLatin1String(name), Kind::Text, m, 0, def};
+    k.accepts = accepts;
+    return k;
+}
+OptionKey colorKey(const QString &section, const char *name, TColor TOptions::*m, TColor def)
+{
+    return {section, QLatin1String(name), Kind::Color, m, 0, def};
+}
+OptionKey timeKey(const QString &section, const char *name, QTime TOptions::*m)
+{
+    return {section, QLatin1String(name), Kind::Time, m, 0, QTime(0, 0)};
+}
+OptionKey secretKey(const QString &section, const char *name, QString TOptions::*m, Kind kind = Kind::Secret)
+{
+    return {section, QLatin1String(name), kind, m, 0, QString()};
+}
+OptionKey kept(OptionKey k)
+{
+    k.onSave = OnSave::KeepFileValue;
+    return k;
+}
+OptionKey loadOnly(OptionKey k)
+{
+    k.onSave = OnSave::Skip;
+    return k;
+}
+
+bool isNumber(const QString &text)
+{
+    bool ok = false;
+    strToFloat(text, &ok);
+    return ok;
+}
+
+bool isInteger(const QString &text)
+{
+    bool ok = false;
+    strToInt(text, &ok);
+    return ok;
+}
+
+// Every key of LoadIniFile and SaveIniFile, in the order the file is read and written.
+const std::vector<OptionKey> &OptionKeys()
+{
+    static const std::vector<OptionKey> keys = [] {
+        const int lastPeriod = int(RefreshPeriods().size()) - 1;
+        std::vector<OptionKey> k = {
+            columnSetKey(kHint, &TOptions::columns),
+            intKey(kHint, "Digits", &TOptions::Digits, 0, 0, 3),
+
+            boolKey(kMark, "cbMarkIfBalance", &TOptions::cbMarkIfBalance, true),
+            boolKey(kMark, "cbMarkIfTurnOff", &TOptions::cbMarkIfTurnOff, true),
+            textKey(kMark, "edBalanceLessThen", &TOptions::edBalanceLessThen, QStringLiteral("2.5"), isNumber),
+            textKey(kMark, "edTurnOffLessThen", &TOptions::edTurnOffLessThen, QStringLiteral("2"), isInteger),
+
+            textKey(kTray, "FontName", &TOptions::FontName, QStringLiteral("Arial")),
+            colorKey(kTray, "NormalColor", &TOptions::NormalColor, 0xFF0000), // clBlue
+            colorKey(kTray, "SelectColor", &TOptions::SelectColor, 0x0000FF), // clRed
+            boolKey(kTray, "FontBold", &TOptions::FontBold, false),
+            boolKey(kTray, "FontAutoSize", &TOptions::FontAutoSize, true),
+            textKey(kTray, "FontSize", &TOptions::FontSize, QStringLiteral("8")),
+
+            colorKey(kPhonesInfo, "bgNormalColor", &TOptions::bgNormalColor, 0x00E1FFFF),
+            colorKey(kPhonesInfo, "bgRequestColor", &TOptions::bgRequestColor, 0x00CEFFE7),
+            colorKey(kPhonesInfo, "bgErrorColor", &TOptions::bgErrorColor, 0x00EBEBFF),
+            boolKey(kPhonesInfo, "Show Caption", &TOptions::ShowCaption, true),
+            boolKey(kPhonesInfo, "Null is error", &TOptions::NullIsError, true),
+            kept(boolKey(kPhonesInfo, "ShowHelpBanner", &TOptions::ShowHelpBanner, true)), // the balance table's
+            boolKey(kAdditional, "BanUseDataBase", &TOptions::BanUseDataBase, false),
+            boolKey(kPhonesInfo, "MTS Get Balance From First Page", &TOptions::MtsGetBalanceFromFirstPage, false),
+            boolKey(kPhonesInfo, "BeeLine GetOnlyBalance", &TOptions::BeeLineGetOnlyBalance, false),
+
+            boolKey(kUpdates, "AutoUpdate", &TOptions::AutoUpdate, false),
+            intKey(kUpdates, "AutoUpdateDays", &TOptions::AutoUpdateDays, 5),
+            intKey(kTrayHint, "TrayHintPhones", &TOptions::TrayHintPhones, 10),
+
+            boolKey(kAdditional, "CalcAverageDays", &TOptions::CalcAverageDays, true),
+            intKey(kAdditional, "AverageDays", &TOptions::AverageDays, 30),
+            boolKey(kAdditional, "CalcAverageBegin", &TOptions::CalcAverageBegin, false),
+            intKey(kAdditional, "AverageBegin", &TOptions::AverageBegin, 1, 1, 31),
+
+            boolKey(kConnection, "Periodical", &TOptions::Periodical, true),
+            // The file's -1 (and any index past the list) selects the last period.
+            intKey(kConnection, "cbRefreshTime", &TOptions::cbRefreshTime, lastPeriod, 0, lastPeriod),
+            boolKey(kConnection, "Task", &TOptions::Task, false),
+        };
+        for (size_t i = 0; i < 8; ++i) {
+            k.push_back({kConnection, taskKey("cbTask_", int(i)), Kind::Bool, &TOptions::cbTask, i, false});
+            k.push_back({kConnection, taskKey("dtTask_", int(i)), Kind::Time, &TOptions::dtTask, i, QTime(0, 0)});
+        }
+        k.insert(k.end(), {
+            boolKey(kConnection, "Manual", &TOptions::Manual, false),
+            boolKey(kConnection, "cbExecAfterRun", &TOptions::cbExecAfterRun, false),
+            boolKey(kConnection, "cbAutoReRquest", &TOptions::cbAutoReRquest, false),
+            boolKey(kConnection, "cbShowInnerBrowser", &TOptions::cbShowInnerBrowser, false),
+            intKey(kConnection, "TimeOutMinutes", &TOptions::TimeOutMinutes, 3),
+
+            boolKey(kPhones, "rbTrayShowMinimal", &TOptions::rbTrayShowMinimal, false),
+            boolKey(kPhones, "rbTrayShowMinutes", &TOptions::rbTrayShowMinutes, false),
+            boolKey(kPhones, "rbTrayShowSpendBalance", &TOptions::rbTrayShowSpendBalance, false),
+            boolKey(kPhones, "rbTrayShowInternet", &TOptions::rbTrayShowInternet, false),
+
+            kept(boolKey(kDebug, "EnableLogFile", &TOptions::EnableLogFile, true)),
+            kept(boolKey(kDebug, "EraseLogFile", &TOptions::EraseLogFile, true)),
+            kept(intKey(kHidden, "RealAverageDaysCount", &TOptions::RealAverageDaysCount, 30)),
+
+            boolKey(kMail, "SendMail", &TOptions::SendMail, false),
+            textKey(kMail, "MailAddress", &TOptions::MailAddress, QStringLiteral("<адрес@получателя>")),
+            textKey(kMail, "FromAddress", &TOptions::FromAddress, QStringLiteral("<адрес@отправителя>")),
+            textKey(kMail, "SmtpServer", &TOptions::SmtpServer, QStringLiteral("<smtp-сервер>")),
+            boolKey(kMail, "MailAuth", &TOptions::MailAuth, false),
+            textKey(kMail, "SmtpLogin", &TOptions::SmtpLogin),
+            secretKey(kMail, "SmtpPassword", &TOptions::SmtpPassword, Kind::Secret54),
+            boolKey(kMail, "AsPlainText", &TOptions::AsPlainText, true),
+            boolKey(kMail, "AsHtml", &TOptions::AsHtml, false),
+            boolKey(kMail, "AsHtmlFull", &TOptions::AsHtmlFull, false),
+            boolKey(kMail, "EveryRequest", &TOptions::EveryRequest, true),
+            boolKey(kMail, "rbOneDay", &TOptions::rbOneDay, false),
+            timeKey(kMail, "dtOneDay", &TOptions::dtOneDay),
+            boolKey(kMail, "SendOnlyRed", &TOptions::SendOnlyRed, false),
+
+            textKey(kZez, "UserName", &TOptions::ZezeduvivoUserName),
+            secretKey(kZez, "Password", &TOptions::ZezeduvivoPassword),
+            boolKey(kZez, "Enabled", &TOptions::ZezeduvivoEnabled, false),
+
+            boolKey(kWWW, "ShowSumm", &TOptions::WWWShowSumm, false),
+            intKey(kWWW, "Port", &TOptions::WWWPort, 19778),
+            secretKey(kWWW, "Password", &TOptions::WWWPassword),
+            boolKey(kWWW, "Enabled", &TOptions::WWWEnabled, false),
+
+            loadOnly(textKey(kParamSet, "Current", &TOptions::ParamSetCurrent)), // SetCurrentParamSet writes it
+        });
+        return k;
+    }();
+    return keys;
+}
+
+void applyDefault(const OptionKey &k, TOptions &o)
+{
+    switch (k.kind) {
+    case Kind::Bool: fieldOf<bool>(o, k) = std::get<bool>(k.def); break;
+    case Kind::Int:
+    case Kind::Color: fieldOf<int>(o, k) = std::get<int>(k.def); break;
+    case Kind::Text:
+    case Kind::Secret:
+    case Kind::Secret54: fieldOf<QString>(o, k) = std::get<QString>(k.def); break;
+    case Kind::Time: fieldOf<QTime>(o, k) = std::get<QTime>(k.def); break;
+    case Kind::Columns: fieldOf<TColumnSet>(o, k) = TColumnSet(); break;
+    }
+}
+
+void readKey(const IniFile &ini, const OptionKey &k, const TPassCodec &codec, TOptions &o)
+{
+    switch (k.kind) {
+    case Kind::Bool: fieldOf<bool>(o, k) = ini.readBool(k.section, k.name, std::get<bool>(k.def)); break;
+    case Kind::Int: {
+        const int def = std::get<int>(k.def);
+        const int v = ini.readInteger(k.section, k.name, def);
+        fieldOf<int>(o, k) = (v >= k.min && v <= k.max) ? v : def;
+        break;
+    }
+    case Kind::Text: {
+        const QString &def = std::get<QString>(k.def);
+        const QString v = ini.readString(k.section, k.name, def);
+        fieldOf<QString>(o, k) = (!k.accepts || k.accepts(v)) ? v : def;
+        break;
+    }
+    case Kind::Color: fieldOf<int>(o, k) = ReadColor(ini, k.section, k.name, std::get<int>(k.def)); break;
+    case Kind::Time: fieldOf<QTime>(o, k) = ReadTime(ini, k.section, k.name, std::get<QTime>(k.def)); break;
+    case Kind::Secret:
+    case Kind::Secret54:
+        fieldOf<QString>(o, k) = ReadSecret(ini, k.section, k.name, codec, k.kind == Kind::Secret54);
+        break;
+    case Kind::Columns: fieldOf<TColumnSet>(o, k) = LoadParamSet(ini, k.section); break;
+    }
+}
+
+void writeKey(IniFile &ini, const OptionKey &k, const TPassCodec &codec, const TOptions &o)
+{
+    switch (k.kind) {
+    case Kind::Bool: ini.writeBool(k.section, k.name, fieldOf<bool>(o, k)); break;
+    case Kind::Int: ini.writeInteger(k.section, k.name, fieldOf<int>(o, k)); break;
+    case Kind::Text: ini.writeString(k.section, k.name, fieldOf<QString>(o, k)); break;
+    case Kind::Color: ini.writeString(k.section, k.name, ColorToString(fieldOf<int>(o, k))); break;
+    case Kind::Time: ini.writeString(k.section, k.name, TimeToString(fieldOf<QTime>(o, k))); break;
+    case Kind::Secret:
+    case Kind::Secret54:
+        WriteSecret(ini, k.section, k.name, fieldOf<QString>(o, k), codec, k.kind == Kind::Secret54);
+        break;
+    case Kind::Columns: SaveParamSet(ini, k.section, fieldOf<TColumnSet>(o, k)); break;
+    }
+}
+
+} // namespace
+
+TOptions::TOptions()
+{
+    for (const OptionKey &k : OptionKeys())
+        applyDefault(k, *this);
+}
+
 TOptions LoadIniFile(const IniFile &ini, const TPassCodec &codec)
 {
     return guarded("TfrmMain.LoadIniFile", [&] {
         TOptions o;
-        const TOptions d; // defaults
-        o.columns = LoadParamSet(ini, kHint);
-        o.Digits = ini.readInteger(kHint, QStringLiteral("Digits"), d.Digits);
-        if (o.Digits < 0 || o.Digits > 3)
-            o.Digits = d.Digits;
-
-        o.cbMarkIfBalance = ini.readBool(kMark, QStringLiteral("cbMarkIfBalance"), d.cbMarkIfBalance);
-        o.cbMarkIfTurnOff = ini.readBool(kMark, QStringLiteral("cbMarkIfTurnOff"), d.cbMarkIfTurnOff);
-        o.edBalanceLessThen = ini.readString(kMark, QStringLiteral("edBalanceLessThen"), d.edBalanceLessThen);
-        o.edTurnOffLessThen = ini.readString(kMark, QStringLiteral("edTurnOffLessThen"), d.edTurnOffLessThen);
-
-        o.FontName = ini.readString(kTray, QStringLiteral("FontName"), d.FontName);
-        o.NormalColor = ReadColor(ini, kTray, QStringLiteral("NormalColor"), d.NormalColor);
-        o.SelectColor = ReadColor(ini, kTray, QStringLiteral("SelectColor"), d.SelectColor);
-        o.FontBold = ini.readBool(kTray, QStringLiteral("FontBold"), d.FontBold);
-        o.FontAutoSize = ini.readBool(kTray, QStringLiteral("FontAutoSize"), d.FontAutoSize);
-        o.FontSize = ini.readString(kTray, QStringLiteral("FontSize"), d.FontSize);
-
-        o.bgNormalColor = ReadColor(ini, kPhonesInfo, QStringLiteral("bgNormalColor"), d.bgNormalColor);
-        o.bgRequestColor = ReadColor(ini, kPhonesInfo, QStringLiteral("bgRequestColor"), d.bgRequestColor);
-        o.bgErrorColor = ReadColor(ini, kPhonesInfo, QStringLiteral("bgErrorColor"), d.bgErrorColor);
-        o.ShowCaption = ini.readBool(kPhonesInfo, QStringLiteral("Show Caption"), d.ShowCaption);
-        o.NullIsError = ini.readBool(kPhonesInfo, QStringLiteral("Null is error"), d.NullIsError);
-        o.ShowHelpBanner = ini.readBool(kPhonesInfo, QStringLiteral("ShowHelpBanner"), d.ShowHelpBanner);
-        o.BanUseDataBase = ini.readBool(kAdditional, QStringLiteral("BanUseDataBase"), d.BanUseDataBase);
-        o.MtsGetBalanceFromFirstPage = ini.readBool(kPhonesInfo, QStringLiteral("MTS Get Balance From First Page"),
-                                                    d.MtsGetBalanceFromFirstPage);
-        o.BeeLineGetOnlyBalance = ini.readBool(kPhonesInfo, QStringLiteral("BeeLine GetOnlyBalance"),
-                                               d.BeeLineGetOnlyBalance);
-
-        o.AutoUpdate = ini.readBool(kUpdates, QStringLiteral("AutoUpdate"), d.AutoUpdate);
-        o.AutoUpdateDays = ini.readInteger(kUpdates, QStringLiteral("AutoUpdateDays"), d.AutoUpdateDays);
-        o.TrayHintPhones = ini.readInteger(kTrayHint, QStringLiteral("TrayHintPhones"), d.TrayHintPhones);
-
-        bool ok = false;
-        strToFloat(o.edBalanceLessThen, &ok);
-        if (!ok)
-            o.edBalanceLessThen = d.edBalanceLessThen;
-        strToInt(o.edTurnOffLessThen, &ok);
-        if (!ok)
-            o.edTurnOffLessThen = d.edTurnOffLessThen;
-
-        o.CalcAverageDays = ini.readBool(kAdditional, QStringLiteral("CalcAverageDays"), d.CalcAverageDays);
-        o.AverageDays = ini.readInteger(kAdditional, QStringLiteral("AverageDays"), d.AverageDays);
-        o.CalcAverageBegin = ini.readBool(kAdditional, QStringLiteral("CalcAverageBegin"), d.CalcAverageBegin);
-        o.AverageBegin = ini.readInteger(kAdditional, QStringLiteral("AverageBegin"), d.AverageBegin);
-        if (o.AverageBegin < 1 || o.AverageBegin > 31)
-            o.AverageBegin = 1;
-
-        o.Periodical = ini.readBool(kConnection, QStringLiteral("Periodical"), d.Periodical);
-        o.cbRefreshTime = ini.readInteger(kConnection, QStringLiteral("cbRefreshTime"), -1);
-        if (o.cbRefreshTime < 0 || o.cbRefreshTime >= RefreshPeriods().size())
-            o.cbRefreshTime = RefreshPeriods().size() - 1;
-        o.Task = ini.readBool(kConnection, QStringLiteral("Task"), d.Task);
-        for (int i = 0; i < 8; ++i) {
-            o.cbTask[size_t(i)] = ini.readBool(kConnection, taskKey("cbTask_", i), false);
-            o.dtTask[size_t(i)] = ReadTime(ini, kConnection, taskKey("dtTask_", i), QTime(0, 0));
-        }
-        o.Manual = ini.readBool(kConnection, QStringLiteral("Manual"), d.Manual);
-        o.cbExecAfterRun = ini.readBool(kConnection, QStringLiteral("cbExecAfterRun"), d.cbExecAfterRun);
-        o.cbAutoReRquest = ini.readBool(kConnection, QStringLiteral("cbAutoReRquest"), d.cbAutoReRquest);
-        o.cbShowInnerBrowser = ini.readBool(kConnection, QStringLiteral("cbShowInnerBrowser"), d.cbShowInnerBrowser);
-        o.TimeOutMinutes = ini.readInteger(kConnection, QStringLiteral("TimeOutMinutes"), d.TimeOutMinutes);
-
-        o.rbTrayShowMinimal = ini.readBool(kPhones, QStringLiteral("rbTrayShowMinimal"), false);
-        o.rbTrayShowMinutes = ini.readBool(kPhones, QStringLiteral("rbTrayShowMinutes"), false);
-        o.rbTrayShowSpendBalance = ini.readBool(kPhones, QStringLiteral("rbTrayShowSpendBalance"), false);
-        o.rbTrayShowInternet = ini.readBool(kPhones, QStringLiteral("rbTrayShowInternet"), false);
-
-        o.EnableLogFile = ini.readBool(kDebug, QStringLiteral("EnableLogFile"), d.EnableLogFile);
-        o.EraseLogFile = ini.readBool(kDebug, QStringLiteral("EraseLogFile"), d.EraseLogFile);
-        o.RealAverageDaysCount = ini.readInteger(kHidden, QStringLiteral("RealAverageDaysCount"), d.RealAverageDaysCount);
-
-        o.SendMail = ini.readBool(kMail, QStringLiteral("SendMail"), d.SendMail);
-        o.MailAddress = ini.readString(kMail, QStringLiteral("MailAddress"), d.MailAddress);
-        o.FromAddress = ini.readString(kMail, QStringLiteral("FromAddress"), d.FromAddress);
-        o.SmtpServer = ini.readString(kMail, QStringLiteral("SmtpServer"), d.SmtpServer);
-        o.MailAuth = ini.readBool(kMail, QStringLiteral("MailAuth"), d.MailAuth);
-        o.SmtpLogin = ini.readString(kMail, QStringLiteral("SmtpLogin"));
-        o.SmtpPassword = ReadSecret(ini, kMail, QStringLiteral("SmtpPassword"), codec, true);
-        o.AsPlainText = ini.readBool(kMail, QStringLiteral("AsPlainText"), d.AsPlainText);
-        o.AsHtml = ini.readBool(kMail, QStringLiteral("AsHtml"), d.AsHtml);
-        o.AsHtmlFull = ini.readBool(kMail, QStringLiteral("AsHtmlFull"), d.AsHtmlFull);
-        o.EveryRequest = ini.readBool(kMail, QStringLiteral("EveryRequest"), d.EveryRequest);
-        o.rbOneDay = ini.readBool(kMail, QStringLiteral("rbOneDay"), d.rbOneDay);
-        o.dtOneDay = ReadTime(ini, kMail, QStringLiteral("dtOneDay"), d.dtOneDay);
-        o.SendOnlyRed = ini.readBool(kMail, QStringLiteral("SendOnlyRed"), d.SendOnlyRed);
-
-        o.ZezeduvivoUserName = ini.readString(kZez, QStringLiteral("UserName"));
-        o.ZezeduvivoPassword = ReadSecret(ini, kZez, QStringLiteral("Password"), codec);
-        o.ZezeduvivoEnabled = ini.readBool(kZez, QStringLiteral("Enabled"), false);
-
-        o.WWWShowSumm = ini.readBool(kWWW, QStringLiteral("ShowSumm"), d.WWWShowSumm);
-        o.WWWPort = ini.readInteger(kWWW, QStringLiteral("Port"), d.WWWPort);
-        o.WWWPassword = ReadSecret(ini, kWWW, QStringLiteral("Password"), codec);
-        o.WWWEnabled = ini.readBool(kWWW, QStringLiteral("Enabled"), d.WWWEnabled);
-
-        o.ParamSetCurrent = ini.readString(kParamSet, QStringLiteral("Current"));
+        for (const OptionKey &k : OptionKeys())
+            readKey(ini, k, codec, o);
         return o;
     });
 }
@@ -460,88 +630,15 @@ void SaveIniFile(IniFile &target, const TOptions &o, const TPassCodec &codec)
     guarded("TfrmMain.SaveIniFile", [&] {
         // Written into a copy: a value refused halfway leaves every key as it was.
         IniFile ini = target;
-        SaveParamSet(ini, kHint, o.columns);
-        ini.writeInteger(kHint, QStringLiteral("Digits"), o.Digits);
-
-        ini.writeBool(kMark, QStringLiteral("cbMarkIfBalance"), o.cbMarkIfBalance);
-        ini.writeBool(kMark, QStringLiteral("cbMarkIfTurnOff"), o.cbMarkIfTurnOff);
-        ini.writeString(kMark, QStringLiteral("edBalanceLessThen"), o.edBalanceLessThen);
-        ini.writeString(kMark, QStringLiteral("edTurnOffLessThen"), o.edTurnOffLessThen);
-
-        ini.writeString(kTray, QStringLiteral("FontName"), o.FontName);
-        ini.writeString(kTray, QStringLiteral("NormalColor"), ColorToString(o.NormalColor));
-        ini.writeString(kTray, QStringLiteral("SelectColor"), ColorToString(o.SelectColor));
-        ini.writeBool(kTray, QStringLiteral("FontBold"), o.FontBold);
-        ini.writeBool(kTray, QStringLiteral("FontAutoSize"), o.FontAutoSize);
-        ini.writeString(kTray, QStringLiteral("FontSize"), o.FontSize);
-
-        ini.writeString(kPhonesInfo, QStringLiteral("bgNormalColor"), ColorToString(o.bgNormalColor));
-        ini.writeString(kPhonesInfo, QStringLiteral("bgRequestColor"), ColorToString(o.bgRequestColor));
-        ini.writeString(kPhonesInfo, QStringLiteral("bgErrorColor"), ColorToString(o.bgErrorColor));
-        ini.writeBool(kPhonesInfo, QStringLiteral("Show Caption"), o.ShowCaption);
-        ini.writeBool(kPhonesInfo, QStringLiteral("Null is error"), o.NullIsError);
-        // Read and written back: the balance table owns it.
-        ini.writeBool(kPhonesInfo, QStringLiteral("ShowHelpBanner"),
-                      ini.readBool(kPhonesInfo, QStringLiteral("ShowHelpBanner"), true));
-        ini.writeBool(kAdditional, QStringLiteral("BanUseDataBase"), o.BanUseDataBase);
-        ini.writeBool(kPhonesInfo, QStringLiteral("MTS Get Balance From First Page"), o.MtsGetBalanceFromFirstPage);
-        ini.writeBool(kPhonesInfo, QStringLiteral("BeeLine GetOnlyBalance"), o.BeeLineGetOnlyBalance);
-
-        ini.writeBool(kUpdates, QStringLiteral("AutoUpdate"), o.AutoUpdate);
-        ini.writeInteger(kUpdates, QStringLiteral("AutoUpdateDays"), o.AutoUpdateDays);
-        ini.writeInteger(kTrayHint, QStringLiteral("TrayHintPhones"), o.TrayHintPhones);
-
-        ini.writeBool(kAdditional, QStringLiteral("CalcAverageDays"), o.CalcAverageDays);
-        ini.writeInteger(kAdditional, QStringLiteral("AverageDays"), o.AverageDays);
-        ini.writeBool(kAdditional, QStringLiteral("CalcAverageBegin"), o.CalcAverageBegin);
-        ini.writeInteger(kAdditional, QStringLiteral("AverageBegin"), o.AverageBegin);
-
-        ini.writeBool(kConnection, QStringLiteral("Periodical"), o.Periodical);
-        ini.writeInteger(kConnection, QStringLiteral("cbRefreshTime"), o.cbRefreshTime);
-        ini.writeBool(kConnection, QStringLiteral("Task"), o.Task);
-        for (int i = 0; i < 8; ++i) {
-            ini.writeBool(kConnection, taskKey("cbTask_", i), o.cbTask[size_t(i)]);
-            ini.writeString(kConnection, taskKey("dtTask_", i), TimeToString(o.dtTask[size_t(i)]));
+        for (const OptionKey &k : OptionKeys()) {
+            if (k.onSave == OnSave::Write) {
+                writeKey(ini, k, codec, o);
+            } else if (k.onSave == OnSave::KeepFileValue) {
+                TOptions fromFile;
+                readKey(ini, k, codec, fromFile);
+                writeKey(ini, k, codec, fromFile);
+            }
         }
-        ini.writeBool(kConnection, QStringLiteral("Manual"), o.Manual);
-        ini.writeBool(kConnection, QStringLiteral("cbExecAfterRun"), o.cbExecAfterRun);
-        ini.writeBool(kConnection, QStringLiteral("cbAutoReRquest"), o.cbAutoReRquest);
-        ini.writeBool(kConnection, QStringLiteral("cbShowInnerBrowser"), o.cbShowInnerBrowser);
-        ini.writeInteger(kConnection, QStringLiteral("TimeOutMinutes"), o.TimeOutMinutes);
-
-        ini.writeBool(kPhones, QStringLiteral("rbTrayShowMinimal"), o.rbTrayShowMinimal);
-        ini.writeBool(kPhones, QStringLiteral("rbTrayShowMinutes"), o.rbTrayShowMinutes);
-        ini.writeBool(kPhones, QStringLiteral("rbTrayShowSpendBalance"), o.rbTrayShowSpendBalance);
-        ini.writeBool(kPhones, QStringLiteral("rbTrayShowInternet"), o.rbTrayShowInternet);
-
-        ini.writeBool(kDebug, QStringLiteral("EnableLogFile"), ini.readBool(kDebug, QStringLiteral("EnableLogFile"), true));
-        ini.writeBool(kDebug, QStringLiteral("EraseLogFile"), ini.readBool(kDebug, QStringLiteral("EraseLogFile"), true));
-        ini.writeInteger(kHidden, QStringLiteral("RealAverageDaysCount"),
-                         ini.readInteger(kHidden, QStringLiteral("RealAverageDaysCount"), 30));
-
-        ini.writeBool(kMail, QStringLiteral("SendMail"), o.SendMail);
-        ini.writeString(kMail, QStringLiteral("MailAddress"), o.MailAddress);
-        ini.writeString(kMail, QStringLiteral("FromAddress"), o.FromAddress);
-        ini.writeString(kMail, QStringLiteral("SmtpServer"), o.SmtpServer);
-        ini.writeBool(kMail, QStringLiteral("MailAuth"), o.MailAuth);
-        ini.writeString(kMail, QStringLiteral("SmtpLogin"), o.SmtpLogin);
-        WriteSecret(ini, kMail, QStringLiteral("SmtpPassword"), o.SmtpPassword, codec, true);
-        ini.writeBool(kMail, QStringLiteral("AsPlainText"), o.AsPlainText);
-        ini.writeBool(kMail, QStringLiteral("AsHtml"), o.AsHtml);
-        ini.writeBool(kMail, QStringLiteral("AsHtmlFull"), o.AsHtmlFull);
-        ini.writeBool(kMail, QStringLiteral("EveryRequest"), o.EveryRequest);
-        ini.writeBool(kMail, QStringLiteral("rbOneDay"), o.rbOneDay);
-        ini.writeString(kMail, QStringLiteral("dtOneDay"), TimeToString(o.dtOneDay));
-        ini.writeBool(kMail, QStringLiteral("SendOnlyRed"), o.SendOnlyRed);
-
-        ini.writeString(kZez, QStringLiteral("UserName"), o.ZezeduvivoUserName);
-        WriteSecret(ini, kZez, QStringLiteral("Password"), o.ZezeduvivoPassword, codec);
-        ini.writeBool(kZez, QStringLiteral("Enabled"), o.ZezeduvivoEnabled);
-
-        ini.writeBool(kWWW, QStringLiteral("ShowSumm"), o.WWWShowSumm);
-        ini.writeInteger(kWWW, QStringLiteral("Port"), o.WWWPort);
-        WriteSecret(ini, kWWW, QStringLiteral("Password"), o.WWWPassword, codec);
-        ini.writeBool(kWWW, QStringLiteral("Enabled"), o.WWWEnabled);
         target = std::move(ini);
     });
 }

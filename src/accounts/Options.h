@@ -49,88 +49,91 @@ struct TColumnSet
 // Hours of the period list that Connection/cbRefreshTime indexes.
 const QStringList &RefreshPeriods(); // "3", "4", "5", "6", "7", "8", "12", "24"
 
+// Every key's section, name, kind and default live once, in the key table of Options.cpp
+// that LoadIniFile, SaveIniFile and the constructor share.
 struct TOptions
 {
+    TOptions(); // every key at its default
+
     // Hint Window
     TColumnSet columns;
-    int Digits = 0;
+    int Digits{};
     // Mark
-    bool cbMarkIfBalance = true;
-    bool cbMarkIfTurnOff = true;
-    QString edBalanceLessThen = QStringLiteral("2.5");
-    QString edTurnOffLessThen = QStringLiteral("2");
+    bool cbMarkIfBalance{};
+    bool cbMarkIfTurnOff{};
+    QString edBalanceLessThen;
+    QString edTurnOffLessThen;
     // Tray Icon Params
-    QString FontName = QStringLiteral("Arial");
-    TColor NormalColor = 0xFF0000; // clBlue
-    TColor SelectColor = 0x0000FF; // clRed
-    bool FontBold = false;
-    bool FontAutoSize = true;
-    QString FontSize = QStringLiteral("8");
+    QString FontName;
+    TColor NormalColor{};
+    TColor SelectColor{};
+    bool FontBold{};
+    bool FontAutoSize{};
+    QString FontSize;
     // PhonesInfo Form
-    TColor bgNormalColor = 0x00E1FFFF;
-    TColor bgRequestColor = 0x00CEFFE7;
-    TColor bgErrorColor = 0x00EBEBFF;
-    bool ShowCaption = true;
-    bool NullIsError = true;
-    bool MtsGetBalanceFromFirstPage = false;
-    bool BeeLineGetOnlyBalance = false;
-    bool ShowHelpBanner = true; // read and written back unchanged
+    TColor bgNormalColor{};
+    TColor bgRequestColor{};
+    TColor bgErrorColor{};
+    bool ShowCaption{};
+    bool NullIsError{};
+    bool MtsGetBalanceFromFirstPage{};
+    bool BeeLineGetOnlyBalance{};
+    bool ShowHelpBanner{}; // read and written back unchanged
     // Additional
-    bool BanUseDataBase = false;
-    bool CalcAverageDays = true;
-    int AverageDays = 30;
-    bool CalcAverageBegin = false;
-    int AverageBegin = 1;
+    bool BanUseDataBase{};
+    bool CalcAverageDays{};
+    int AverageDays{};
+    bool CalcAverageBegin{};
+    int AverageBegin{};
     // Updates
-    bool AutoUpdate = false;
-    int AutoUpdateDays = 5;
+    bool AutoUpdate{};
+    int AutoUpdateDays{};
     // TrayHint
-    int TrayHintPhones = 10;
+    int TrayHintPhones{};
     // Connection
-    bool Periodical = true;
-    int cbRefreshTime = 7; // index in RefreshPeriods(); the file's -1 loads as the last entry
-    bool Task = false;
+    bool Periodical{};
+    int cbRefreshTime{}; // index in RefreshPeriods(); the file's -1 loads as the last entry
+    bool Task{};
     std::array<bool, 8> cbTask{};
-    std::array<QTime, 8> dtTask{QTime(0, 0), QTime(0, 0), QTime(0, 0), QTime(0, 0),
-                                QTime(0, 0), QTime(0, 0), QTime(0, 0), QTime(0, 0)};
-    bool Manual = false;
-    bool cbExecAfterRun = false;
-    bool cbAutoReRquest = false;
-    bool cbShowInnerBrowser = false;
-    int TimeOutMinutes = 3;
+    std::array<QTime, 8> dtTask;
+    bool Manual{};
+    bool cbExecAfterRun{};
+    bool cbAutoReRquest{};
+    bool cbShowInnerBrowser{};
+    int TimeOutMinutes{};
     // Phones
-    bool rbTrayShowMinimal = false;
-    bool rbTrayShowMinutes = false;
-    bool rbTrayShowSpendBalance = false;
-    bool rbTrayShowInternet = false;
+    bool rbTrayShowMinimal{};
+    bool rbTrayShowMinutes{};
+    bool rbTrayShowSpendBalance{};
+    bool rbTrayShowInternet{};
     // Debug, Hidden: read and written back unchanged
-    bool EnableLogFile = true;
-    bool EraseLogFile = true;
-    int RealAverageDaysCount = 30;
+    bool EnableLogFile{};
+    bool EraseLogFile{};
+    int RealAverageDaysCount{};
     // Send Mail
-    bool SendMail = false;
-    QString MailAddress = QStringLiteral("<адрес@получателя>");
-    QString FromAddress = QStringLiteral("<адрес@отправителя>");
-    QString SmtpServer = QStringLiteral("<smtp-сервер>");
-    bool MailAuth = false;
+    bool SendMail{};
+    QString MailAddress;
+    QString FromAddress;
+    QString SmtpServer;
+    bool MailAuth{};
     QString SmtpLogin;
     QString SmtpPassword; // plain; scrambled in the file
-    bool AsPlainText = true;
-    bool AsHtml = false;
-    bool AsHtmlFull = false;
-    bool EveryRequest = true;
-    bool rbOneDay = false;
-    QTime dtOneDay = QTime(0, 0);
-    bool SendOnlyRed = false;
+    bool AsPlainText{};
+    bool AsHtml{};
+    bool AsHtmlFull{};
+    bool EveryRequest{};
+    bool rbOneDay{};
+    QTime dtOneDay;
+    bool SendOnlyRed{};
     // Zezeduvivo
     QString ZezeduvivoUserName;
     QString ZezeduvivoPassword; // plain; scrambled in the file
-    bool ZezeduvivoEnabled = false;
+    bool ZezeduvivoEnabled{};
     // WWW
-    bool WWWShowSumm = false;
-    int WWWPort = 19778;
+    bool WWWShowSumm{};
+    int WWWPort{};
     QString WWWPassword; // plain; scrambled in the file
-    bool WWWEnabled = false;
+    bool WWWEnabled{};
     // ParamSet
     QString ParamSetCurrent;
 

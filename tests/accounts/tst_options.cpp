@@ -131,6 +131,47 @@ private Q_SLOTS:
         QCOMPARE(second.text(), first.text());
     }
 
+    // Files as earlier versions wrote them: a default record still writes the same bytes, and
+    // a file with every key set (and keys of other windows) saves back unchanged.
+    void defaultRecordWritesTheKnownFile()
+    {
+        sdmtest::TempWorkDir dir;
+        IniFile ini(dir.file("Options.ini"));
+        SaveIniFile(ini, TOptions(), DefaultPassCodec());
+        ini.flush();
+        const QByteArray known = sdmtest::readBytes(sdmtest::dataPath("accounts/Options-default.ini"));
+        QCOMPARE(sdmtest::readBytes(dir.file("Options.ini")), known);
+        // A missing file loads as the same defaults.
+        IniFile empty;
+        SaveIniFile(empty, LoadIniFile(IniFile(), DefaultPassCodec()), DefaultPassCodec());
+        QCOMPARE(toCp1251(empty.text()), known);
+    }
+    void richFileSavesBackUnchanged()
+    {
+        sdmtest::TempWorkDir dir;
+        const QByteArray original = sdmtest::readBytes(sdmtest::dataPath("accounts/Options-rich.ini"));
+        sdmtest::writeBytes(dir.file("Options.ini"), original);
+        IniFile ini(dir.file("Options.ini"));
+        QVERIFY(ini.load());
+        const TOptions o = LoadIniFile(ini, DefaultPassCodec());
+        // Keys the save does not write, or writes back from the file, still load.
+        QCOMPARE(o.ParamSetCurrent, QStringLiteral("Работа"));
+        QCOMPARE(o.EnableLogFile, false);
+        QCOMPARE(o.EraseLogFile, false);
+        QCOMPARE(o.RealAverageDaysCount, 14);
+        QCOMPARE(o.ShowHelpBanner, false);
+        QCOMPARE(o.SmtpPassword, QStringLiteral("почта-пароль"));
+        QCOMPARE(o.dtTask[7], QTime(21, 49, 7));
+        const TProxyOptions p = LoadProxyOptions(ini, DefaultPassCodec());
+        QCOMPARE(p.ProxyPassword, QStringLiteral("pp"));
+
+        SaveIniFile(ini, o, DefaultPassCodec());
+        SaveProxyOptions(ini, p, DefaultPassCodec());
+        QVERIFY(!ini.isModified());
+        ini.flush();
+        QCOMPARE(sdmtest::readBytes(dir.file("Options.ini")), original);
+    }
+
     void savedFileOrderAndWrittenBackKeys()
     {
         IniFile ini;
