@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
+#include "support/FixedClock.h"
 
 #include <QtTest>
 
@@ -192,4 +193,3 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(TstLogger)
 #include "tst_logger.moc"
-#include "support/FixedClock.h"

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
+#include "support/FixedClock.h"
 
 #include <QtTest>
 
@@ -678,4 +679,3 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(TstPhoneSettings)
 #include "tst_phonesettings.moc"
-#include "support/FixedClock.h"

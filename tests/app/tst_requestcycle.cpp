@@ -2,6 +2,7 @@
 // how stop, the request queue and the schedule behave. The engine is replaced by a
 // recorder that completes each record as the real engine would.
 #include "app/RequestCycle.h"
+#include "support/FixedClock.h"
 
 #include <QScopeGuard>
 #include <QtTest>
@@ -271,4 +272,3 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(TstRequestCycle)
 #include "tst_requestcycle.moc"
-#include "support/FixedClock.h"

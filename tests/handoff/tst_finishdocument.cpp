@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include "util/DateTime.h"
 #include "util/SdmError.h"
+#include "support/FixedClock.h"
 
 #include <QtTest>
 
@@ -232,4 +233,3 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(TstFinishDocument)
 #include "tst_finishdocument.moc"
-#include "support/FixedClock.h"

@@ -6,6 +6,7 @@
 #include "history/StoreMDB.h"
 #include "support/TestSupport.h"
 #include "util/SdmError.h"
+#include "support/FixedClock.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -388,4 +389,3 @@ int main(int argc, char **argv)
 }
 
 #include "tst_storemdb.moc"
-#include "support/FixedClock.h"
