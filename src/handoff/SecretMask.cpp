@@ -19,8 +19,7 @@ struct Form
     bool anyCase = false; // hex digits and "&#x" come in either case
 };
 
-// Every form one character of the password can take, longest first, so that an entity or
-// an escape is masked whole rather than its first character alone.
+// Every form one character of the password can take.
 using Forms = QVector<Form>;
 
 QString percentBytes(const QByteArray &bytes)
@@ -64,7 +63,6 @@ Forms formsOf(const QString &ch)
         // A windows-1251 page or form value taken for Latin-1.
         forms.append({QString::fromLatin1(cp), false});
     }
-    std::stable_sort(forms.begin(), forms.end(), [](const Form &a, const Form &b) { return a.text.size() > b.text.size(); });
     return forms;
 }
 
@@ -80,8 +78,9 @@ QVector<Forms> passwordForms(const QString &password)
     return out;
 }
 
-// The end of the longest match that starts at start, or -1. Every way the characters can
-// be read is followed at once (a set of positions), so no text makes it backtrack.
+// The end of the longest match that starts at start, or -1: an entity or an escape is
+// masked whole rather than its first character alone. Every way the characters can be read
+// is followed at once (a set of positions), so no text makes it backtrack.
 int matchEnd(QStringView text, int start, const QVector<Forms> &password, QVector<int> &at, QVector<int> &next)
 {
     at = {start};
