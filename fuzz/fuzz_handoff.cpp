@@ -15,10 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const OperatorHosts hosts;
     const QString input = fromCp1251(QByteArray(reinterpret_cast<const char *>(data), int(size)));
-    // The first line serves as the address (and the password to mask), the rest as the page.
+    // The first line serves as the address (and, its start, the password to mask: the user's
+    // own, so of a password's length), the rest as the page.
     const int nl = input.indexOf(QLatin1Char('\n'));
     const QString address = nl < 0 ? input : input.left(nl);
     const QString html = nl < 0 ? QString() : input.mid(nl + 1);
+    const QString password = address.left(64);
 
     KindContext ctx;
     ctx.hosts = &hosts;
@@ -33,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     RestoreXmlText(html);
     HtmlEscape(html);
     SiteRoot(address);
-    const QString masked = MaskPassword(html, address);
-    if (address.size() >= 3 && !address.contains(QLatin1Char('*')) && masked.contains(address))
+    const QString masked = MaskPassword(html, password);
+    if (password.size() >= 3 && !password.contains(QLatin1Char('*')) && masked.contains(password))
         __builtin_trap();
     return 0;
 }

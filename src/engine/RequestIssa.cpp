@@ -26,14 +26,13 @@ QString TRequestIssa::PluginFile(const QString &pluginPath) const
     return ResolvePluginPath(pluginPath, m_ctx.pluginDir);
 }
 
-bool TRequestIssa::StartRequest(TfrmWB &wb)
+void TRequestIssa::StartRequest(TfrmWB &wb)
 {
     const TRequestChoice choice = ChooseRequest(wb.QueryEntry, *m_ctx.catalogue);
     wb.LogWB(QStringLiteral("Способ запроса: %1 (строка %2)").arg(RequestKindName(choice.kind)).arg(choice.row));
     if (choice.scripts != TScriptsSwitch::Unchanged)
         wb.SetScriptsEnabled(choice.scripts == TScriptsSwitch::On);
     Run(wb, choice);
-    return true;
 }
 
 void TRequestIssa::Run(TfrmWB &wb, const TRequestChoice &choice)

@@ -47,8 +47,8 @@ class TRequestIssa : public TRequestProcedures
 public:
     explicit TRequestIssa(TProcedureContext ctx);
 
-    // Chooses and runs the request of the query's entry; always handles the entry.
-    bool StartRequest(TfrmWB &wb) override;
+    // Chooses and runs the request of the query's entry.
+    void StartRequest(TfrmWB &wb) override;
 
     TProcedureContext &Context() { return m_ctx; }
 

@@ -3,8 +3,9 @@
 #include "accounts/Logger.h"
 #include "accounts/OperatorHosts.h"
 #include "engine/EmbeddedBrowser.h"
-#include "engine/WBSecrets.h"
 #include "engine/WBText.h"
+#include "handoff/PageHandoff.h"
+#include "handoff/SecretMask.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
 #include "util/TextConv.h"
@@ -12,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QEventLoop>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
@@ -55,8 +55,8 @@ TfrmWB::TfrmWB(TQueryHost &host, const TQueryContext &ctx, QObject *parent)
     : QObject(parent), m_host(host), m_ctx(ctx)
 {
     guarded("TfrmWB.FormCreate", [&] {
-        if (!m_ctx.flags || !m_ctx.state || !m_ctx.hosts)
-            throw SdmError(QStringLiteral("query context without flags, engine state or operator hosts"));
+        if (!m_ctx.flags || !m_ctx.state || !m_ctx.hosts || !m_ctx.procedures)
+            throw SdmError(QStringLiteral("query context without flags, engine state, operator hosts or request procedures"));
         m_browser = std::make_unique<EmbeddedBrowser>();
         m_browser->SetUserAgent(kUserAgent);
         m_browser->SetTrustedCertificateHosts(m_ctx.settings.TrustedCertificateHosts);
@@ -182,7 +182,7 @@ void TfrmWB::SettleWait(int upperMs)
 
 QString TfrmWB::Masked(const QString &text) const
 {
-    return MaskSecret(text, QueryEntry.Password);
+    return MaskPassword(text, QueryEntry.Password);
 }
 
 void TfrmWB::Log(const QString &text)
@@ -339,7 +339,7 @@ void TfrmWB::ProcessReceiveDocument(const QString &html, const QString &text, co
         m_ctx.handOff->ProcessReceiveDocument(*this, html, text, address);
 }
 
-// ---- Request choice: the generic rows ----
+// ---- Request choice ----
 
 void TfrmWB::RequestIssa()
 {
@@ -359,36 +359,8 @@ void TfrmWB::RequestIssa()
             }
             SetScriptsEnabled(true);
         }
-        if (m_ctx.procedures && m_ctx.procedures->StartRequest(*this))
-            return;
-        RequestGenericLogin();
+        m_ctx.procedures->StartRequest(*this);
     });
-}
-
-void TfrmWB::RequestGenericLogin()
-{
-    const TIssaUrlInfo &e = QueryEntry;
-    const OperatorHosts &hosts = *m_ctx.hosts;
-    auto has = [&](const QString &what) { return !what.isEmpty() && e.LoginURL.contains(what, Qt::CaseInsensitive); };
-    if (has(QStringLiteral("mts-test.html"))) {
-        NavigateNoCache(e.LoginURL, true);
-    } else if (e.ShortName == kCustomShortName) {
-        CustomOperatorQuery(m_host.CustomOperator(CurrentPhoneID), QueryLogin(), QueryPassword());
-    } else if (has(QStringLiteral("=is_newlog")) || has(hosts.value(QStringLiteral("SiteMts"))) ||
-               has(hosts.value(QStringLiteral("SiteBmTelecom"))) || has(QStringLiteral("saldomir.html")) ||
-               e.ShortName == QStringLiteral("Kyiv")) {
-        LoadFirstPage(e.LoginURL);
-    } else if (e.ShortName == QStringLiteral("BeeU")) {
-        SetScriptsEnabled(true);
-        BaseUrl = e.LoginURL;
-        LoadFirstPage(e.LoginURL);
-    } else if (has(QStringLiteral("index.phtml"))) {
-        LoadFirstPage(e.LoginURL);
-    } else if (e.LoginURL.contains(QStringLiteral("<%PhoneNumber%>"))) {
-        TemplateGet();
-    } else {
-        TemplatePost();
-    }
 }
 
 // ---- Navigation ----
@@ -661,20 +633,7 @@ void TfrmWB::AddLoadedPage(QStringList &pages, const QString &text)
 {
     guarded("TfrmWB.AddLoadedPage", [&] {
         Log(QStringLiteral("Добавляем страницу к \"загруженным\""));
-        if (text.contains(QStringLiteral("<body></body>"), Qt::CaseInsensitive))
-            return;
-        pages << text + QStringLiteral("\n\r\n\r") + QStringLiteral("<!-- ") + Masked(LastUrl) + QStringLiteral(" -->");
-    });
-}
-
-void TfrmWB::SaveHtmlLog(const QString &text)
-{
-    guarded("TfrmWB.SaveHtmlLog", [&] {
-        QString folder = m_ctx.settings.DataFolder;
-        if (folder.isEmpty())
-            folder = QDir::currentPath();
-        const QString name = QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd_hh-mm-ss-zzz")) + QStringLiteral(".html");
-        writeTextFileAtomic(QDir(folder).filePath(name), Masked(text));
+        sdm::AddLoadedPage(pages, text, LastUrl, QueryPassword());
     });
 }
 

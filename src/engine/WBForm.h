@@ -88,13 +88,13 @@ public:
     virtual void ProcessReceiveDocument(TfrmWB &wb, const QString &html, const QString &text, const QString &address) = 0;
 };
 
-// The choice of the operator's request (the table of RequestIssa). Returns false to leave
-// the entry to the generic log-in of TfrmWB (RequestGenericLogin).
+// The choice of the operator's request (the table of RequestIssa) and its start; the
+// generic log-in requests are rows of that table too.
 class TRequestProcedures
 {
 public:
     virtual ~TRequestProcedures() = default;
-    virtual bool StartRequest(TfrmWB &wb) = 0;
+    virtual void StartRequest(TfrmWB &wb) = 0;
 };
 
 struct TQueryContext
@@ -105,7 +105,7 @@ struct TQueryContext
     TErrorLog *errors = nullptr;        // Errors.txt; may be null
     const OperatorHosts *hosts = nullptr; // site marks; required
     TPageHandOff *handOff = nullptr;    // may be null: pages are then only stored
-    TRequestProcedures *procedures = nullptr; // may be null: generic log-in only
+    TRequestProcedures *procedures = nullptr; // required
     TQuerySettings settings;
 };
 
@@ -136,8 +136,6 @@ public:
 
     void RequestInfoForPhoneID(int n, int pauseMs);
     void RequestIssa();
-    // The generic rows of the request choice: first page, template GET or POST, user-defined.
-    void RequestGenericLogin();
 
     void NavigateNoCache(const QString &address, bool addNoCache);
     void NavigateNoCache(const QString &address);
@@ -148,8 +146,9 @@ public:
     void SetScriptsEnabled(bool on);
     QString GetCookieValue(const QString &name);
     void SetCookieValue(const QString &name, const QString &value, const QString &path);
+    // Keeps the page in pages with the address comment of LastUrl (AddLoadedPage of the
+    // hand-off), logged.
     void AddLoadedPage(QStringList &pages, const QString &text);
-    void SaveHtmlLog(const QString &text);
     void FailQuery(const QString &page, const QString &message);
     void StopBrowser();
     void AfterRequest();

@@ -2,9 +2,8 @@
 
 #include "util/Cp1251.h"
 
-#include <QRegularExpression>
-#include <QSet>
-#include <QUrl>
+#include <QStringView>
+#include <QVector>
 
 #include <algorithm>
 
@@ -14,36 +13,94 @@ const QString kSecretMask = QStringLiteral("**********");
 
 namespace {
 
-QString decodeFormValue(QString value)
+struct Form
 {
-    value.replace(u'+', u' ');
-    return QUrl::fromPercentEncoding(value.toUtf8());
+    QString text;
+    bool anyCase = false; // hex digits and "&#x" come in either case
+};
+
+// Every form one character of the password can take.
+using Forms = QVector<Form>;
+
+QString percentBytes(const QByteArray &bytes)
+{
+    QString out;
+    for (const char b : bytes)
+        out += QStringLiteral("%%1").arg(uchar(b), 2, 16, QLatin1Char('0'));
+    return out;
 }
 
-// Sites of cp1251 pages percent-encode Cyrillic by its cp1251 bytes, others by UTF-8.
-bool valueIsPassword(const QString &raw, const QString &password)
+Forms formsOf(const QString &ch)
 {
-    if (decodeFormValue(raw) == password)
-        return true;
-    QString v = raw;
-    v.replace(u'+', u' ');
-    const QByteArray bytes = QByteArray::fromPercentEncoding(v.toLatin1());
-    return fromCp1251(bytes) == password;
-}
-
-// Only the hex digits after "%" change case; the other characters stay as they are.
-QString lowerHex(const QString &s)
-{
-    static const QRegularExpression hex(QStringLiteral("%[0-9A-F]{2}"));
-    QString r;
-    int last = 0;
-    QRegularExpressionMatchIterator it = hex.globalMatch(s);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        r += s.mid(last, m.capturedStart() - last) + m.captured().toLower();
-        last = int(m.capturedEnd());
+    Forms forms{{ch, false}};
+    auto add = [&](const char *text, bool anyCase = false) { forms.append({QString::fromLatin1(text), anyCase}); };
+    if (ch.size() == 1) {
+        switch (ch.at(0).unicode()) {
+        case '\\':
+        case '"':
+        case '\'':
+            forms.append({QStringLiteral("\\") + ch, false});
+            break;
+        case ' ':
+            add("+");
+            break;
+        default:
+            break;
+        }
+        switch (ch.at(0).unicode()) {
+        case '&': add("&amp;"); add("&#38;"); break;
+        case '"': add("&quot;"); add("&#34;"); break;
+        case '\'': add("&#39;"); add("&#x27;", true); add("&apos;"); break;
+        case '<': add("&lt;"); break;
+        case '>': add("&gt;"); break;
+        default: break;
+        }
     }
-    return r + s.mid(last);
+    forms.append({percentBytes(ch.toUtf8()), true});
+    if (ch.at(0).unicode() >= 0x80 && fitsCp1251(ch)) {
+        const QByteArray cp = toCp1251(ch);
+        forms.append({percentBytes(cp), true});
+        // A windows-1251 page or form value taken for Latin-1.
+        forms.append({QString::fromLatin1(cp), false});
+    }
+    return forms;
+}
+
+// One entry per character (a surrogate pair is one character).
+QVector<Forms> passwordForms(const QString &password)
+{
+    QVector<Forms> out;
+    for (int i = 0; i < password.size(); ++i) {
+        const int n = password.at(i).isHighSurrogate() && i + 1 < password.size() && password.at(i + 1).isLowSurrogate() ? 2 : 1;
+        out.append(formsOf(password.mid(i, n)));
+        i += n - 1;
+    }
+    return out;
+}
+
+// The end of the longest match that starts at start, or -1: an entity or an escape is
+// masked whole rather than its first character alone. Every way the characters can be read
+// is followed at once (a set of positions), so no text makes it backtrack.
+int matchEnd(QStringView text, int start, const QVector<Forms> &password, QVector<int> &at, QVector<int> &next)
+{
+    at = {start};
+    for (const Forms &forms : password) {
+        next.clear();
+        for (const int p : at) {
+            const QStringView rest = text.mid(p);
+            for (const Form &f : forms) {
+                if (!rest.startsWith(f.text, f.anyCase ? Qt::CaseInsensitive : Qt::CaseSensitive))
+                    continue;
+                const int end = p + int(f.text.size());
+                if (!next.contains(end))
+                    next.append(end);
+            }
+        }
+        if (next.isEmpty())
+            return -1;
+        std::swap(at, next);
+    }
+    return *std::max_element(at.cbegin(), at.cend());
 }
 
 } // namespace
@@ -52,37 +109,25 @@ QString MaskPassword(const QString &text, const QString &password)
 {
     if (password.isEmpty() || text.isEmpty())
         return text;
-
-    // Percent-encoded forms: upper- or lower-case hex, "%20" or "+" for a blank.
-    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(password));
-    QString plus = QString::fromLatin1(QUrl::toPercentEncoding(password, " "));
-    plus.replace(u' ', u'+');
-    const QSet<QString> forms{password, encoded, lowerHex(encoded), plus, lowerHex(plus)};
-
-    // Longest first, so a form that contains another is masked whole.
-    QList<QString> ordered(forms.begin(), forms.end());
-    std::sort(ordered.begin(), ordered.end(),
-              [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    QString out = text;
-    for (const QString &form : ordered)
-        out.replace(form, kSecretMask);
-
-    // Values of "name=value" pairs that decode to the password (other encodings of it).
-    static const QRegularExpression pair(QStringLiteral("([?&;]|^|\\s)([^=&?;\\s\"'<>]+)=([^&;#\\s\"'<>]*)"));
-    QString result;
-    int last = 0;
-    QRegularExpressionMatchIterator it = pair.globalMatch(out);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        const QString value = m.captured(3);
-        if (!value.isEmpty() && value != kSecretMask && valueIsPassword(value, password)) {
-            result += out.mid(last, m.capturedStart(3) - last) + kSecretMask;
-            last = int(m.capturedEnd(3));
+    const QVector<Forms> forms = passwordForms(password);
+    QVector<int> at;
+    QVector<int> next;
+    QString out;
+    int copied = 0;
+    for (int start = 0; start < text.size();) {
+        const int end = matchEnd(text, start, forms, at, next);
+        if (end < 0) {
+            ++start;
+            continue;
         }
+        out += QStringView(text).mid(copied, start - copied);
+        out += kSecretMask;
+        copied = start = end;
     }
-    if (last == 0)
-        return out;
-    return result + out.mid(last);
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
 }
 
 } // namespace sdm

@@ -1,10 +1,12 @@
 #pragma once
 // A query window's surroundings for the engine tests: one account, a catalogue entry, an
-// activity log and Errors.txt in a temporary folder, and hand-off and request seams that a
-// test fills with what it needs.
+// activity log and Errors.txt in a temporary folder, a hand-off seam that a test fills with
+// what it needs, and the program's request choice, which a test may take over.
 
 #include "accounts/Logger.h"
 #include "accounts/OperatorHosts.h"
+#include "accounts/UnicalNames.h"
+#include "engine/RequestIssa.h"
 #include "engine/WBForm.h"
 #include "support/OperatorSimulator.h"
 #include "support/TestSupport.h"
@@ -50,11 +52,30 @@ public:
     }
 };
 
+// The program's request choice (TRequestIssa) over a catalogue of the query's operator
+// hosts, as they are when the query starts.
 class TestProcedures : public sdm::TRequestProcedures
 {
 public:
+    // Runs first; returning true means the test started the request itself, false leaves
+    // it to the program's choice.
     std::function<bool(sdm::TfrmWB &)> start;
-    bool StartRequest(sdm::TfrmWB &wb) override { return start ? start(wb) : false; }
+
+    void StartRequest(sdm::TfrmWB &wb) override
+    {
+        if (start && start(wb))
+            return;
+        m_catalogue = std::make_unique<sdm::TOperatorCatalogue>(*wb.Context().hosts);
+        m_catalogue->unical_ChangeStaticOperators();
+        sdm::TProcedureContext pctx;
+        pctx.catalogue = m_catalogue.get();
+        m_procedures = std::make_unique<sdm::TRequestIssa>(pctx);
+        m_procedures->StartRequest(wb);
+    }
+
+private:
+    std::unique_ptr<sdm::TOperatorCatalogue> m_catalogue;
+    std::unique_ptr<sdm::TRequestIssa> m_procedures;
 };
 
 struct QueryFixture

@@ -6,8 +6,9 @@
 #include "QueryFixture.h"
 
 #include "engine/EmbeddedBrowser.h"
-#include "engine/WBSecrets.h"
 #include "engine/WBText.h"
+#include "handoff/DebugPages.h"
+#include "handoff/SecretMask.h"
 #include "parsers/BalanceParser_MegafonVolga_XML.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
@@ -416,7 +417,7 @@ private Q_SLOTS:
             if (!address.contains(QStringLiteral("/echo")))
                 return;
             wb.AddLoadedPage(wb.Issa().Pages, html);
-            wb.SaveHtmlLog(html);
+            SaveHtmlLog(f.work.path(), html, QDateTime::currentDateTime(), wb.QueryPassword());
             wb.JSFormat(QStringLiteral("var p = \"%s\"; noSuchFunction(p);"), {ScriptText(password)});
         };
         TfrmWB wb(f.host, f.ctx);
@@ -432,11 +433,11 @@ private Q_SLOTS:
         QVERIFY(f.errorsTxt().contains(QStringLiteral("noSuchFunction")));
         QVERIFY(f.activityLog().contains(QStringLiteral("Делаем GET запрос (метод 1)")));
         for (const QString &text : texts) {
-            QVERIFY(text.contains(kMaskedSecret));
+            QVERIFY(text.contains(kSecretMask));
             QVERIFY(!text.contains(QStringLiteral("Секрет")));
             QVERIFY(!text.contains(QStringLiteral("%D0%A1%D0%B5%D0%BA"), Qt::CaseInsensitive));
-            const auto leak = SecretPattern(password).match(text);
-            QVERIFY2(!leak.hasMatch(), qPrintable(leak.captured() + QStringLiteral(" in ") + text.left(300)));
+            // Nothing of it is left in any other form either.
+            QVERIFY2(MaskPassword(text, password) == text, qPrintable(text.left(300)));
         }
     }
 };

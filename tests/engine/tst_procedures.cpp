@@ -60,11 +60,11 @@ class ShortTimeOut : public TRequestProcedures
 public:
     TRequestProcedures *inner = nullptr;
     int timeOutMs = 0;
-    bool StartRequest(TfrmWB &wb) override
+    void StartRequest(TfrmWB &wb) override
     {
         if (timeOutMs > 0)
             wb.TimeOutTimer().setInterval(timeOutMs);
-        return inner->StartRequest(wb);
+        inner->StartRequest(wb);
     }
 };
 

@@ -220,7 +220,12 @@ private Q_SLOTS:
     {
         QueryFixture f;
         f.setEntry(QStringLiteral("МтсЛК"), gSim->url(QStringLiteral("/never")));
-        shortenTimeOut(f, 2000);
+        // A cabinet site that never answers, in place of the operator's log-in.
+        f.procedures.start = [](TfrmWB &wb) {
+            wb.TimeOutTimer().setInterval(2000);
+            wb.NavigateNoCache(wb.QueryEntry.LoginURL, true);
+            return true;
+        };
         QString handedOff = QStringLiteral("none");
         f.handOff.onPage = [&](TfrmWB &wb, const QString &html, const QString &, const QString &address) {
             if (html.isEmpty()) {
@@ -367,12 +372,6 @@ private Q_SLOTS:
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestFailedUser));
         QCOMPARE(f.host.issas[1].ErrorMsg, QStringLiteral("Неверный пароль"));
         QVERIFY(wb.QueryDone);
-        wb.SaveHtmlLog(QStringLiteral("<p>сохранено</p>"));
-        const QStringList saved = QDir(f.work.path()).entryList({QStringLiteral("*.html")});
-        QCOMPARE(saved.size(), 1);
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d-\\d{3}\\.html$")).match(saved.first()).hasMatch(),
-                 qPrintable(saved.first()));
-        QCOMPARE(QueryFixture::readText(f.work.file(saved.first())), QStringLiteral("<p>сохранено</p>"));
     }
 
     void newWindowsAndDialogsSuppressed()

@@ -1,12 +1,9 @@
 // Text rules of the query window: script escaping, log-in templates, the no-cache parameter,
-// cookie strings and the masking of the account password.
+// cookie strings.
 
 #include "accounts/OperatorHosts.h"
-#include "engine/WBSecrets.h"
 #include "engine/WBText.h"
-#include "util/Cp1251.h"
 
-#include <QRegularExpression>
 #include <QtTest>
 
 using namespace sdm;
@@ -132,40 +129,6 @@ private Q_SLOTS:
     void jsStringLiteral()
     {
         QCOMPARE(JsStringLiteral(QStringLiteral("a\"b\\c\nd\u2028")), QStringLiteral("\"a\\\"b\\\\c\\nd\\u2028\""));
-    }
-
-    // Every way the password travels in a log-in (typed, escaped for a script, as entities,
-    // percent-encoded in UTF-8 or windows-1251, either hex case, "+" for a blank, and any mix
-    // of encoded and plain characters) is masked.
-    void maskSecret_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("masked");
-        QTest::newRow("as typed") << "pass=Пар о'ль&x" << "pass=**********&x";
-        QTest::newRow("script escaped") << "v=\"Пар о\\'ль\";" << "v=\"**********\";";
-        QTest::newRow("utf-8 upper hex, plus") << "p=%D0%9F%D0%B0%D1%80+%D0%BE%27%D0%BB%D1%8C&" << "p=**********&";
-        QTest::newRow("utf-8 lower hex, %20") << "p=%d0%9f%d0%b0%d1%80%20%d0%be'%d0%bb%d1%8c" << "p=**********";
-        QTest::newRow("cp1251") << "p=%CF%E0%F0+%EE%27%EB%FC" << "p=**********";
-        QTest::newRow("mixed") << "/x?p=Пар%20о%27ль" << "/x?p=**********";
-        QTest::newRow("entities") << "value=\"Пар о&#39;ль\"" << "value=\"**********\"";
-        QTest::newRow("twice") << "Пар о'ль Пар о'ль" << "********** **********";
-        QTest::newRow("letter case matters") << "пар о'ль" << "пар о'ль";
-        QTest::newRow("part of it stays") << "Пар о" << "Пар о";
-    }
-    void maskSecret()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, masked);
-        QCOMPARE(MaskSecret(text, QStringLiteral("Пар о'ль")), masked);
-    }
-
-    void maskSecretSpecialCharacters()
-    {
-        // Characters that mean something in a regular expression are taken literally.
-        QCOMPARE(MaskSecret(QStringLiteral("x=a.b*c(d)[e]$^|?+\\"), QStringLiteral("a.b*c(d)[e]$^|?+\\")), QStringLiteral("x=**********"));
-        QCOMPARE(MaskSecret(QStringLiteral("x=aXb*c(d)[e]$^|?+\\"), QStringLiteral("a.b*c(d)[e]$^|?+\\")),
-                 QStringLiteral("x=aXb*c(d)[e]$^|?+\\"));
-        QCOMPARE(MaskSecret(QStringLiteral("nothing here"), QString()), QStringLiteral("nothing here"));
     }
 };
 

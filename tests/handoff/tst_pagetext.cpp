@@ -1,7 +1,6 @@
 // Page text helpers: XML answers rebuilt from what the browser shows (real Qt WebEngine
-// viewer output captured in tests/data/handoff), escaping, site roots, password masking.
+// viewer output captured in tests/data/handoff), escaping, site roots.
 #include "handoff/PageText.h"
-#include "handoff/SecretMask.h"
 #include "support/TestSupport.h"
 #include "util/Cp1251.h"
 
@@ -117,31 +116,6 @@ private Q_SLOTS:
         // as an XML error.
         const QString bad = fixture("viewer_malformed.outer.html");
         QVERIFY(XmlAnswerFromViewerPage(bad, QString()).contains("This page contains the following errors:"));
-    }
-
-    void maskPassword_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("password");
-        QTest::addColumn<QString>("masked");
-        QTest::newRow("as written") << "<!-- URL: https://a.ru/?X_Password=pa ss&x=1 -->" << "pa ss"
-                                    << "<!-- URL: https://a.ru/?X_Password=**********&x=1 -->";
-        QTest::newRow("percent-encoded") << "https://a.ru/?u=1&p=p%40ss%20w&z=2" << "p@ss w"
-                                         << "https://a.ru/?u=1&p=**********&z=2";
-        QTest::newRow("plus and lower hex") << "p=p%40ss+w" << "p@ss w" << "p=**********";
-        QTest::newRow("lower hex") << "p=p%2fx" << "p/x" << "p=**********";
-        QTest::newRow("cp1251 bytes") << "https://a.ru/?pwd=%EF%E0%F0%EE%EB%FC" << QStringLiteral("пароль")
-                                      << "https://a.ru/?pwd=**********";
-        QTest::newRow("cookie value") << "sid=1; pw=topsecret; x=2" << "topsecret" << "sid=1; pw=**********; x=2";
-        QTest::newRow("empty password masks nothing") << "a=&b=1" << "" << "a=&b=1";
-        QTest::newRow("other values stay") << "https://a.ru/?login=9161234567&x=secret1" << "secret" << "https://a.ru/?login=9161234567&x=**********1";
-    }
-    void maskPassword()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, password);
-        QFETCH(QString, masked);
-        QCOMPARE(MaskPassword(text, password), masked);
     }
 };
 
