@@ -2,27 +2,15 @@
 // normal run (a second copy's /Close, SIGTERM) nor the end of a batch round may write the
 // account list back over the edit.
 #include "accounts/Passw.h"
-#include "app/RemoteControl.h"
 #include "support/OperatorSimulator.h"
+#include "support/RunningProgram.h"
 #include "support/TestSupport.h"
 #include "util/Cp1251.h"
 
-#include <QLocalSocket>
 #include <QProcess>
 #include <QtTest>
 
 namespace {
-
-QString program() { return QStringLiteral(SALDOMIR_BINARY_DIR "/bin/Saldomir"); }
-
-bool listening()
-{
-    QLocalSocket s;
-    s.connectToServer(sdm::localServerName(QStringLiteral("Saldomir")));
-    const bool ok = s.waitForConnected(200);
-    s.abort();
-    return ok;
-}
 
 // A block as a person types it: no padding, a comment the program would not write.
 QString handBlock(int n, const QString &number, const QString &alias, const QString &extra = QString())
@@ -40,7 +28,7 @@ class TstProgramPhonesIni : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(QFileInfo(program()).isExecutable(), qPrintable(program())); }
+    void initTestCase() { QVERIFY2(QFileInfo(sdmtest::saldomirProgram()).isExecutable(), qPrintable(sdmtest::saldomirProgram())); }
 
     void normalRunKeepsTheEdit_data()
     {
@@ -51,7 +39,7 @@ private Q_SLOTS:
     void normalRunKeepsTheEdit()
     {
         QFETCH(bool, bySignal);
-        if (listening())
+        if (sdmtest::saldomirListening())
             QSKIP("a copy of Saldomir already runs for this user");
         sdmtest::TempWorkDir dir;
         const QString workDir = QStringLiteral("WorkDir=") + dir.path();
@@ -60,9 +48,9 @@ private Q_SLOTS:
 
         QProcess running;
         running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        running.start(program(), {workDir});
+        running.start(sdmtest::saldomirProgram(), {workDir});
         QVERIFY(running.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(listening(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(sdmtest::saldomirListening(), 30000);
 
         // The only way to add an account until the settings window exists.
         const QByteArray edited = sdm::toCp1251(handBlock(1, QStringLiteral("9001112233"), QStringLiteral("Основной"))
@@ -73,7 +61,7 @@ private Q_SLOTS:
             running.terminate();
         } else {
             QProcess second;
-            second.start(program(), {QStringLiteral("/Close"), workDir});
+            second.start(sdmtest::saldomirProgram(), {QStringLiteral("/Close"), workDir});
             QVERIFY(second.waitForFinished(30000));
         }
         QVERIFY(running.waitForFinished(15000));
@@ -101,7 +89,7 @@ private Q_SLOTS:
         QProcess batch;
         batch.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const QString out = dir.file(QStringLiteral("out.txt"));
-        batch.start(program(), {QStringLiteral("WorkDir=") + dir.path(), QStringLiteral("/OutFile=") + out});
+        batch.start(sdmtest::saldomirProgram(), {QStringLiteral("WorkDir=") + dir.path(), QStringLiteral("/OutFile=") + out});
         QVERIFY(batch.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(!sim.requestsTo(QStringLiteral("/demo/login.html")).isEmpty()
                                      || batch.state() == QProcess::NotRunning,

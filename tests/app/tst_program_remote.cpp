@@ -1,9 +1,8 @@
 // The real program, twice: a running copy in its normal mode, and second copies that hand
 // it their commands. Closing through a second copy saves the options on the way out.
-#include "app/RemoteControl.h"
+#include "support/RunningProgram.h"
 #include "support/TestSupport.h"
 
-#include <QLocalSocket>
 #include <QProcess>
 #include <QtTest>
 
@@ -11,30 +10,12 @@ class TstProgramRemote : public QObject
 {
     Q_OBJECT
 
-    static QString program() { return QStringLiteral(SALDOMIR_BINARY_DIR "/bin/Saldomir"); }
-
-    static int runSecondCopy(const QStringList &args)
-    {
-        QProcess p;
-        p.start(program(), args);
-        if (!p.waitForFinished(30000))
-            return -1;
-        return p.exitCode();
-    }
-
-    static bool listening()
-    {
-        QLocalSocket s;
-        s.connectToServer(sdm::localServerName(QStringLiteral("Saldomir")));
-        const bool ok = s.waitForConnected(200);
-        s.abort();
-        return ok;
-    }
+    static int runSecondCopy(const QStringList &args) { return sdmtest::runSaldomir(args, nullptr, 30000); }
 
 private Q_SLOTS:
     void secondCopiesForwardAndClose()
     {
-        if (listening())
+        if (sdmtest::saldomirListening())
             QSKIP("a copy of Saldomir already runs for this user");
         sdmtest::TempWorkDir dir;
         const QString workDir = QStringLiteral("WorkDir=") + dir.path();
@@ -44,9 +25,9 @@ private Q_SLOTS:
 
         QProcess first;
         first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        first.start(program(), {workDir});
+        first.start(sdmtest::saldomirProgram(), {workDir});
         QVERIFY(first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(listening(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(sdmtest::saldomirListening(), 30000);
 
         QCOMPARE(runSecondCopy({workDir}), 0);              // show/hide goes to the first copy
         QCOMPARE(runSecondCopy({"/QueryNow", "1", workDir}), 0); // no such account: ignored
@@ -56,7 +37,7 @@ private Q_SLOTS:
         QVERIFY(first.waitForFinished(10000));
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QVERIFY(QFile::exists(dir.file("Options.ini"))); // saved at exit
-        QVERIFY(!listening());
+        QVERIFY(!sdmtest::saldomirListening());
     }
 };
 

@@ -2,13 +2,12 @@
 // copies while a round runs, a second copy on the same working folder, and the one-shot
 // query's history.
 #include "accounts/Passw.h"
-#include "app/RemoteControl.h"
 #include "app/WorkDirLock.h"
 #include "support/OperatorSimulator.h"
+#include "support/RunningProgram.h"
 #include "support/TestSupport.h"
 #include "util/Cp1251.h"
 
-#include <QLocalSocket>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -21,21 +20,10 @@ const QString kSlow = QStringLiteral("9005550000"); // the demo site answers it 
 const QString kFirst = QStringLiteral("9001112233");
 const QString kSecond = QStringLiteral("9004445566");
 
-QString program() { return QStringLiteral(SALDOMIR_BINARY_DIR "/bin/Saldomir"); }
-
 QByteArray contentsOf(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool listening()
-{
-    QLocalSocket s;
-    s.connectToServer(sdm::localServerName(QStringLiteral("Saldomir")));
-    const bool ok = s.waitForConnected(200);
-    s.abort();
-    return ok;
 }
 
 } // namespace
@@ -74,29 +62,18 @@ class TstProgramRounds : public QObject
         return out;
     }
 
-    static int runCopy(const QStringList &args, QByteArray *stderrText = nullptr)
-    {
-        QProcess p;
-        p.start(program(), args);
-        if (!p.waitForFinished(120000))
-            return -1;
-        if (stderrText)
-            *stderrText = p.readAllStandardError();
-        return p.exitCode();
-    }
-
     void startFirstCopy(QProcess &first)
     {
         first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        first.start(program(), {workDirArg()});
+        first.start(sdmtest::saldomirProgram(), {workDirArg()});
         QVERIFY(first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(listening(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(sdmtest::saldomirListening(), 30000);
         QTest::qWait(1500); // the start-up work (options, timers) follows one second later
     }
 
     void closeFirstCopy(QProcess &first)
     {
-        QCOMPARE(runCopy({"/Close", workDirArg()}), 0);
+        QCOMPARE(sdmtest::runSaldomir({"/Close", workDirArg()}), 0);
         QVERIFY(first.waitForFinished(30000));
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.exitCode(), 0);
@@ -111,7 +88,7 @@ private Q_SLOTS:
 
     void init()
     {
-        if (listening())
+        if (sdmtest::saldomirListening())
             QSKIP("a copy of Saldomir already runs for this user");
         dir = std::make_unique<sdmtest::TempWorkDir>();
         sim.clearRequests();
@@ -127,9 +104,9 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
-        QCOMPARE(runCopy({"/QueryNow", "1", "3", workDirArg()}), 0);
+        QCOMPARE(sdmtest::runSaldomir({"/QueryNow", "1", "3", workDirArg()}), 0);
         QTRY_COMPARE_WITH_TIMEOUT(answeredLogins().size(), 1, 30000); // account 1 is being answered
-        QCOMPARE(runCopy({"/QueryNow", workDirArg()}), 0);
+        QCOMPARE(sdmtest::runSaldomir({"/QueryNow", workDirArg()}), 0);
         QTRY_COMPARE_WITH_TIMEOUT(answeredLogins().size(), 5, 90000);
         QCOMPARE(answeredLogins(), (QStringList{kSlow, kSecond, kSlow, kFirst, kSecond}));
         QTest::qWait(1000);
@@ -165,9 +142,9 @@ private Q_SLOTS:
         const QByteArray phonesBefore = contentsOf(dir->file("phones.ini"));
 
         QByteArray message;
-        QCOMPARE(runCopy({"/OutFile=" + dir->file("out.txt"), workDirArg()}, &message), 3);
+        QCOMPARE(sdmtest::runSaldomir({"/OutFile=" + dir->file("out.txt"), workDirArg()}, &message), 3);
         QVERIFY(QString::fromLocal8Bit(message).contains(QStringLiteral("уже используется другой копией")));
-        QCOMPARE(runCopy({"function=QueryOnePhone", "Operator=ТЕСТ", "Login=" + kFirst, "Password=demo", workDirArg()}), 3);
+        QCOMPARE(sdmtest::runSaldomir({"function=QueryOnePhone", "Operator=ТЕСТ", "Login=" + kFirst, "Password=demo", workDirArg()}), 3);
         QVERIFY(!QFile::exists(dir->file("out.txt")));
         QCOMPARE(contentsOf(dir->file("Errors.txt")), errorsBefore);
         QCOMPARE(contentsOf(dir->file("phones.ini")), phonesBefore);
@@ -176,7 +153,7 @@ private Q_SLOTS:
 
         closeFirstCopy(first);
         // Once the folder is free, batch mode runs there.
-        QCOMPARE(runCopy({"/OutFile=" + dir->file("out.txt"), workDirArg()}), 0);
+        QCOMPARE(sdmtest::runSaldomir({"/OutFile=" + dir->file("out.txt"), workDirArg()}), 0);
         QVERIFY(QFile::exists(dir->file("out.txt")));
         QVERIFY(!QFile::exists(dir->file(sdm::WorkDirLock::fileName())));
     }
@@ -185,7 +162,7 @@ private Q_SLOTS:
     void oneShotQueryKeepsTheHistory()
     {
         writeWorkDir({});
-        QCOMPARE(runCopy({"function=QueryOnePhone", "Operator=ТЕСТ", "Login=" + kSecond, "Password=demo", workDirArg()}), 0);
+        QCOMPARE(sdmtest::runSaldomir({"function=QueryOnePhone", "Operator=ТЕСТ", "Login=" + kSecond, "Password=demo", workDirArg()}), 0);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("oneshot"));
         db.setDatabaseName(dir->file("BalanceHistory.db"));
         QVERIFY(db.open());
