@@ -15,7 +15,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTcpServer>
 #include <QtTest>
 
 using namespace sdm;
@@ -716,7 +715,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("hostKey");
         QTest::addColumn<QString>("failedAddress");
         QTest::addColumn<QString>("error");
-        const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+        const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(sdmtest::closedLoopbackPort());
         const QString unknown = QStringLiteral("http://saldomir-no-such-host.invalid");
         QTest::newRow("Volga guide, connection refused")
             << "Z" << url("/proc/sg-volga.megafon/ROBOTS/SC_TRAY_INFO") << "" << "HostMgfVolgaGuide"
@@ -762,16 +761,6 @@ private Q_SLOTS:
     }
 
 private:
-    static quint16 closedPort()
-    {
-        QTcpServer server;
-        if (!server.listen(QHostAddress::LocalHost))
-            return 0;
-        const quint16 port = server.serverPort();
-        server.close();
-        return port;
-    }
-
     static void TPropagateNoProxy()
     {
         TProxyOptions p;

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QtTest>
 
 using namespace sdm;
@@ -51,17 +50,6 @@ TProxyOptions noProxy()
     TProxyOptions p;
     p.Proxy_Type = QStringLiteral("NoProxy");
     return p;
-}
-
-// A loopback port nobody listens on (not one of the ports the browser refuses to use).
-quint16 closedPort()
-{
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost))
-        return 0;
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
 }
 
 bool logHas(TfrmWB &wb, const QString &text)
@@ -523,7 +511,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("error");
-        QTest::newRow("connection refused") << QStringLiteral("http://127.0.0.1:%1/login").arg(closedPort())
+        QTest::newRow("connection refused") << QStringLiteral("http://127.0.0.1:%1/login").arg(sdmtest::closedLoopbackPort())
                                             << "ERR_CONNECTION_REFUSED";
         QTest::newRow("name not resolved") << "http://saldomir-no-such-host.invalid/login" << "ERR_NAME_NOT_RESOLVED";
         QTest::newRow("connection closed") << gSim->url(QStringLiteral("/close")) << "ERR_EMPTY_RESPONSE";

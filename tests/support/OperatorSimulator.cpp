@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTcpServer>
 
 namespace sdmtest {
 
@@ -16,6 +17,16 @@ QString simulatorScript()
 }
 
 } // namespace
+
+quint16 closedLoopbackPort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost))
+        return 0;
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
 
 OperatorSimulator::OperatorSimulator(const QStringList &extraArgs)
     : m_extraArgs(extraArgs)

@@ -24,6 +24,10 @@ struct SimRequest
     QByteArray body;
 };
 
+// A loopback port nobody listens on (and not one of the ports the browser refuses to use):
+// a site that refuses the connection.
+quint16 closedLoopbackPort();
+
 class OperatorSimulator
 {
 public:
