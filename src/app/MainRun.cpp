@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace sdm {
 
@@ -55,6 +56,12 @@ void MainRun::StartWork()
 {
     if (m_exiting)
         return;
+    // A round asked for by another copy in the first second may be running: loading the
+    // options and the stored results under it would change the records it is filling.
+    if (m_cycle.busy()) {
+        QTimer::singleShot(1000, this, &MainRun::StartWork);
+        return;
+    }
     atBoundary([&] {
         if (!QFileInfo::exists(m_ctx.path(QStringLiteral("Options.ini"))))
             m_windows.FirstStart(m_ctx);

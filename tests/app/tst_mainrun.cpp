@@ -107,6 +107,27 @@ private Q_SLOTS:
         QCOMPARE(engine.queried, (QVector<int>{2, 2}));
     }
 
+    // A round asked for before the start-up work: the options are loaded after it, not under it.
+    void startWorkWaitsForARound()
+    {
+        sdmtest::writeBytes(ctx->path("Options.ini"), "[Connection]\r\nTimeOutMinutes=7\r\nManual=1\r\nPeriodical=0\r\n");
+        RecordingWindows windows;
+        RequestCycle cycle(*ctx, engine);
+        MainRun run(*ctx, cycle, windows);
+        QVERIFY(ctx->optionsIni.load());
+        const int before = ctx->options.TimeOutMinutes;
+        QVERIFY(before != 7);
+        engine.during = [&](int n) {
+            if (n == 2) {
+                run.StartWork();
+                QCOMPARE(ctx->options.TimeOutMinutes, before);
+            }
+        };
+        run.HandleCommand({MsgQuery, -1});
+        QCOMPARE(ctx->options.TimeOutMinutes, before);
+        QTRY_COMPARE_WITH_TIMEOUT(ctx->options.TimeOutMinutes, 7, 5000);
+    }
+
     // "/Close" (or SIGTERM) while account 2 is queried: the round ends after it, nothing
     // waiting runs, the options are saved, the event loop is told to end and the emergency
     // stop is armed.
