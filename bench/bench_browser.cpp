@@ -9,7 +9,7 @@
 
 #include "accounts/Logger.h"
 #include "accounts/OperatorHosts.h"
-#include "engine/WBForm.h"
+#include "engine/QuerySession.h"
 #include "parsers/BalanceParser_MegafonVolga_XML.h"
 #include "util/Wait.h"
 
@@ -93,9 +93,9 @@ struct BenchHost : TQueryHost
 };
 
 // Stands in for the page hand-off: the log-in page is submitted, the answer is parsed.
-struct BenchHandOff : TPageHandOff
+struct BenchHandoff : PageHandoffSink
 {
-    void ProcessReceiveDocument(TfrmWB &wb, const QString &html, const QString &, const QString &address) override
+    void ProcessReceiveDocument(QuerySession &wb, const QString &html, const QString &, const QString &address) override
     {
         if (html.contains(QStringLiteral("Submit Form For Saldomir"))) {
             wb.SubmitIssa();
@@ -112,7 +112,7 @@ qint64 engineRun(const QString &loginUrl, bool fixedWaits)
     TEngineState state;
     OperatorHosts hosts;
     BenchHost host;
-    BenchHandOff handOff;
+    BenchHandoff handoff;
     host.entry.ShortName = QStringLiteral("ТЕСТ");
     host.entry.LongName = QStringLiteral("Демо-оператор");
     host.entry.LoginURL = loginUrl;
@@ -122,7 +122,7 @@ qint64 engineRun(const QString &loginUrl, bool fixedWaits)
     ctx.flags = &flags;
     ctx.state = &state;
     ctx.hosts = &hosts;
-    ctx.handOff = &handOff;
+    ctx.handoff = &handoff;
     ctx.settings.Settle.fixedWaits = fixedWaits;
     // SALDOMIR_BENCH_LOG=<file>: the engine's activity log of every run, to see where time goes.
     static const QString logFile = qEnvironmentVariable("SALDOMIR_BENCH_LOG");
@@ -132,7 +132,7 @@ qint64 engineRun(const QString &loginUrl, bool fixedWaits)
     QElapsedTimer t;
     t.start();
     {
-        TfrmWB wb(host, ctx);
+        QuerySession wb(host, ctx);
         wb.RequestInfoForPhoneID(1, 0);
     }
     const qint64 ms = t.elapsed();
@@ -192,8 +192,10 @@ int main(int argc, char **argv)
         rows.push_back({f.name, median(floors), median(settles), engineRun(f.url, true)});
     }
 
-    std::printf("bench_browser: log-in then balance on the demo site (median of %d runs; fixed waits: one run)\n", runs);
-    std::printf("%-10s %10s %10s %10s %13s %13s\n", "page", "floor ms", "settle ms", "fixed ms", "settle/fixed", "settle/floor");
+    std::printf("bench_browser: log-in then balance on the demo site (median of %d runs; fixed waits: one run)\n",
+                runs);
+    std::printf("%-10s %10s %10s %10s %13s %13s\n", "page", "floor ms", "settle ms", "fixed ms", "settle/fixed",
+                "settle/floor");
     bool ok = true;
     for (const Row &r : rows) {
         if (r.floor < 0 || r.settle < 0 || r.fixed < 0) {

@@ -4,9 +4,9 @@
 //
 //   bench_history [cache-folder]     (default: <build>/bench-cache/history)
 #include "history/HistorySql.h"
-#include "history/StoreMDB.h"
-#include "util/SdmError.h"
+#include "history/HistoryStore.h"
 #include "support/FixedClock.h"
+#include "util/SdmError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,10 +76,12 @@ void generate(const QString &dir, const HistoryConfig &cfg)
     execSql(db, QStringLiteral("CREATE TABLE BenchInfo (Complete INTEGER)"));
 
     SqlTransaction tx(db);
-    QSqlQuery ins = prepareSql(db, QStringLiteral(
-        "INSERT INTO Phones (QueryDateTime, PhoneNumber, LicSchet, UserName, TarifPlan, BlockStatus, Balance, Minutes, SMS, "
-        "Internet, BalDelta, BalDeltaQuery, NoChangeDays, RealAverage, MinAverage, CalcTurnOff, Currenc) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    QSqlQuery ins = prepareSql(
+        db, QStringLiteral(
+                "INSERT INTO Phones (QueryDateTime, PhoneNumber, LicSchet, UserName, TarifPlan, BlockStatus, Balance, "
+                "Minutes, SMS, "
+                "Internet, BalDelta, BalDeltaQuery, NoChangeDays, RealAverage, MinAverage, CalcTurnOff, Currenc) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     std::mt19937 rng(20240601);
     std::uniform_real_distribution<double> spend(0.0, 4.0);
     std::vector<double> balance(kAccounts, 300.0), minutes(kAccounts, 500.0);
@@ -89,7 +91,8 @@ void generate(const QString &dir, const HistoryConfig &cfg)
         lics << QStringLiteral("LS%1").arg(a * 31 + 100000);
         names << QStringLiteral("Абонент %1").arg(a);
     }
-    const QString plan = QStringLiteral("Тариф Всё включено XL"), status = QStringLiteral("Активен"), cur = QStringLiteral("RUB");
+    const QString plan = QStringLiteral("Тариф Всё включено XL"), status = QStringLiteral("Активен"),
+                  cur = QStringLiteral("RUB");
     const double start = toOleDate(kEnd) - kDays;
     for (int day = 0; day < kDays; ++day) {
         for (int slot = 0; slot < kPerDay; ++slot) {
@@ -102,9 +105,9 @@ void generate(const QString &dir, const HistoryConfig &cfg)
                 minutes[size_t(a)] = std::max(0.0, minutes[size_t(a)] - spend(rng));
                 if (day % 30 == 0 && slot == 0)
                     minutes[size_t(a)] = 500;
-                execPrepared(ins, {when, phones[a], lics[a], names[a], plan, status, std::round(balance[size_t(a)] * 100) / 100,
-                                   int(minutes[size_t(a)]), 100, 1024.5, -8.0, balance[size_t(a)] - before, 0, 8.0, 2.0,
-                                   int(balance[size_t(a)] / 8), cur});
+                execPrepared(ins, {when, phones[a], lics[a], names[a], plan, status,
+                                   std::round(balance[size_t(a)] * 100) / 100, int(minutes[size_t(a)]), 100, 1024.5,
+                                   -8.0, balance[size_t(a)] - before, 0, 8.0, 2.0, int(balance[size_t(a)] / 8), cur});
             }
         }
         if (day % 100 == 0) {
@@ -143,13 +146,15 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     try {
-        const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(SALDOMIR_BENCH_CACHE "/history");
+        const QString dir
+            = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(SALDOMIR_BENCH_CACHE "/history");
         QDir().mkpath(dir);
         const HistoryConfig cfg = ParseHistoryConnectionString(QString(), dir);
         if (!cacheReady(cfg))
             generate(dir, cfg);
         else
-            std::printf("using cached history %s (%.0f MB)\n", qPrintable(cfg.sqlitePath), QFileInfo(cfg.sqlitePath).size() / 1e6);
+            std::printf("using cached history %s (%.0f MB)\n", qPrintable(cfg.sqlitePath),
+                        QFileInfo(cfg.sqlitePath).size() / 1e6);
 
         FixedClock clock(kEnd.addSecs(3600));
         std::vector<HistoryAccount> accounts;
@@ -168,12 +173,19 @@ int main(int argc, char **argv)
                 q.finish();
             }
             std::printf("statements:\n");
-            plan(c.db(), QStringLiteral("SELECT * FROM Phones WHERE PhoneNumber = ? ORDER BY NN DESC LIMIT 1"), {phoneOf(1)});
-            plan(c.db(), QStringLiteral("SELECT Balance FROM Phones WHERE PhoneNumber = ? AND QueryDateTime < ? ORDER BY QueryDateTime DESC LIMIT 1"),
+            plan(c.db(), QStringLiteral("SELECT * FROM Phones WHERE PhoneNumber = ? ORDER BY NN DESC LIMIT 1"),
+                 {phoneOf(1)});
+            plan(c.db(),
+                 QStringLiteral("SELECT Balance FROM Phones WHERE PhoneNumber = ? AND QueryDateTime < ? ORDER BY "
+                                "QueryDateTime DESC LIMIT 1"),
                  {phoneOf(1), 1.0});
-            plan(c.db(), QStringLiteral("SELECT QueryDateTime FROM Phones WHERE PhoneNumber = ? AND ABS(ROUND(Balance, 4) - ?) > 0.02 ORDER BY NN DESC LIMIT 1"),
+            plan(c.db(),
+                 QStringLiteral("SELECT QueryDateTime FROM Phones WHERE PhoneNumber = ? AND ABS(ROUND(Balance, 4) - ?) "
+                                "> 0.02 ORDER BY NN DESC LIMIT 1"),
                  {phoneOf(1), 1.0});
-            plan(c.db(), QStringLiteral("SELECT QueryDateTime, Balance FROM Phones WHERE PhoneNumber = ? AND QueryDateTime > ? ORDER BY QueryDateTime DESC, NN DESC"),
+            plan(c.db(),
+                 QStringLiteral("SELECT QueryDateTime, Balance FROM Phones WHERE PhoneNumber = ? AND QueryDateTime > ? "
+                                "ORDER BY QueryDateTime DESC, NN DESC"),
                  {phoneOf(1), 1.0});
         }
 
@@ -184,7 +196,7 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             t.start();
             {
-                TmdbStore store(cfg, HistoryHooks(), &clock);
+                HistoryStore store(cfg, HistoryHooks(), &clock);
                 store.LoadHistoryInformation(issas, accounts, 24);
             }
             load.push_back(ms(t.nsecsElapsed()));
@@ -210,9 +222,10 @@ int main(int argc, char **argv)
             HistoryConnection c(cfg);
             QElapsedTimer t;
             t.start();
-            QSqlQuery q = prepareSql(c.db(), QStringLiteral(
-                "SELECT * FROM (SELECT PhoneNumber AS Helper_PhonNumber, MAX(NN) AS Helper_NN FROM Phones GROUP BY PhoneNumber) Helper "
-                "LEFT JOIN Phones ON Helper.Helper_NN = Phones.NN"));
+            QSqlQuery q
+                = prepareSql(c.db(), QStringLiteral("SELECT * FROM (SELECT PhoneNumber AS Helper_PhonNumber, MAX(NN) "
+                                                    "AS Helper_NN FROM Phones GROUP BY PhoneNumber) Helper "
+                                                    "LEFT JOIN Phones ON Helper.Helper_NN = Phones.NN"));
             execPrepared(q);
             int n = 0;
             while (q.next())
@@ -223,10 +236,11 @@ int main(int argc, char **argv)
         // One successful query: five computations and the insert.
         std::vector<double> full, calc, insert, calcRef;
         {
-            TmdbStore store(cfg, HistoryHooks(), &clock);
+            HistoryStore store(cfg, HistoryHooks(), &clock);
             HistoryConnection ref(cfg);
-            QSqlQuery rq = prepareSql(ref.db(), QStringLiteral(
-                "SELECT QueryDateTime, Balance FROM Phones WHERE PhoneNumber = ? AND QueryDateTime > ? ORDER BY QueryDateTime DESC"));
+            QSqlQuery rq
+                = prepareSql(ref.db(), QStringLiteral("SELECT QueryDateTime, Balance FROM Phones WHERE PhoneNumber = ? "
+                                                      "AND QueryDateTime > ? ORDER BY QueryDateTime DESC"));
             std::mt19937 rng(7);
             for (int i = 0; i < 60; ++i) {
                 clock.advanceSecs(60);
@@ -249,7 +263,7 @@ int main(int argc, char **argv)
                 calc.push_back(ms(t.nsecsElapsed()));
 
                 t.restart();
-                store.SaveIssaToMdb(r);
+                store.SaveIssaToHistory(r);
                 insert.push_back(ms(t.nsecsElapsed()));
 
                 t.restart();
@@ -258,26 +272,29 @@ int main(int argc, char **argv)
 
                 t.restart();
                 execPrepared(rq, {r.PhoneNumber, toOleDate(clock.now()) - 30});
-                while (rq.next()) {
-                }
+                while (rq.next()) {}
                 rq.finish();
                 calcRef.push_back(ms(t.nsecsElapsed()));
             }
         }
 
         std::printf("\nstart-up load of the newest rows (1310 accounts), median of 5 (first run):\n");
-        std::printf("  LoadHistoryInformation incl. open   %8.2f ms (%.2f)   target < 1000 ms\n", median(load), load[0]);
-        std::printf("  reference: 1310 SELECT by NN        %8.2f ms  ratio %.2f\n", median(loadRef), median(load) / median(loadRef));
+        std::printf("  LoadHistoryInformation incl. open   %8.2f ms (%.2f)   target < 1000 ms\n", median(load),
+                    load[0]);
+        std::printf("  reference: 1310 SELECT by NN        %8.2f ms  ratio %.2f\n", median(loadRef),
+                    median(load) / median(loadRef));
         std::printf("  for comparison: GROUP BY statement  %8.2f ms\n", grouped);
         auto mx = [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); };
         std::printf("\none successful query, 60 random accounts: median / p95 / max (first):\n");
-        std::printf("  computations (5 figures, 7 SELECTs) %8.3f / %.3f / %.3f (%.3f) ms\n", median(calc), p95(calc), mx(calc), calc[0]);
-        std::printf("  insert of the row (commit)          %8.3f / %.3f / %.3f (%.3f) ms\n", median(insert), p95(insert), mx(insert), insert[0]);
-        std::printf("  StoreQueryResult (both, again)      %8.3f / %.3f / %.3f (%.3f) ms   target < 20 ms\n", median(full),
-                    p95(full), mx(full), full[0]);
+        std::printf("  computations (5 figures, 7 SELECTs) %8.3f / %.3f / %.3f (%.3f) ms\n", median(calc), p95(calc),
+                    mx(calc), calc[0]);
+        std::printf("  insert of the row (commit)          %8.3f / %.3f / %.3f (%.3f) ms\n", median(insert),
+                    p95(insert), mx(insert), insert[0]);
+        std::printf("  StoreQueryResult (both, again)      %8.3f / %.3f / %.3f (%.3f) ms   target < 20 ms\n",
+                    median(full), p95(full), mx(full), full[0]);
         // The reference runs on a connection of its own, whose page cache is colder.
-        std::printf("  reference: one SELECT of the 30-day rows %5.3f ms  ratios: computations %.1f, both %.1f\n", median(calcRef),
-                    median(calc) / median(calcRef), median(full) / median(calcRef));
+        std::printf("  reference: one SELECT of the 30-day rows %5.3f ms  ratios: computations %.1f, both %.1f\n",
+                    median(calcRef), median(calc) / median(calcRef), median(full) / median(calcRef));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_history: %s\n", e.what());
         return 1;

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     try {
         const int nl = bytes.indexOf('\n');
-        const HistoryConfig c = ParseHistoryConnectionString(QString::fromUtf8(nl < 0 ? bytes : bytes.left(nl)), QStringLiteral("/w"));
+        const HistoryConfig c
+            = ParseHistoryConnectionString(QString::fromUtf8(nl < 0 ? bytes : bytes.left(nl)), QStringLiteral("/w"));
         // Options reach the client library's key=value text: no blanks or quotes may get there.
         if (c.options.contains(QLatin1Char(' ')) || c.options.contains(QLatin1Char('\'')))
             __builtin_trap();

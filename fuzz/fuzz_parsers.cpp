@@ -16,10 +16,9 @@ namespace {
 void runParsers(const QString &answer)
 {
     using Parser = void (*)(const QString &, TIssa &);
-    static const Parser all[] = {ParseBalance_MegafonXml,      ParseBalance_MegafonVolga_XML,
-                                 ParseBalance_MegafonDV_XML,   ParseBalance_MegafonKV,
-                                 ParseBalance_MegafonSZ,       ParseBalance_MegafonSib_XML,
-                                 ParseBalance_MegafonCentr_XML};
+    static const Parser all[]
+        = {ParseBalance_MegafonXml, ParseBalance_MegafonVolga_XML, ParseBalance_MegafonDV_XML,   ParseBalance_MegafonKV,
+           ParseBalance_MegafonSZ,  ParseBalance_MegafonSib_XML,   ParseBalance_MegafonCentr_XML};
     for (Parser parse : all) {
         TIssa issa;
         parse(answer, issa);

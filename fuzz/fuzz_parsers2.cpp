@@ -42,30 +42,17 @@ void runAll(const QString &text)
 
     using Page = void (*)(const QString &, TIssa &);
     static const Page pageParsers[] = {
-        ParseBalance_MegafonXml2,
-        ParseBalance_MegafonVolga,
-        ParseBalance_MegafonUral,
-        ParseBalance_IFon,
-        ParseBalance_ShupkarXml,
-        ParseBalance_SonetXml,
-        ParseBalance_SkylinkXml,
-        ParseBalance_EmkahXml,
-        ParseBalance_YarGSM,
-        ParseBalance_AltPh,
-        ParseBalance_IssaPlugin,
+        ParseBalance_MegafonXml2, ParseBalance_MegafonVolga, ParseBalance_MegafonUral, ParseBalance_IFon,
+        ParseBalance_ShupkarXml,  ParseBalance_SonetXml,     ParseBalance_SkylinkXml,  ParseBalance_EmkahXml,
+        ParseBalance_YarGSM,      ParseBalance_AltPh,        ParseBalance_IssaPlugin,
     };
     for (Page parse : pageParsers)
         runOne([&](TIssa &r) { parse(text, r); });
 
     using Pages = void (*)(const QStringList &, TIssa &);
     static const Pages pagesParsers[] = {
-        ParseBalance_MegafonNewLK,
-        ParseBalance_SKYPE,
-        ParseBalance_Tele2,
-        ParseBalance_UTEL,
-        ParseBalance_SkyP3,
-        ParseBalance_SkyM,
-        ParseBalance_LanB_Legacy,
+        ParseBalance_MegafonNewLK, ParseBalance_SKYPE, ParseBalance_Tele2,       ParseBalance_UTEL,
+        ParseBalance_SkyP3,        ParseBalance_SkyM,  ParseBalance_LanB_Legacy,
     };
     for (Pages parse : pagesParsers)
         runOne([&](TIssa &r) { parse(pages, r); });

@@ -1,7 +1,7 @@
 // servers.ini and Options.ini are files a person may edit by hand: any bytes must load
 // without crashing or raising, and saving loaded options a second time must change nothing.
+#include "accounts/OperatorCatalogue.h"
 #include "accounts/Options.h"
-#include "accounts/UnicalNames.h"
 #include "util/Cp1251.h"
 #include "util/IniFile.h"
 

@@ -1,7 +1,7 @@
 // The request cycle's cost over the queries themselves, and the program's memory between
 // rounds. One run: a batch-style round over N accounts on the simulator's demo flow
 // (RequestCycle + EngineBridge, as the program runs it), next to the same N queries run
-// straight through the engine (TfrmWB::RunQuery with no pause), and the resident memory of
+// straight through the engine (QuerySession::RunQuery with no pause), and the resident memory of
 // the process and its browser processes before the first round, after one, after ten.
 #include "app/RequestCycle.h"
 #include "app/bridge/EngineBridge.h"
@@ -139,10 +139,13 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     out << "accounts: " << accounts << ", successful in the round: " << roundOk << "\n";
     out << QString::asprintf("engine only, per account:            %8.1f ms\n", engineMs);
-    out << QString::asprintf("round, per account:                  %8.1f ms (of it %.0f ms the pause before each account)\n", roundMs, pauseMs);
+    out << QString::asprintf(
+        "round, per account:                  %8.1f ms (of it %.0f ms the pause before each account)\n", roundMs,
+        pauseMs);
     out << QString::asprintf("round overhead beyond query + pause: %+8.1f ms = %+.1f%% of the engine-only time\n",
                              roundMs - pauseMs - engineMs, 100.0 * (roundMs - pauseMs - engineMs) / engineMs);
-    out << QString::asprintf("resident memory (program + browser processes): before %lld KiB, after 1 round %lld KiB, after 10 rounds %lld KiB (rounds 2-10 over %d accounts)\n",
+    out << QString::asprintf("resident memory (program + browser processes): before %lld KiB, after 1 round %lld KiB, "
+                             "after 10 rounds %lld KiB (rounds 2-10 over %d accounts)\n",
                              rssStart, rssOne, rssTen, qMin(accounts, 10));
     return 0;
 }

@@ -32,14 +32,10 @@ QString trimFractionZeros(const QString &number)
 QString formatMoney(double value, int digitsChoice)
 {
     switch (digitsChoice) {
-    case 1:
-        return formatN(value, 0);
-    case 2:
-        return formatN(value, 2);
-    case 3:
-        return formatN(value, 4);
-    default:
-        return trimFractionZeros(formatN(value, 4));
+    case 1: return formatN(value, 0);
+    case 2: return formatN(value, 2);
+    case 3: return formatN(value, 4);
+    default: return trimFractionZeros(formatN(value, 4));
     }
 }
 

@@ -12,10 +12,10 @@ namespace sdm {
 
 // Progress and kind of failure of an account's last query.
 enum RequestStateValue : quint8 {
-    RequestIdle = 0,        // idle, or the last parse succeeded
-    RequestRunning = 1,     // query running
+    RequestIdle = 0,          // idle, or the last parse succeeded
+    RequestRunning = 1,       // query running
     RequestFailedPassing = 2, // time-out, server error, session expired, stopped by the user
-    RequestFailedUser = 3,  // wrong password, blocked user, wrong number: the user must act
+    RequestFailedUser = 3,    // wrong password, blocked user, wrong number: the user must act
 };
 
 struct TIssa

@@ -4,8 +4,8 @@
 #include "util/SdmError.h"
 #include "util/TextConv.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QOperatingSystemVersion>
 
@@ -103,8 +103,7 @@ QString formatOne(QChar type, const QVariant &arg, bool leftAlign, int width, in
         if (precision >= 0)
             out.truncate(precision);
         break;
-    default:
-        throw SdmError(QStringLiteral("Неизвестный формат '%%1'").arg(type));
+    default: throw SdmError(QStringLiteral("Неизвестный формат '%%1'").arg(type));
     }
     if (width > out.size())
         out = leftAlign ? out.leftJustified(width) : out.rightJustified(width);
@@ -212,7 +211,7 @@ void TLogger::Log(const QString &text, bool isError) noexcept
         QString out;
         if (m_firstWrite) {
             out += kCrLf + starLine() + kCrLf + ProgramName + QLatin1Char(' ') + QLatin1String(kProgramVersion) + kCrLf
-                + systemVersionLine() + kCrLf + starLine() + kCrLf + kCrLf;
+                   + systemVersionLine() + kCrLf + starLine() + kCrLf + kCrLf;
         }
         const QString stamp = formatDateTimeLog(m_clock->now()) + QLatin1Char(':');
         const QString kind = QLatin1Char('\t') + QLatin1String(isError ? "ERR" : "LOG") + QLatin1Char('\t');
@@ -246,10 +245,7 @@ TErrorLog::TErrorLog(QString fileName, const Clock *clock)
 {
 }
 
-void TErrorLog::AppendStringToFile(const QString &text)
-{
-    AppendStringToFile(text, m_fileName);
-}
+void TErrorLog::AppendStringToFile(const QString &text) { AppendStringToFile(text, m_fileName); }
 
 void TErrorLog::AppendStringToFile(const QString &text, const QString &fileName)
 {
@@ -260,7 +256,7 @@ void TErrorLog::AppendStringToFile(const QString &text, const QString &fileName)
         QString out;
         if (header) {
             out += kCrLf + starLine() + kCrLf + ProgramName + QLatin1Char(' ') + QLatin1String(kProgramVersion) + kCrLf
-                + systemVersionLine() + kCrLf + kCrLf;
+                   + systemVersionLine() + kCrLf + kCrLf;
         }
         out += formatDateTimeRu(m_clock->now()) + QStringLiteral(": ") + text + kCrLf;
         QString error;

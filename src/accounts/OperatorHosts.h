@@ -17,8 +17,8 @@ class OperatorHosts
 public:
     // The demo operator site as the built-in table and the built-in servers.ini name it.
     static const QString kBuiltInDemoSite;
-    static const QString kFileName;    // "OperatorHosts.ini"
-    static const QString kSection;     // "Hosts"
+    static const QString kFileName; // "OperatorHosts.ini"
+    static const QString kSection;  // "Hosts"
 
     // The built-in table.
     OperatorHosts();

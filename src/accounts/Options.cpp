@@ -40,16 +40,14 @@ struct ColumnDef
     int def;
 };
 const ColumnDef kColumns[37] = {
-    {"cbNN", 1},           {"cbIndication", 0},   {"cbLicSchet", 0},      {"cbAlias", 1},
-    {"cbPhoneDescr", 0},   {"cbUserName", 1},     {"cbPhoneNum", 1},      {"cbTarifPlan", 0},
-    {"cbBlockStatus", 0},  {"cbAnyString", 0},    {"cbUSDRate", 0},       {"cbObPlat", 0},
-    {"cbCurrency", 0},     {"cbSpendBalance", 0}, {"cbBalance2", 0},      {"cbBalance3", 0},
-    {"cbUslugiOn", 0},     {"cbKreditLimit", 0},  {"cbAverage", 0},       {"cbRealAverage", 1},
-    {"cbMinAverage", 0},   {"cbTurnOff", 1},      {"cbCalcTurnOff", 1},   {"cbRecomend", 1},
-    {"cbSMS", 0},          {"cbMin", 0},          {"cbSpendMin", 0},      {"cbMinSonet", 0},
-    {"cbMinLocal", 0},     {"cbBalExpired", 0},   {"cbBalDelta", 0},      {"cbBalDeltaQuery", 0},
-    {"cbNoChangeDays", 0}, {"cbMinDelta", 0},     {"cbMinDeltaQuery", 0}, {"cbInternet", 0},
-    {"cbLastQueryTime", 1},
+    {"cbNN", 1},         {"cbIndication", 0},    {"cbLicSchet", 0},     {"cbAlias", 1},        {"cbPhoneDescr", 0},
+    {"cbUserName", 1},   {"cbPhoneNum", 1},      {"cbTarifPlan", 0},    {"cbBlockStatus", 0},  {"cbAnyString", 0},
+    {"cbUSDRate", 0},    {"cbObPlat", 0},        {"cbCurrency", 0},     {"cbSpendBalance", 0}, {"cbBalance2", 0},
+    {"cbBalance3", 0},   {"cbUslugiOn", 0},      {"cbKreditLimit", 0},  {"cbAverage", 0},      {"cbRealAverage", 1},
+    {"cbMinAverage", 0}, {"cbTurnOff", 1},       {"cbCalcTurnOff", 1},  {"cbRecomend", 1},     {"cbSMS", 0},
+    {"cbMin", 0},        {"cbSpendMin", 0},      {"cbMinSonet", 0},     {"cbMinLocal", 0},     {"cbBalExpired", 0},
+    {"cbBalDelta", 0},   {"cbBalDeltaQuery", 0}, {"cbNoChangeDays", 0}, {"cbMinDelta", 0},     {"cbMinDeltaQuery", 0},
+    {"cbInternet", 0},   {"cbLastQueryTime", 1},
 };
 
 int columnIndex(const QString &key)
@@ -68,29 +66,58 @@ struct ColorName
 };
 // The colour constant names the files use; system colours carry 0xFF in the top byte.
 const ColorName kColorNames[] = {
-    {"clBlack", 0x000000},      {"clMaroon", 0x000080},     {"clGreen", 0x008000},
-    {"clOlive", 0x008080},      {"clNavy", 0x800000},       {"clPurple", 0x800080},
-    {"clTeal", 0x808000},       {"clGray", 0x808080},       {"clSilver", 0xC0C0C0},
-    {"clRed", 0x0000FF},        {"clLime", 0x00FF00},       {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000},       {"clFuchsia", 0xFF00FF},    {"clAqua", 0xFFFF00},
-    {"clWhite", 0xFFFFFF},      {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6},
-    {"clCream", 0xF0FBFF},      {"clMedGray", 0xA4A0A0},    {"clNone", 0x1FFFFFFF},
+    {"clBlack", 0x000000},
+    {"clMaroon", 0x000080},
+    {"clGreen", 0x008000},
+    {"clOlive", 0x008080},
+    {"clNavy", 0x800000},
+    {"clPurple", 0x800080},
+    {"clTeal", 0x808000},
+    {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0},
+    {"clRed", 0x0000FF},
+    {"clLime", 0x00FF00},
+    {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},
+    {"clFuchsia", 0xFF00FF},
+    {"clAqua", 0xFFFF00},
+    {"clWhite", 0xFFFFFF},
+    {"clMoneyGreen", 0xC0DCC0},
+    {"clSkyBlue", 0xF0CAA6},
+    {"clCream", 0xF0FBFF},
+    {"clMedGray", 0xA4A0A0},
+    {"clNone", 0x1FFFFFFF},
     {"clDefault", 0x20000000},
-    {"clScrollBar", 0xFF000000},         {"clBackground", 0xFF000001},
-    {"clActiveCaption", 0xFF000002},     {"clInactiveCaption", 0xFF000003},
-    {"clMenu", 0xFF000004},              {"clWindow", 0xFF000005},
-    {"clWindowFrame", 0xFF000006},       {"clMenuText", 0xFF000007},
-    {"clWindowText", 0xFF000008},        {"clCaptionText", 0xFF000009},
-    {"clActiveBorder", 0xFF00000A},      {"clInactiveBorder", 0xFF00000B},
-    {"clAppWorkSpace", 0xFF00000C},      {"clHighlight", 0xFF00000D},
-    {"clHighlightText", 0xFF00000E},     {"clBtnFace", 0xFF00000F},
-    {"clBtnShadow", 0xFF000010},         {"clGrayText", 0xFF000011},
-    {"clBtnText", 0xFF000012},           {"clInactiveCaptionText", 0xFF000013},
-    {"clBtnHighlight", 0xFF000014},      {"cl3DDkShadow", 0xFF000015},
-    {"cl3DLight", 0xFF000016},           {"clInfoText", 0xFF000017},
-    {"clInfoBk", 0xFF000018},            {"clHotLight", 0xFF00001A},
-    {"clGradientActiveCaption", 0xFF00001B}, {"clGradientInactiveCaption", 0xFF00001C},
-    {"clMenuHighlight", 0xFF00001D},     {"clMenuBar", 0xFF00001E},
+    {"clScrollBar", 0xFF000000},
+    {"clBackground", 0xFF000001},
+    {"clActiveCaption", 0xFF000002},
+    {"clInactiveCaption", 0xFF000003},
+    {"clMenu", 0xFF000004},
+    {"clWindow", 0xFF000005},
+    {"clWindowFrame", 0xFF000006},
+    {"clMenuText", 0xFF000007},
+    {"clWindowText", 0xFF000008},
+    {"clCaptionText", 0xFF000009},
+    {"clActiveBorder", 0xFF00000A},
+    {"clInactiveBorder", 0xFF00000B},
+    {"clAppWorkSpace", 0xFF00000C},
+    {"clHighlight", 0xFF00000D},
+    {"clHighlightText", 0xFF00000E},
+    {"clBtnFace", 0xFF00000F},
+    {"clBtnShadow", 0xFF000010},
+    {"clGrayText", 0xFF000011},
+    {"clBtnText", 0xFF000012},
+    {"clInactiveCaptionText", 0xFF000013},
+    {"clBtnHighlight", 0xFF000014},
+    {"cl3DDkShadow", 0xFF000015},
+    {"cl3DLight", 0xFF000016},
+    {"clInfoText", 0xFF000017},
+    {"clInfoBk", 0xFF000018},
+    {"clHotLight", 0xFF00001A},
+    {"clGradientActiveCaption", 0xFF00001B},
+    {"clGradientInactiveCaption", 0xFF00001C},
+    {"clMenuHighlight", 0xFF00001D},
+    {"clMenuBar", 0xFF00001E},
 };
 
 bool tryDecode(const QString &stored, const TPassCodec &codec, bool exactLength54, QString *plain)
@@ -274,8 +301,8 @@ void WriteDateTimeValue(IniFile &ini, const QString &section, const QString &key
     ini.writeString(section, key, formatDateTimeRu(fromOleDate(days)));
 }
 
-QString ReadSecret(const IniFile &ini, const QString &section, const QString &key,
-                   const TPassCodec &codec, bool exactLength54)
+QString ReadSecret(const IniFile &ini, const QString &section, const QString &key, const TPassCodec &codec,
+                   bool exactLength54)
 {
     QString plain;
     tryDecode(ini.readString(section, key), codec, exactLength54, &plain);
@@ -313,9 +340,8 @@ QStringList ParamSetNames(const IniFile &ini)
         if (s.startsWith(kParamSetPrefix, Qt::CaseInsensitive) && !names.contains(s.mid(kParamSetPrefix.size())))
             names << s.mid(kParamSetPrefix.size());
     }
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
     return names;
 }
 
@@ -366,8 +392,7 @@ enum class OnSave {
 
 // Where a key lives in the record; array members add an index.
 using Member = std::variant<bool TOptions::*, int TOptions::*, QString TOptions::*, QTime TOptions::*,
-                            TColumnSet TOptions::*, std::array<bool, 8> TOptions::*,
-                            std::array<QTime, 8> TOptions::*>;
+                            TColumnSet TOptions::*, std::array<bool, 8> TOptions::*, std::array<QTime, 8> TOptions::*>;
 using Value = std::variant<std::monostate, bool, int, QString, QTime>;
 
 struct OptionKey
@@ -404,7 +429,7 @@ OptionKey boolKey(const QString &section, const char *name, bool TOptions::*m, b
     return {section, QLatin1String(name), Kind::Bool, m, 0, def};
 }
 OptionKey intKey(const QString &section, const char *name, int TOptions::*m, int def,
-              int min = std::numeric_limits<int>::min(), int max = std::numeric_limits<int>::max())
+                 int min = std::numeric_limits<int>::min(), int max = std::numeric_limits<int>::max())
 {
     OptionKey k{section, QLatin1String(name), Kind::Int, m, 0, def};
     k.min = min;
@@ -412,7 +437,7 @@ OptionKey intKey(const QString &section, const char *name, int TOptions::*m, int
     return k;
 }
 OptionKey textKey(const QString &section, const char *name, QString TOptions::*m, const QString &def = QString(),
-               bool (*accepts)(const QString &) = nullptr)
+                  bool (*accepts)(const QString &) = nullptr)
 {
     OptionKey k{section, QLatin1String(name), Kind::Text, m, 0, def};
     k.accepts = accepts;
@@ -504,48 +529,50 @@ const std::vector<OptionKey> &OptionKeys()
             k.push_back({kConnection, taskKey("cbTask_", int(i)), Kind::Bool, &TOptions::cbTask, i, false});
             k.push_back({kConnection, taskKey("dtTask_", int(i)), Kind::Time, &TOptions::dtTask, i, QTime(0, 0)});
         }
-        k.insert(k.end(), {
-            boolKey(kConnection, "Manual", &TOptions::Manual, false),
-            boolKey(kConnection, "cbExecAfterRun", &TOptions::cbExecAfterRun, false),
-            boolKey(kConnection, "cbAutoReRquest", &TOptions::cbAutoReRquest, false),
-            boolKey(kConnection, "cbShowInnerBrowser", &TOptions::cbShowInnerBrowser, false),
-            intKey(kConnection, "TimeOutMinutes", &TOptions::TimeOutMinutes, 3),
+        k.insert(
+            k.end(),
+            {
+                boolKey(kConnection, "Manual", &TOptions::Manual, false),
+                boolKey(kConnection, "cbExecAfterRun", &TOptions::cbExecAfterRun, false),
+                boolKey(kConnection, "cbAutoReRquest", &TOptions::cbAutoReRquest, false),
+                boolKey(kConnection, "cbShowInnerBrowser", &TOptions::cbShowInnerBrowser, false),
+                intKey(kConnection, "TimeOutMinutes", &TOptions::TimeOutMinutes, 3),
 
-            boolKey(kPhones, "rbTrayShowMinimal", &TOptions::rbTrayShowMinimal, false),
-            boolKey(kPhones, "rbTrayShowMinutes", &TOptions::rbTrayShowMinutes, false),
-            boolKey(kPhones, "rbTrayShowSpendBalance", &TOptions::rbTrayShowSpendBalance, false),
-            boolKey(kPhones, "rbTrayShowInternet", &TOptions::rbTrayShowInternet, false),
+                boolKey(kPhones, "rbTrayShowMinimal", &TOptions::rbTrayShowMinimal, false),
+                boolKey(kPhones, "rbTrayShowMinutes", &TOptions::rbTrayShowMinutes, false),
+                boolKey(kPhones, "rbTrayShowSpendBalance", &TOptions::rbTrayShowSpendBalance, false),
+                boolKey(kPhones, "rbTrayShowInternet", &TOptions::rbTrayShowInternet, false),
 
-            kept(boolKey(kDebug, "EnableLogFile", &TOptions::EnableLogFile, true)),
-            kept(boolKey(kDebug, "EraseLogFile", &TOptions::EraseLogFile, true)),
-            kept(intKey(kHidden, "RealAverageDaysCount", &TOptions::RealAverageDaysCount, 30)),
+                kept(boolKey(kDebug, "EnableLogFile", &TOptions::EnableLogFile, true)),
+                kept(boolKey(kDebug, "EraseLogFile", &TOptions::EraseLogFile, true)),
+                kept(intKey(kHidden, "RealAverageDaysCount", &TOptions::RealAverageDaysCount, 30)),
 
-            boolKey(kMail, "SendMail", &TOptions::SendMail, false),
-            textKey(kMail, "MailAddress", &TOptions::MailAddress, QStringLiteral("<адрес@получателя>")),
-            textKey(kMail, "FromAddress", &TOptions::FromAddress, QStringLiteral("<адрес@отправителя>")),
-            textKey(kMail, "SmtpServer", &TOptions::SmtpServer, QStringLiteral("<smtp-сервер>")),
-            boolKey(kMail, "MailAuth", &TOptions::MailAuth, false),
-            textKey(kMail, "SmtpLogin", &TOptions::SmtpLogin),
-            secretKey(kMail, "SmtpPassword", &TOptions::SmtpPassword, Kind::Secret54),
-            boolKey(kMail, "AsPlainText", &TOptions::AsPlainText, true),
-            boolKey(kMail, "AsHtml", &TOptions::AsHtml, false),
-            boolKey(kMail, "AsHtmlFull", &TOptions::AsHtmlFull, false),
-            boolKey(kMail, "EveryRequest", &TOptions::EveryRequest, true),
-            boolKey(kMail, "rbOneDay", &TOptions::rbOneDay, false),
-            timeKey(kMail, "dtOneDay", &TOptions::dtOneDay),
-            boolKey(kMail, "SendOnlyRed", &TOptions::SendOnlyRed, false),
+                boolKey(kMail, "SendMail", &TOptions::SendMail, false),
+                textKey(kMail, "MailAddress", &TOptions::MailAddress, QStringLiteral("<адрес@получателя>")),
+                textKey(kMail, "FromAddress", &TOptions::FromAddress, QStringLiteral("<адрес@отправителя>")),
+                textKey(kMail, "SmtpServer", &TOptions::SmtpServer, QStringLiteral("<smtp-сервер>")),
+                boolKey(kMail, "MailAuth", &TOptions::MailAuth, false),
+                textKey(kMail, "SmtpLogin", &TOptions::SmtpLogin),
+                secretKey(kMail, "SmtpPassword", &TOptions::SmtpPassword, Kind::Secret54),
+                boolKey(kMail, "AsPlainText", &TOptions::AsPlainText, true),
+                boolKey(kMail, "AsHtml", &TOptions::AsHtml, false),
+                boolKey(kMail, "AsHtmlFull", &TOptions::AsHtmlFull, false),
+                boolKey(kMail, "EveryRequest", &TOptions::EveryRequest, true),
+                boolKey(kMail, "rbOneDay", &TOptions::rbOneDay, false),
+                timeKey(kMail, "dtOneDay", &TOptions::dtOneDay),
+                boolKey(kMail, "SendOnlyRed", &TOptions::SendOnlyRed, false),
 
-            textKey(kZez, "UserName", &TOptions::ZezeduvivoUserName),
-            secretKey(kZez, "Password", &TOptions::ZezeduvivoPassword),
-            boolKey(kZez, "Enabled", &TOptions::ZezeduvivoEnabled, false),
+                textKey(kZez, "UserName", &TOptions::ZezeduvivoUserName),
+                secretKey(kZez, "Password", &TOptions::ZezeduvivoPassword),
+                boolKey(kZez, "Enabled", &TOptions::ZezeduvivoEnabled, false),
 
-            boolKey(kWWW, "ShowSumm", &TOptions::WWWShowSumm, false),
-            intKey(kWWW, "Port", &TOptions::WWWPort, 19778),
-            secretKey(kWWW, "Password", &TOptions::WWWPassword),
-            boolKey(kWWW, "Enabled", &TOptions::WWWEnabled, false),
+                boolKey(kWWW, "ShowSumm", &TOptions::WWWShowSumm, false),
+                intKey(kWWW, "Port", &TOptions::WWWPort, 19778),
+                secretKey(kWWW, "Password", &TOptions::WWWPassword),
+                boolKey(kWWW, "Enabled", &TOptions::WWWEnabled, false),
 
-            loadOnly(textKey(kParamSet, "Current", &TOptions::ParamSetCurrent)), // SetCurrentParamSet writes it
-        });
+                loadOnly(textKey(kParamSet, "Current", &TOptions::ParamSetCurrent)), // SetCurrentParamSet writes it
+            });
         return k;
     }();
     return keys;
@@ -760,19 +787,22 @@ TMiscOptions LoadMiscOptions(const IniFile &ini)
     m.SaveLogFiles = ini.readBool(kDebug, QStringLiteral("SaveLogFiles"), false);
     m.SaveUrlAndCookies = ini.readBool(kDebug, QStringLiteral("SaveUrlAndCookies"), false);
     m.ByBlockStatus = ini.readBool(kHidden, QStringLiteral("ByBlockStatus"), false);
-    m.RefreshContentAfterOpenPhoneWindow =
-        ini.readBool(kAdditional, QStringLiteral("RefreshContentAfterOpenPhoneWindow"), false);
+    m.RefreshContentAfterOpenPhoneWindow
+        = ini.readBool(kAdditional, QStringLiteral("RefreshContentAfterOpenPhoneWindow"), false);
     m.UpdatesLastRequest = ReadDateTimeValue(ini, kUpdates, QStringLiteral("LastRequest"), 0);
     m.LastKnownVer = ini.readString(kUpdates, QStringLiteral("LastKnownVer"));
-    m.ShowCaptchaOnlyIfInfoWindowVisible =
-        ini.readBool(QStringLiteral("Captcha"), QStringLiteral("ShowCaptchaOnlyIfInfoWindowVisible"), false);
-    m.NoCloseMoreThenDaysWindow = ini.readBool(QStringLiteral("Setup"), QStringLiteral("NoCloseMoreThenDaysWindow"), false);
+    m.ShowCaptchaOnlyIfInfoWindowVisible
+        = ini.readBool(QStringLiteral("Captcha"), QStringLiteral("ShowCaptchaOnlyIfInfoWindowVisible"), false);
+    m.NoCloseMoreThenDaysWindow
+        = ini.readBool(QStringLiteral("Setup"), QStringLiteral("NoCloseMoreThenDaysWindow"), false);
     m.ZezeduvivoLastMessge = ini.readString(kZez, QStringLiteral("LastMessge"));
     m.PluginEditorPath = ini.readString(QStringLiteral("CreateEditPluginForm"), QStringLiteral("Path"));
-    m.PluginEditorBodyHeight = ini.readInteger(QStringLiteral("CreateEditPluginForm"), QStringLiteral("Body Height"), -1);
+    m.PluginEditorBodyHeight
+        = ini.readInteger(QStringLiteral("CreateEditPluginForm"), QStringLiteral("Body Height"), -1);
     m.PelorinCompanyMessage = ini.readString(QStringLiteral("Pelorin"), QStringLiteral("CompanyMessage"));
     static const QRegularExpression hostSeparators(QStringLiteral("[;,]"));
-    for (const QString &host : ini.readString(kConnection, QStringLiteral("TrustedCertificateHosts")).split(hostSeparators))
+    for (const QString &host :
+         ini.readString(kConnection, QStringLiteral("TrustedCertificateHosts")).split(hostSeparators))
         if (!host.trimmed().isEmpty())
             m.TrustedCertificateHosts << host.trimmed();
     return m;

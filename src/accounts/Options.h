@@ -40,7 +40,7 @@ struct TColumnSet
     bool cbShowOnlySelectedPhones = false;
     bool cbSummarBalance = false;
 
-    int value(const QString &key) const;   // -1 for a name that is no column key
+    int value(const QString &key) const; // -1 for a name that is no column key
     void setValue(const QString &key, int v);
     bool operator==(const TColumnSet &o) const;
     bool operator!=(const TColumnSet &o) const { return !(*this == o); }
@@ -169,9 +169,9 @@ void SaveParamSet(IniFile &ini, const QString &section, const TColumnSet &column
 void SetCurrentParamSet(IniFile &ini, const QString &name);
 
 // Value encodings of the file.
-QString ColorToString(TColor c);                // "clBlue" or "$00E1FFFF"
+QString ColorToString(TColor c); // "clBlue" or "$00E1FFFF"
 bool StringToColor(const QString &text, TColor *c);
-QString TimeToString(const QTime &t);           // "hh:nn:ss"
+QString TimeToString(const QTime &t); // "hh:nn:ss"
 bool StringToTime(const QString &text, QTime *t);
 TColor ReadColor(const IniFile &ini, const QString &section, const QString &key, TColor def);
 QTime ReadTime(const IniFile &ini, const QString &section, const QString &key, const QTime &def);
@@ -180,8 +180,8 @@ double ReadDateTimeValue(const IniFile &ini, const QString &section, const QStri
 void WriteDateTimeValue(IniFile &ini, const QString &section, const QString &key, double days);
 // A scrambled password: empty stays empty, an undecodable text reads as empty.
 // `exactLength54`: only a text of exactly 54 characters is decoded (SmtpPassword).
-QString ReadSecret(const IniFile &ini, const QString &section, const QString &key,
-                   const TPassCodec &codec, bool exactLength54 = false);
+QString ReadSecret(const IniFile &ini, const QString &section, const QString &key, const TPassCodec &codec,
+                   bool exactLength54 = false);
 void WriteSecret(IniFile &ini, const QString &section, const QString &key, const QString &plain,
                  const TPassCodec &codec, bool exactLength54 = false);
 
@@ -235,21 +235,21 @@ void SaveRequestDetailOptions(IniFile &ini, const TRequestDetailOptions &r);
 // Single values of the other sections, with their defaults.
 struct TMiscOptions
 {
-    QString MainMenuFont;              // Fonts, read only
-    QString ConnectionString;          // DataBase
-    int SmtpPort = 25;                 // Send Mail
-    bool SaveLogFiles = false;         // Debug
-    bool SaveUrlAndCookies = false;    // Debug
-    bool ByBlockStatus = false;        // Hidden
+    QString MainMenuFont;                            // Fonts, read only
+    QString ConnectionString;                        // DataBase
+    int SmtpPort = 25;                               // Send Mail
+    bool SaveLogFiles = false;                       // Debug
+    bool SaveUrlAndCookies = false;                  // Debug
+    bool ByBlockStatus = false;                      // Hidden
     bool RefreshContentAfterOpenPhoneWindow = false; // Additional
-    double UpdatesLastRequest = 0;     // Updates/LastRequest
-    QString LastKnownVer;              // Updates
+    double UpdatesLastRequest = 0;                   // Updates/LastRequest
+    QString LastKnownVer;                            // Updates
     bool ShowCaptchaOnlyIfInfoWindowVisible = false; // Captcha
     bool NoCloseMoreThenDaysWindow = false;          // Setup
-    QString ZezeduvivoLastMessge;      // Zezeduvivo
-    QString PluginEditorPath;          // CreateEditPluginForm/Path
-    int PluginEditorBodyHeight = -1;   // CreateEditPluginForm/Body Height; -1: designed height
-    QString PelorinCompanyMessage;     // Pelorin/CompanyMessage
+    QString ZezeduvivoLastMessge;                    // Zezeduvivo
+    QString PluginEditorPath;                        // CreateEditPluginForm/Path
+    int PluginEditorBodyHeight = -1;                 // CreateEditPluginForm/Body Height; -1: designed height
+    QString PelorinCompanyMessage;                   // Pelorin/CompanyMessage
     // Connection/TrustedCertificateHosts: hosts whose certificate errors the user accepts
     // (a TLS-inspecting proxy); separated by ";" or ",", empty by default.
     QStringList TrustedCertificateHosts;

@@ -78,7 +78,8 @@ QString DecodePass(const QString &stored)
                                .arg(kStoredPasswordLength));
         for (int i = 0; i < stored.size(); ++i) {
             if (hexDigitValue(stored.at(i)) < 0)
-                throw SdmError(QStringLiteral("Сохранённый пароль содержит недопустимый символ в позиции %1").arg(i + 1));
+                throw SdmError(
+                    QStringLiteral("Сохранённый пароль содержит недопустимый символ в позиции %1").arg(i + 1));
         }
         const int a = hexPairAt(stored, 0);
         const int len = hexDigitValue(stored.at(3));

@@ -56,7 +56,7 @@ quint8 showInBallonValue(const QString &text)
 bool isTrueText(const QString &v)
 {
     return v.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0
-        || v.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
+           || v.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
 }
 
 // A value must stay on its key's line: a line break inside it would end the key line and
@@ -76,7 +76,7 @@ bool isPhoneHeader(const QString &trimmed) { return trimmed.toLower().startsWith
 struct Block
 {
     int firstLine = 0; // 1-based line of the header, or of the first key when it had none
-    QStringList lines;  // key lines as they stand (trimmed), for blocks kept as text
+    QStringList lines; // key lines as they stand (trimmed), for blocks kept as text
     QHash<QString, QString> values;
 };
 
@@ -186,7 +186,8 @@ std::vector<Block> splitBlocks(const QString &text, QStringList *problems)
         }
         const QString lowerKey = key.toLower();
         if (place == Place::BeforeFirstHeader) {
-            *problems << QStringLiteral("строка %1: строки до первого заголовка [Phone] прочитаны как отдельный телефон")
+            *problems << QStringLiteral(
+                             "строка %1: строки до первого заголовка [Phone] прочитаны как отдельный телефон")
                              .arg(lineNo);
             blocks.push_back(Block{lineNo, {}, {}});
             keysOfBlock.clear();
@@ -195,7 +196,8 @@ std::vector<Block> splitBlocks(const QString &text, QStringList *problems)
         Block &b = blocks.back();
         b.lines << t;
         if (keysOfBlock.contains(lowerKey)) {
-            *problems << QStringLiteral("строка %1: ключ %2 повторяется в блоке телефона №%3, оставлено первое значение")
+            *problems << QStringLiteral(
+                             "строка %1: ключ %2 повторяется в блоке телефона №%3, оставлено первое значение")
                              .arg(lineNo)
                              .arg(key)
                              .arg(blocks.size());
@@ -216,7 +218,8 @@ void readCustom(const BlockReader &r, TCustomOperator &c)
     for (const RuleRef &ref : kRules) {
         TCustomOperatorParsing &p = c.*(ref.rule);
         const QByteArray prefix = QByteArray("Custom_") + ref.name;
-        p.IsRegExpr = r.text((prefix + "ParseMethod").constData(), QStringLiteral("Strings")) != QLatin1String("Strings");
+        p.IsRegExpr
+            = r.text((prefix + "ParseMethod").constData(), QStringLiteral("Strings")) != QLatin1String("Strings");
         p.StrBefore = r.text((prefix + "StrBefore").constData());
         p.StrAfter = r.text((prefix + "StrAfter").constData());
         p.RegExpr = r.text((prefix + "RegExpr").constData());
@@ -250,7 +253,8 @@ TPhoneSetting readRow(const Block &block, int n, const RegionResolver &regions, 
     if (region != QLatin1String(PhoneSettings::kCustomRegion) && regions.exists && !regions.exists(region)) {
         // Rows with nothing set carry an empty code: no news worth a report.
         if (!region.isEmpty())
-            r.problem(QStringLiteral("неизвестный код оператора \"%1\" заменён на \"%2\"").arg(region, regions.firstShortName));
+            r.problem(QStringLiteral("неизвестный код оператора \"%1\" заменён на \"%2\"")
+                          .arg(region, regions.firstShortName));
         region = regions.firstShortName;
     }
     row.Region = region;
@@ -275,7 +279,8 @@ TPhoneSetting readRow(const Block &block, int n, const RegionResolver &regions, 
     if (notChanged >= 0 && notChanged <= 0xFFFF)
         ex.BalanceNotChangedMoreThen = quint16(notChanged);
     else
-        r.problem(QStringLiteral("значение BalanceNotChangedMoreThen = %1 вне диапазона 0..65535, взят 0").arg(notChanged));
+        r.problem(
+            QStringLiteral("значение BalanceNotChangedMoreThen = %1 вне диапазона 0..65535, взят 0").arg(notChanged));
     ex.PauseBeforeRequest = r.integer("PauseBeforeRequest");
     ex.PhoneDescription = r.text("PhoneDescription");
     ex.Indication = r.text("Indication");
@@ -284,7 +289,8 @@ TPhoneSetting readRow(const Block &block, int n, const RegionResolver &regions, 
     bool colorOk = false;
     ex.IndicColor = color.isEmpty() ? 0 : strToInt(QLatin1Char('$') + color, &colorOk);
     if (!color.isEmpty() && !colorOk)
-        r.problem(QStringLiteral("значение IndicColor = \"%1\" не является шестнадцатеричным числом, взят 0").arg(color));
+        r.problem(
+            QStringLiteral("значение IndicColor = \"%1\" не является шестнадцатеричным числом, взят 0").arg(color));
     ex.ShowInBallon = showInBallonValue(r.text("ShowInBallon", QStringLiteral("Balance")));
 
     if (row.Region == QLatin1String(PhoneSettings::kCustomRegion))
@@ -458,40 +464,37 @@ void TPhoneSetting::setPassword(const QString &plain)
 bool TCustomOperatorParsing::operator==(const TCustomOperatorParsing &o) const
 {
     return Enabled == o.Enabled && IsRegExpr == o.IsRegExpr && StrBefore == o.StrBefore && StrAfter == o.StrAfter
-        && RegExpr == o.RegExpr;
+           && RegExpr == o.RegExpr;
 }
 
 bool TCustomOperator::operator==(const TCustomOperator &o) const
 {
     return URL == o.URL && QueryString == o.QueryString && UseGet == o.UseGet && Balance == o.Balance
-        && Internet == o.Internet && Minutes == o.Minutes && Expired == o.Expired && AnyStr == o.AnyStr;
+           && Internet == o.Internet && Minutes == o.Minutes && Expired == o.Expired && AnyStr == o.AnyStr;
 }
 
 bool TExSetupPhone::operator==(const TExSetupPhone &o) const
 {
     return Individual == o.Individual && BalanceLessThen == o.BalanceLessThen && TurnOffLessThen == o.TurnOffLessThen
-        && PauseBeforeRequest == o.PauseBeforeRequest && PhoneDescription == o.PhoneDescription
-        && Indication == o.Indication && IndicColor == o.IndicColor && IndividAverage == o.IndividAverage
-        && CalcAverageDays == o.CalcAverageDays && AverageDays == o.AverageDays
-        && CalcAverageBegin == o.CalcAverageBegin && AverageBegin == o.AverageBegin
-        && BalanceNotChangedMoreThen == o.BalanceNotChangedMoreThen && MultDiv == o.MultDiv
-        && mdOperation == o.mdOperation && mdConstant == o.mdConstant && AddUrl == o.AddUrl
-        && ShowInBallon == o.ShowInBallon && IgnoreAutoRequest == o.IgnoreAutoRequest
-        && IgnoreZerroIsError == o.IgnoreZerroIsError && IgnoreForTotalSumm == o.IgnoreForTotalSumm
-        && IgnoreForMinBalanceInTray == o.IgnoreForMinBalanceInTray;
+           && PauseBeforeRequest == o.PauseBeforeRequest && PhoneDescription == o.PhoneDescription
+           && Indication == o.Indication && IndicColor == o.IndicColor && IndividAverage == o.IndividAverage
+           && CalcAverageDays == o.CalcAverageDays && AverageDays == o.AverageDays
+           && CalcAverageBegin == o.CalcAverageBegin && AverageBegin == o.AverageBegin
+           && BalanceNotChangedMoreThen == o.BalanceNotChangedMoreThen && MultDiv == o.MultDiv
+           && mdOperation == o.mdOperation && mdConstant == o.mdConstant && AddUrl == o.AddUrl
+           && ShowInBallon == o.ShowInBallon && IgnoreAutoRequest == o.IgnoreAutoRequest
+           && IgnoreZerroIsError == o.IgnoreZerroIsError && IgnoreForTotalSumm == o.IgnoreForTotalSumm
+           && IgnoreForMinBalanceInTray == o.IgnoreForMinBalanceInTray;
 }
 
 bool TPhoneSetting::operator==(const TPhoneSetting &o) const
 {
     return Number == o.Number && Password == o.Password && Alias == o.Alias && Region == o.Region
-        && Monitor == o.Monitor && TrayShow == o.TrayShow && ExSetup == o.ExSetup && Custom == o.Custom
-        && UndecodedPassword == o.UndecodedPassword;
+           && Monitor == o.Monitor && TrayShow == o.TrayShow && ExSetup == o.ExSetup && Custom == o.Custom
+           && UndecodedPassword == o.UndecodedPassword;
 }
 
-PhoneSettings::PhoneSettings(int phoneCount) : m_phoneCount(1)
-{
-    setPhoneCount(phoneCount);
-}
+PhoneSettings::PhoneSettings(int phoneCount) : m_phoneCount(1) { setPhoneCount(phoneCount); }
 
 void PhoneSettings::setPhoneCount(int count)
 {

@@ -72,7 +72,7 @@ struct TExSetupPhone
     quint16 BalanceNotChangedMoreThen = 0;
     bool MultDiv = false;
     qint32 mdOperation = 0; // 0 divide, 1 multiply, 2 add, 3 subtract
-    double mdConstant = 0; // a cleared row has none; the file reader's default is 1
+    double mdConstant = 0;  // a cleared row has none; the file reader's default is 1
     QString AddUrl;
     quint8 ShowInBallon = ShowBalance;
     bool IgnoreAutoRequest = false;
@@ -90,7 +90,7 @@ struct TPhoneSetting
     QString Number;
     QString Password; // plain text in memory, scrambled on disk
     QString Alias;
-    QString Region;   // ShortName of a catalogue entry, or "Custom"
+    QString Region; // ShortName of a catalogue entry, or "Custom"
     bool Monitor = false;
     bool TrayShow = false;
     TExSetupPhone ExSetup;
@@ -138,7 +138,7 @@ struct GlobalMarkOptions
 struct PhonesLoadReport
 {
     bool fileExists = false;
-    int blocksRead = 0;  // blocks taken into rows
+    int blocksRead = 0; // blocks taken into rows
     QStringList problems;
 };
 

@@ -14,7 +14,7 @@ QString listSection(const QString &login) { return QStringLiteral("List_") + Ser
 bool escaped(QChar c)
 {
     return c == QLatin1Char('%') || c == QLatin1Char('=') || c == QLatin1Char(';') || c == QLatin1Char('[')
-        || c == QLatin1Char(']') || c.isSpace() || c.unicode() < 0x20 || !fitsCp1251(QString(c));
+           || c == QLatin1Char(']') || c.isSpace() || c.unicode() < 0x20 || !fitsCp1251(QString(c));
 }
 
 bool plainKey(const QString &login)

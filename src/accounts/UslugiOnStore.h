@@ -48,7 +48,7 @@ private:
 QString ServicesKey(const QString &login);
 QString LoginOfServicesKey(const QString &key);
 
-QString FormatServicesTime(const QDateTime &t);    // yyyymmddhhnnss
-QDateTime ParseServicesTime(const QString &text);  // raises on a wrong length; invalid when unreadable
+QString FormatServicesTime(const QDateTime &t);   // yyyymmddhhnnss
+QDateTime ParseServicesTime(const QString &text); // raises on a wrong length; invalid when unreadable
 
 } // namespace sdm

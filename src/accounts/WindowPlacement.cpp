@@ -7,7 +7,7 @@ namespace sdm {
 namespace {
 // A window with less than this much of itself on the desktop cannot be grabbed any more.
 constexpr int kMinVisible = 50;
-}
+} // namespace
 
 void SaveWindowPosition(IniFile &ini, const QString &section, const QRect &geometry, TWindowState state)
 {
@@ -41,8 +41,8 @@ TRestorePlan RestoreWindowPosition(const IniFile &ini, const QString &section, c
         height = qMin(height, d.height());
         const int dRight = d.x() + d.width();
         const int dBottom = d.y() + d.height();
-        if (left + width < d.x() + kMinVisible || left > dRight - kMinVisible
-            || top + height < d.y() + kMinVisible || top > dBottom - kMinVisible) {
+        if (left + width < d.x() + kMinVisible || left > dRight - kMinVisible || top + height < d.y() + kMinVisible
+            || top > dBottom - kMinVisible) {
             left = r.screen.x() + (r.screen.width() - width) / 2;
             top = r.screen.y() + (r.screen.height() - height) / 2;
             plan.centred = true;

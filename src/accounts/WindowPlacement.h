@@ -18,9 +18,9 @@ void SaveWindowPosition(IniFile &ini, const QString &section, const QRect &geome
 
 struct TRestoreRequest
 {
-    QRect current;          // the window's rectangle now (defaults for missing keys)
-    QRect desktop;          // the whole desktop, all monitors
-    QRect screen;           // the screen to centre on
+    QRect current; // the window's rectangle now (defaults for missing keys)
+    QRect desktop; // the whole desktop, all monitors
+    QRect screen;  // the screen to centre on
     bool mdiChild = false;
     bool positionOnly = false;
     bool currentlyMaximized = false;
@@ -28,9 +28,9 @@ struct TRestoreRequest
 
 struct TRestorePlan
 {
-    bool maximize = false;  // maximise and leave the geometry alone
-    QRect geometry;         // otherwise: the rectangle to apply
-    bool centred = false;   // the saved place lay (almost) off the desktop
+    bool maximize = false; // maximise and leave the geometry alone
+    QRect geometry;        // otherwise: the rectangle to apply
+    bool centred = false;  // the saved place lay (almost) off the desktop
 };
 
 TRestorePlan RestoreWindowPosition(const IniFile &ini, const QString &section, const TRestoreRequest &r);

@@ -60,7 +60,8 @@ QString resolveWorkDir(const QString &programPath, const QStringList &args, QStr
         }
     }
     if (!folderWritable(dir)) {
-        const QString fallback = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Saldomir");
+        const QString fallback
+            = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Saldomir");
         QDir().mkpath(fallback);
         if (warning && warning->isEmpty())
             *warning = QStringLiteral("Папка \"%1\" недоступна для записи, используется \"%2\"").arg(dir, fallback);
@@ -88,7 +89,8 @@ void InitCommon(AppContext &ctx)
         if (!folderWritable(QFileInfo(logFile).absolutePath()))
             logFile = ctx.path(QFileInfo(logFile).fileName());
         ctx.logger = std::make_unique<TLogger>(logFile, erase, ctx.clock);
-        ctx.logger->EnableLogFile = ctx.optionsIni.readBool(QStringLiteral("Debug"), QStringLiteral("EnableLogFile"), true);
+        ctx.logger->EnableLogFile
+            = ctx.optionsIni.readBool(QStringLiteral("Debug"), QStringLiteral("EnableLogFile"), true);
         ctx.logger->ProgramName = ctx.programName;
         ctx.errors = std::make_unique<TErrorLog>(ctx.path(QStringLiteral("Errors.txt")), ctx.clock);
         ctx.errors->ProgramName = ctx.programName;
@@ -101,8 +103,10 @@ void InitCommon(AppContext &ctx)
         HistoryStartParams hp;
         hp.workDir = ctx.workDir;
         hp.connectionString = ctx.optionsIni.readString(QStringLiteral("DataBase"), QStringLiteral("ConnectionString"));
-        hp.banUseDataBase = ctx.optionsIni.readBool(QStringLiteral("Additional"), QStringLiteral("BanUseDataBase"), false);
-        hp.realAverageDaysCount = ctx.optionsIni.readInteger(QStringLiteral("Hidden"), QStringLiteral("RealAverageDaysCount"), 30);
+        hp.banUseDataBase
+            = ctx.optionsIni.readBool(QStringLiteral("Additional"), QStringLiteral("BanUseDataBase"), false);
+        hp.realAverageDaysCount
+            = ctx.optionsIni.readInteger(QStringLiteral("Hidden"), QStringLiteral("RealAverageDaysCount"), 30);
         HistoryHooks hooks;
         hooks.log = [&ctx](const QString &t) { ctx.log(t); };
         hooks.appendError = [&ctx](const QString &t) { ctx.appendError(t); };
@@ -111,7 +115,8 @@ void InitCommon(AppContext &ctx)
             ctx.history = StartHistory(hp, hooks, ctx.clock);
         } catch (...) {
             ctx.history.reset();
-            ctx.appendError(QStringLiteral("Ведение истории баланса невозможно по следующей причине: ") + currentExceptionMessage());
+            ctx.appendError(QStringLiteral("Ведение истории баланса невозможно по следующей причине: ")
+                            + currentExceptionMessage());
         }
     } catch (...) {
         const QString msg = QStringLiteral("Common.Init --> ") + currentExceptionMessage();

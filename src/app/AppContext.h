@@ -5,11 +5,11 @@
 
 #include "accounts/Issa.h"
 #include "accounts/Logger.h"
+#include "accounts/OperatorCatalogue.h"
 #include "accounts/Options.h"
 #include "accounts/PhoneSettings.h"
-#include "accounts/UnicalNames.h"
 #include "accounts/UslugiOnStore.h"
-#include "history/StoreMDB.h"
+#include "history/HistoryStore.h"
 #include "util/DateTime.h"
 #include "util/IniFile.h"
 #include "util/Wait.h"
@@ -44,7 +44,7 @@ struct AppContext
     PhoneSettings phones;
     IssaArray issas;
     TOperatorCatalogue catalogue;
-    std::unique_ptr<TmdbStore> history;
+    std::unique_ptr<HistoryStore> history;
 
     bool settingsWindowOpen = false;
 

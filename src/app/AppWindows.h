@@ -19,7 +19,11 @@ public:
     virtual void CreateWindows(AppContext &ctx) { Q_UNUSED(ctx) }
     // The desktop/temporary-folder warning; false stops the program. Without a window the
     // warning goes to the log and the program runs on.
-    virtual bool ConfirmLocation(const QString &warning) { Q_UNUSED(warning) return true; }
+    virtual bool ConfirmLocation(const QString &warning)
+    {
+        Q_UNUSED(warning)
+        return true;
+    }
     // First start (no Options.ini yet): offer the settings window.
     virtual void FirstStart(AppContext &ctx) { Q_UNUSED(ctx) }
     // Message 1038.

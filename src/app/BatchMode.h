@@ -11,7 +11,7 @@ namespace sdm {
 
 struct BatchArgs
 {
-    bool active = false;   // some argument starts with "/OutFile="
+    bool active = false; // some argument starts with "/OutFile="
     QString outFile;
     bool useHistory = false;
     bool interactive = false;

@@ -36,18 +36,10 @@ void MainRun::HandleCommand(const RemoteCommand &command)
         return;
     atBoundary([&] {
         switch (command.message) {
-        case MsgClose:
-            Exit();
-            break;
-        case MsgQuery:
-            m_cycle.QueryRequested(command.param);
-            break;
-        case MsgQueryFailed:
-            m_cycle.QueryFailedRequested();
-            break;
-        default:
-            m_windows.ShowHideBalanceTable();
-            break;
+        case MsgClose: Exit(); break;
+        case MsgQuery: m_cycle.QueryRequested(command.param); break;
+        case MsgQueryFailed: m_cycle.QueryFailedRequested(); break;
+        default: m_windows.ShowHideBalanceTable(); break;
         }
     });
 }

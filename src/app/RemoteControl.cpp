@@ -11,15 +11,14 @@
 
 namespace sdm {
 
-QString hiddenWindowCaption(const QString &programName)
-{
-    return programName + QStringLiteral(" - невидимое окно");
-}
+QString hiddenWindowCaption(const QString &programName) { return programName + QStringLiteral(" - невидимое окно"); }
 
 QString localServerName(const QString &programName)
 {
     // Socket names must be plain: hash the caption, and keep each user's copies apart.
-    const QByteArray h = QCryptographicHash::hash(hiddenWindowCaption(programName).toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    const QByteArray h = QCryptographicHash::hash(hiddenWindowCaption(programName).toUtf8(), QCryptographicHash::Sha1)
+                             .toHex()
+                             .left(16);
 #ifdef Q_OS_WIN
     const QString user = qEnvironmentVariable("USERNAME");
 #else
@@ -31,7 +30,7 @@ QString localServerName(const QString &programName)
 bool isRemoteControlSwitch(const QStringList &args)
 {
     return hasSwitch(args, QStringLiteral("Close")) || hasSwitch(args, QStringLiteral("QueryNow"))
-        || hasSwitch(args, QStringLiteral("ShowHide")) || hasSwitch(args, QStringLiteral("QueryOnlyBad"));
+           || hasSwitch(args, QStringLiteral("ShowHide")) || hasSwitch(args, QStringLiteral("QueryOnlyBad"));
 }
 
 QVector<RemoteCommand> remoteCommandsFor(const QStringList &args)
@@ -46,7 +45,7 @@ QVector<RemoteCommand> remoteCommandsFor(const QStringList &args)
         for (const QString &a : args) {
             if (!following) {
                 following = (a.startsWith(QLatin1Char('/')) || a.startsWith(QLatin1Char('-')))
-                    && a.mid(1).compare(QLatin1String("QueryNow"), Qt::CaseInsensitive) == 0;
+                            && a.mid(1).compare(QLatin1String("QueryNow"), Qt::CaseInsensitive) == 0;
                 continue;
             }
             if (a.contains(QLatin1String("WorkDir"), Qt::CaseInsensitive))
@@ -84,8 +83,7 @@ bool sendToRunningInstance(const QString &programName, const QVector<RemoteComma
     return true;
 }
 
-InstanceServer::InstanceServer(QObject *parent)
-    : QObject(parent), m_server(new QLocalServer(this))
+InstanceServer::InstanceServer(QObject *parent) : QObject(parent), m_server(new QLocalServer(this))
 {
     qRegisterMetaType<sdm::RemoteCommand>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -135,7 +133,8 @@ void InstanceServer::onNewConnection()
                     commands.append(c);
             }
             for (const RemoteCommand &c : commands)
-                QMetaObject::invokeMethod(this, [this, c] { Q_EMIT commandReceived(c); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, c] { Q_EMIT commandReceived(c); }, Qt::QueuedConnection);
         });
     }
 }

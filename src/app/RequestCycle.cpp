@@ -10,7 +10,7 @@
 namespace sdm {
 
 namespace {
-template<typename F, typename... A>
+template <typename F, typename... A>
 void call(const F &f, A &&...a)
 {
     if (f)
@@ -18,7 +18,7 @@ void call(const F &f, A &&...a)
 }
 
 // Runs a timer-triggered action; an error goes to the logs instead of the event loop.
-template<typename F>
+template <typename F>
 void atBoundary(AppContext &ctx, const char *where, F &&f)
 {
     try {
@@ -34,18 +34,17 @@ void atBoundary(AppContext &ctx, const char *where, F &&f)
 RequestCycle::RequestCycle(AppContext &ctx, AccountQuery &engine, RequestCycleHooks hooks, QObject *parent)
     : QObject(parent), m_ctx(ctx), m_engine(engine), m_hooks(std::move(hooks))
 {
-    connect(&m_requestTimer, &QTimer::timeout, this, [this] {
-        atBoundary(m_ctx, "TfrmMain.RequestTimerTimer", [this] { TimeForRequestIsGone(true); });
-    });
+    connect(&m_requestTimer, &QTimer::timeout, this,
+            [this] { atBoundary(m_ctx, "TfrmMain.RequestTimerTimer", [this] { TimeForRequestIsGone(true); }); });
     m_taskTimer.setInterval(1000);
     connect(&m_taskTimer, &QTimer::timeout, this, [this] {
-        atBoundary(m_ctx, "TfrmMain.TaskTimerTimer", [this] { TaskTick(m_ctx.now().time().msecsSinceStartOfDay() / 1000); });
+        atBoundary(m_ctx, "TfrmMain.TaskTimerTimer",
+                   [this] { TaskTick(m_ctx.now().time().msecsSinceStartOfDay() / 1000); });
     });
     m_execAfterRunTimer.setInterval(5000);
     m_execAfterRunTimer.setSingleShot(true);
-    connect(&m_execAfterRunTimer, &QTimer::timeout, this, [this] {
-        atBoundary(m_ctx, "TfrmMain.ExecAfterRunTimerTimer", [this] { TimeForRequestIsGone(true); });
-    });
+    connect(&m_execAfterRunTimer, &QTimer::timeout, this,
+            [this] { atBoundary(m_ctx, "TfrmMain.ExecAfterRunTimerTimer", [this] { TimeForRequestIsGone(true); }); });
 }
 
 bool RequestCycle::ShouldQuery(int i, bool automaticRound) const
@@ -66,7 +65,8 @@ bool RequestCycle::ShouldQuery(int i, bool automaticRound) const
 
 void RequestCycle::submit(const WalkRequest &request)
 {
-    auto waiting = std::find_if(m_pending.begin(), m_pending.end(), [&](const WalkRequest &w) { return w.sameWork(request); });
+    auto waiting
+        = std::find_if(m_pending.begin(), m_pending.end(), [&](const WalkRequest &w) { return w.sameWork(request); });
     if (waiting == m_pending.end())
         m_pending.append(request);
     else
@@ -103,20 +103,16 @@ void RequestCycle::submit(const WalkRequest &request)
 void RequestCycle::run(const WalkRequest &request)
 {
     switch (request.kind) {
-    case WalkRequest::FullRound:
-        fullRound(request.automatic);
-        break;
+    case WalkRequest::FullRound: fullRound(request.automatic); break;
     case WalkRequest::RepeatFailed:
         guarded("TfrmMain.ppmQueryBadClick", [&] {
-            if (!HaseBadPhones())
+            if (!HasBadPhones())
                 return;
             round(ModeFailedOnly, -1);
             RepeatFailedWhenSet();
         });
         break;
-    case WalkRequest::Round:
-        round(request.mode, request.n);
-        break;
+    case WalkRequest::Round: round(request.mode, request.n); break;
     }
 }
 
@@ -162,15 +158,12 @@ void RequestCycle::walk(int mode, int n)
                 SetNotSuccess(m_ctx.issas[i]);
         }
         break;
-    case ModeOne:
-        SetNotSuccess(m_ctx.issas[n]);
-        break;
+    case ModeOne: SetNotSuccess(m_ctx.issas[n]); break;
     case ModeFromN:
         for (int i = qMax(1, n); i <= count; ++i)
             SetNotSuccess(m_ctx.issas[i]);
         break;
-    default:
-        throw SdmError(QStringLiteral("Неизвестный режим запроса %1").arg(mode));
+    default: throw SdmError(QStringLiteral("Неизвестный режим запроса %1").arg(mode));
     }
     // 2. Reload phones.ini when edited by hand; start the round.
     m_ctx.phones.ReloadIfChanged(m_ctx.catalogue.regionResolver(), m_ctx.errors.get());
@@ -185,7 +178,8 @@ void RequestCycle::walk(int mode, int n)
         if (mode == ModeOne)
             i = n;
         if (ShouldQuery(i, m_automatic)) {
-            call(m_hooks.setHintStatus, QStringLiteral("Запрос по телефону № %1: %2\r\n").arg(i).arg(PhoneAliasEx(m_ctx.issas[i])));
+            call(m_hooks.setHintStatus,
+                 QStringLiteral("Запрос по телефону № %1: %2\r\n").arg(i).arg(PhoneAliasEx(m_ctx.issas[i])));
             try {
                 const TIssaUrlInfo entry = m_ctx.catalogue.GetIssaUrlByShortName(m_ctx.phones.row(i).Region);
                 int pause = 500;
@@ -212,7 +206,7 @@ void RequestCycle::walk(int mode, int n)
     m_roundRunning = false;
 }
 
-bool RequestCycle::HaseBadPhones() const
+bool RequestCycle::HasBadPhones() const
 {
     for (int i = 1; i <= m_ctx.phones.PhoneCount(); ++i) {
         if (m_ctx.phones.MonitorPhoneEnabled(i) && !m_ctx.issas[i].Success)
@@ -277,7 +271,7 @@ void RequestCycle::RepeatFailedWhenSet()
     if (!m_ctx.options.cbAutoReRquest)
         return;
     for (int k = 0; k < 2; ++k) {
-        if (!m_ctx.flags.stopRequested && HaseBadPhones()) {
+        if (!m_ctx.flags.stopRequested && HasBadPhones()) {
             Wait(3000, &m_ctx.flags);
             round(ModeFailedOnly, -1);
         }
@@ -302,7 +296,7 @@ void RequestCycle::QueryFailedRequested()
 {
     // The menu command is enabled only when some account failed; a request that arrives
     // during a walk is judged when its turn comes.
-    if (m_busy || HaseBadPhones())
+    if (m_busy || HasBadPhones())
         RepeatFailed();
 }
 

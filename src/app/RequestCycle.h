@@ -8,8 +8,8 @@
 
 #include <QObject>
 #include <QStringList>
-#include <QVector>
 #include <QTimer>
+#include <QVector>
 #include <functional>
 
 namespace sdm {
@@ -56,8 +56,8 @@ struct WalkRequest
 {
     enum Kind { FullRound, RepeatFailed, Round };
     Kind kind = Round;
-    int mode = ModeAll; // Round only
-    int n = -1;         // Round only
+    int mode = ModeAll;     // Round only
+    int n = -1;             // Round only
     bool automatic = false; // FullRound started by a timer
     // The same work, whoever asked for it.
     bool sameWork(const WalkRequest &o) const { return kind == o.kind && mode == o.mode && n == o.n; }
@@ -88,7 +88,7 @@ public:
     void QueryFailedRequested();
     // Requests waiting behind the running walk.
     const QVector<WalkRequest> &pending() const { return m_pending; }
-    bool HaseBadPhones() const;
+    bool HasBadPhones() const;
     // Updates/AutoUpdate is on and at least AutoUpdateDays whole days passed since the last check.
     bool AutoUpdateDue() const;
     void ConfigureRequestTimers();

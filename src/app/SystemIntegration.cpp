@@ -57,7 +57,8 @@ bool GetAutoStart(const QString &autostartDir)
 {
     return guarded("TfrmMain.GetAutoStart", [&] {
 #ifdef Q_OS_WIN
-        QSettings run(QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"), QSettings::NativeFormat);
+        QSettings run(QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
+                      QSettings::NativeFormat);
         return !run.value(kApplication).toString().isEmpty();
 #else
         return QFileInfo::exists(autostartFile(autostartDir));
@@ -69,7 +70,8 @@ void SetAutoStart(bool on, const QString &programPath, const QString &autostartD
 {
     guarded("TfrmMain.SetAutoStart", [&] {
 #ifdef Q_OS_WIN
-        QSettings run(QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"), QSettings::NativeFormat);
+        QSettings run(QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
+                      QSettings::NativeFormat);
         if (on)
             run.setValue(kApplication, QuotedProgramPath(QDir::toNativeSeparators(programPath)));
         else
@@ -114,17 +116,22 @@ QString LocationWarning(const QString &workDir, const QString &desktopDir, const
     const QString dir = QDir::cleanPath(QDir::fromNativeSeparators(workDir));
     const QString last = QFileInfo(dir).fileName();
     const bool onDesktop = (!desktopDir.isEmpty() && dir.compare(QDir::cleanPath(desktopDir), Qt::CaseInsensitive) == 0)
-        || last.compare(QStringLiteral("Рабочий стол"), Qt::CaseInsensitive) == 0
-        || last.compare(QLatin1String("Desctop"), Qt::CaseInsensitive) == 0
-        || last.compare(QLatin1String("Desktop"), Qt::CaseInsensitive) == 0;
-    const bool inTemp = (!tempDir.isEmpty() && (dir + QLatin1Char('/')).startsWith(QDir::cleanPath(tempDir) + QLatin1Char('/'), Qt::CaseInsensitive))
-        || dir.contains(QLatin1String("/temp"), Qt::CaseInsensitive);
-    const QString tail = QStringLiteral("\".\nОчень рекомендуем установить ее в другое место жесткого диска. К примеру, в папку ")
-        + QDir::homePath() + QStringLiteral("/Saldomir/.\nПродолжить работу?");
+                           || last.compare(QStringLiteral("Рабочий стол"), Qt::CaseInsensitive) == 0
+                           || last.compare(QLatin1String("Desctop"), Qt::CaseInsensitive) == 0
+                           || last.compare(QLatin1String("Desktop"), Qt::CaseInsensitive) == 0;
+    const bool inTemp
+        = (!tempDir.isEmpty()
+           && (dir + QLatin1Char('/')).startsWith(QDir::cleanPath(tempDir) + QLatin1Char('/'), Qt::CaseInsensitive))
+          || dir.contains(QLatin1String("/temp"), Qt::CaseInsensitive);
+    const QString tail
+        = QStringLiteral("\".\nОчень рекомендуем установить ее в другое место жесткого диска. К примеру, в папку ")
+          + QDir::homePath() + QStringLiteral("/Saldomir/.\nПродолжить работу?");
     if (onDesktop)
-        return QStringLiteral("Программа установлена на рабочем столе в директории \"") + QDir::toNativeSeparators(workDir) + tail;
+        return QStringLiteral("Программа установлена на рабочем столе в директории \"")
+               + QDir::toNativeSeparators(workDir) + tail;
     if (inTemp)
-        return QStringLiteral("Программа запущена из временной директории \"") + QDir::toNativeSeparators(workDir) + tail;
+        return QStringLiteral("Программа запущена из временной директории \"") + QDir::toNativeSeparators(workDir)
+               + tail;
     return QString();
 }
 

@@ -23,12 +23,12 @@ QString LocationWarning(const QString &workDir, const QString &desktopDir, const
 
 struct InstallRequest
 {
-    QString folder;           // target folder
-    QString sourceProgram;    // the running program file
+    QString folder;        // target folder
+    QString sourceProgram; // the running program file
     bool desktopShortcut = true;
     bool menuShortcut = false;
-    QString desktopDir;       // where the desktop shortcut goes
-    QString menuDir;          // where the menu shortcut goes
+    QString desktopDir;           // where the desktop shortcut goes
+    QString menuDir;              // where the menu shortcut goes
     bool replaceExisting = false; // the user agreed to update an installed copy
 };
 

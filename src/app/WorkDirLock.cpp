@@ -4,13 +4,9 @@
 
 namespace sdm {
 
-QString WorkDirLock::fileName()
-{
-    return QStringLiteral(".saldomir.lock");
-}
+QString WorkDirLock::fileName() { return QStringLiteral(".saldomir.lock"); }
 
-WorkDirLock::WorkDirLock(const QString &workDir)
-    : m_workDir(workDir), m_lock(QDir(workDir).filePath(fileName()))
+WorkDirLock::WorkDirLock(const QString &workDir) : m_workDir(workDir), m_lock(QDir(workDir).filePath(fileName()))
 {
     // A lock is stale only when its process is gone, however long the run has lasted.
     m_lock.setStaleLockTime(0);

@@ -22,8 +22,8 @@
 #include <QTimer>
 
 #include <csignal>
-#include <unistd.h>
 #include <cstdio>
+#include <unistd.h>
 
 #ifdef Q_OS_LINUX
 #include <malloc.h>
@@ -94,7 +94,8 @@ int runInstaller(const QStringList &args)
     r.desktopDir = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     r.menuDir = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
     r.menuShortcut = sdm::hasSwitch(args, QStringLiteral("MenuShortcut"));
-    out << QStringLiteral("Установка программы \"Saldomir\" v.%1 в ").arg(QLatin1String(sdm::kProgramVersion)) << folder << Qt::endl;
+    out << QStringLiteral("Установка программы \"Saldomir\" v.%1 в ").arg(QLatin1String(sdm::kProgramVersion)) << folder
+        << Qt::endl;
     QString installed, message;
     sdm::InstallResult res = sdm::InstallProgram(r, &installed, &message);
     if (res == sdm::InstallResult::AlreadyInstalled && isatty(fileno(stdin))) {
@@ -151,7 +152,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", workDirWarning.toLocal8Bit().constData());
 
     if (sdm::hasSwitch(args, QStringLiteral("CreateEditPlugin"))) {
-        std::fprintf(stderr, "%s\n", QStringLiteral("Редактор плагинов в этой версии ещё не доступен").toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n",
+                     QStringLiteral("Редактор плагинов в этой версии ещё не доступен").toLocal8Bit().constData());
         return 2;
     }
 
@@ -185,10 +187,14 @@ int main(int argc, char *argv[])
             ctx.appendError(workDirWarning);
         sdm::TruncateFile(ctx.path(QStringLiteral("Errors.txt")));
         // Running from the desktop or a temporary folder loses data sooner or later: say so.
-        const QString where = sdm::LocationWarning(ctx.workDir, QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
-                                                   QDir::tempPath());
+        const QString where = sdm::LocationWarning(
+            ctx.workDir, QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), QDir::tempPath());
         if (!where.isEmpty()) {
-            std::fprintf(stderr, "%s\n", QStringLiteral("Предупреждение: ").append(where.section(QLatin1Char('\n'), 0, 1)).toLocal8Bit().constData());
+            std::fprintf(stderr, "%s\n",
+                         QStringLiteral("Предупреждение: ")
+                             .append(where.section(QLatin1Char('\n'), 0, 1))
+                             .toLocal8Bit()
+                             .constData());
             ctx.log(where, true);
             if (!windows.ConfirmLocation(where))
                 return 1;
@@ -236,8 +242,12 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", QStringLiteral("Программа уже запущена").toLocal8Bit().constData());
         return 0;
     }
-    std::fprintf(stderr, "%s\n", QStringLiteral("Saldomir работает в фоне; рабочая папка %1. Запрос: Saldomir /QueryNow, выход: Saldomir /Close")
-                                      .arg(QDir::toNativeSeparators(ctx.workDir)).toLocal8Bit().constData());
+    std::fprintf(
+        stderr, "%s\n",
+        QStringLiteral("Saldomir работает в фоне; рабочая папка %1. Запрос: Saldomir /QueryNow, выход: Saldomir /Close")
+            .arg(QDir::toNativeSeparators(ctx.workDir))
+            .toLocal8Bit()
+            .constData());
     sdm::MainRun run(ctx, cycle, windows);
     run.trimWorkingSet = trimWorkingSet;
     // Commands arrive outside the socket's handler; one that comes during a round waits

@@ -1,7 +1,7 @@
 #include "engine/EmbeddedBrowser.h"
 
 #include "engine/SettleWait.h"
-#include "engine/WBText.h"
+#include "query/QueryText.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
 
@@ -37,29 +37,26 @@ namespace {
 // Chromium's code for a load that was cancelled (stop, or a navigation that became a download).
 constexpr int kNetErrorAborted = -3;
 
-qint64 nowMs()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
+qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
 // Finds an element the way the document's element collection does (name or id); a
 // collection of several gives its first member.
-const char *kFindElement =
-    "function __sdmAll(n) {"
-    "  var e = document.all ? document.all.namedItem(n) : null;"
-    "  if (e && !e.nodeType && e.length !== undefined) e = e.length ? e[0] : null;"
-    "  if (!e) { var l = document.getElementsByName(n); e = l.length ? l[0] : document.getElementById(n); }"
-    "  if (!e) throw new Error('Элемент \"' + n + '\" не найден');"
-    "  return e;"
-    "}";
+const char *kFindElement
+    = "function __sdmAll(n) {"
+      "  var e = document.all ? document.all.namedItem(n) : null;"
+      "  if (e && !e.nodeType && e.length !== undefined) e = e.length ? e[0] : null;"
+      "  if (!e) { var l = document.getElementsByName(n); e = l.length ? l[0] : document.getElementById(n); }"
+      "  if (!e) throw new Error('Элемент \"' + n + '\" не найден');"
+      "  return e;"
+      "}";
 
 } // namespace
 
 QString DecodeAnswerBytes(const QByteArray &data, const QString &mimeType)
 {
     const QByteArray head = data.left(200).toLower();
-    const bool utf8 = data.startsWith("\xEF\xBB\xBF") || mimeType.contains(QStringLiteral("utf-8"), Qt::CaseInsensitive) ||
-                      head.contains("encoding=\"utf-8\"") || head.contains("encoding='utf-8'");
+    const bool utf8 = data.startsWith("\xEF\xBB\xBF") || mimeType.contains(QStringLiteral("utf-8"), Qt::CaseInsensitive)
+                      || head.contains("encoding=\"utf-8\"") || head.contains("encoding='utf-8'");
     if (utf8)
         return QString::fromUtf8(data.startsWith("\xEF\xBB\xBF") ? data.mid(3) : data);
     return fromCp1251(data);
@@ -69,10 +66,7 @@ QString DecodeAnswerBytes(const QByteArray &data, const QString &mimeType)
 class EmbeddedBrowser::Page : public QWebEnginePage
 {
 public:
-    Page(QWebEngineProfile *profile, EmbeddedBrowser *owner)
-        : QWebEnginePage(profile, owner), m_owner(owner)
-    {
-    }
+    Page(QWebEngineProfile *profile, EmbeddedBrowser *owner) : QWebEnginePage(profile, owner), m_owner(owner) {}
 
 protected:
     QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
@@ -106,9 +100,9 @@ protected:
         if (isMainFrame) {
             // The document is on its way out from here on (unless only the fragment changes):
             // a script sent to it now may never answer.
-            const bool sameDocument = url.hasFragment() && type != NavigationTypeFormSubmitted &&
-                                      type != NavigationTypeReload &&
-                                      url.adjusted(QUrl::RemoveFragment) == this->url().adjusted(QUrl::RemoveFragment);
+            const bool sameDocument
+                = url.hasFragment() && type != NavigationTypeFormSubmitted && type != NavigationTypeReload
+                  && url.adjusted(QUrl::RemoveFragment) == this->url().adjusted(QUrl::RemoveFragment);
             if (!sameDocument)
                 m_owner->m_navigationRequestedMs = nowMs();
             Q_EMIT m_owner->BeforeNavigate(url.toString());
@@ -120,8 +114,7 @@ private:
     EmbeddedBrowser *m_owner;
 };
 
-EmbeddedBrowser::EmbeddedBrowser(QObject *parent)
-    : QObject(parent)
+EmbeddedBrowser::EmbeddedBrowser(QObject *parent) : QObject(parent)
 {
     m_profile = new QWebEngineProfile(this); // no storage name: off the record
     m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
@@ -173,9 +166,7 @@ EmbeddedBrowser::EmbeddedBrowser(QObject *parent)
             // Takes effect only once the page has its web contents.
             m_page->setVisible(true);
             break;
-        case QWebEngineLoadingInfo::LoadStoppedStatus:
-            m_loading = false;
-            break;
+        case QWebEngineLoadingInfo::LoadStoppedStatus: m_loading = false; break;
         case QWebEngineLoadingInfo::LoadSucceededStatus:
             m_loading = false;
             m_hasDocument = true;
@@ -185,7 +176,8 @@ EmbeddedBrowser::EmbeddedBrowser(QObject *parent)
         case QWebEngineLoadingInfo::LoadFailedStatus:
             m_loading = false;
             // Stopped, replaced by a newer navigation, or turned into a download: no failure.
-            if (info.errorCode() == kNetErrorAborted && info.errorDomain() == QWebEngineLoadingInfo::InternalErrorDomain)
+            if (info.errorCode() == kNetErrorAborted
+                && info.errorDomain() == QWebEngineLoadingInfo::InternalErrorDomain)
                 break;
             m_hasDocument = true;
             m_lastCompleteMs = nowMs();
@@ -305,15 +297,9 @@ bool EmbeddedBrowser::IsTrustedCertificateHost(const QString &host) const
     return !host.isEmpty() && m_trustedHosts.contains(host.toLower());
 }
 
-QWebEnginePage *EmbeddedBrowser::page() const
-{
-    return m_page;
-}
+QWebEnginePage *EmbeddedBrowser::page() const { return m_page; }
 
-QString EmbeddedBrowser::Url() const
-{
-    return m_page->url().toString();
-}
+QString EmbeddedBrowser::Url() const { return m_page->url().toString(); }
 
 void EmbeddedBrowser::Navigate(const QString &address)
 {
@@ -321,7 +307,8 @@ void EmbeddedBrowser::Navigate(const QString &address)
     if (address.startsWith(scriptPrefix, Qt::CaseInsensitive)) {
         // Runs in the current document without replacing it.
         const QString script = QUrl::fromPercentEncoding(address.mid(scriptPrefix.size()).toUtf8());
-        m_page->runJavaScript(script, ScriptsEnabled() ? QWebEngineScript::MainWorld : QWebEngineScript::ApplicationWorld);
+        m_page->runJavaScript(script,
+                              ScriptsEnabled() ? QWebEngineScript::MainWorld : QWebEngineScript::ApplicationWorld);
         return;
     }
     m_page->load(QUrl(address));
@@ -355,10 +342,7 @@ void EmbeddedBrowser::Stop()
             d->cancel();
 }
 
-void EmbeddedBrowser::LoadHtml(const QString &html, const QString &baseUrl)
-{
-    m_page->setHtml(html, QUrl(baseUrl));
-}
+void EmbeddedBrowser::LoadHtml(const QString &html, const QString &baseUrl) { m_page->setHtml(html, QUrl(baseUrl)); }
 
 QVariant EmbeddedBrowser::Evaluate(const QString &body, bool pageWorld, int timeoutMs)
 {
@@ -369,9 +353,9 @@ QVariant EmbeddedBrowser::Evaluate(const QString &body, bool pageWorld, int time
         QEventLoop *loop = nullptr;
     };
     auto state = std::make_shared<State>();
-    const QString script = QStringLiteral("(function(){") + QString::fromUtf8(kFindElement) +
-                           QStringLiteral("try{return [true,(function(){") + body +
-                           QStringLiteral("\n})()];}catch(e){return [false,String(e)];}})()");
+    const QString script = QStringLiteral("(function(){") + QString::fromUtf8(kFindElement)
+                           + QStringLiteral("try{return [true,(function(){") + body
+                           + QStringLiteral("\n})()];}catch(e){return [false,String(e)];}})()");
     m_page->runJavaScript(script, pageWorld ? QWebEngineScript::MainWorld : QWebEngineScript::ApplicationWorld,
                           [state](const QVariant &v) {
                               state->value = v;
@@ -416,8 +400,8 @@ void EmbeddedBrowser::ExecScript(const QString &script)
         QEventLoop *loop = nullptr;
     };
     auto state = std::make_shared<State>();
-    const QString wrapped = QStringLiteral("try{\n") + script +
-                            QStringLiteral("\n;'\\u0001ok'}catch(e){'\\u0002'+String(e)}");
+    const QString wrapped
+        = QStringLiteral("try{\n") + script + QStringLiteral("\n;'\\u0001ok'}catch(e){'\\u0002'+String(e)}");
     m_page->runJavaScript(wrapped, ScriptsEnabled() ? QWebEngineScript::MainWorld : QWebEngineScript::ApplicationWorld,
                           [state](const QVariant &v) {
                               state->value = v;
@@ -478,10 +462,9 @@ QString EmbeddedBrowser::SavedSource()
         QTimer::singleShot(50, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    return Evaluate(QStringLiteral(
-                        "var d=document, s='';"
-                        "if (d.doctype) s = new XMLSerializer().serializeToString(d.doctype) + '\\r\\n';"
-                        "return d.documentElement ? s + d.documentElement.outerHTML : s;"))
+    return Evaluate(QStringLiteral("var d=document, s='';"
+                                   "if (d.doctype) s = new XMLSerializer().serializeToString(d.doctype) + '\\r\\n';"
+                                   "return d.documentElement ? s + d.documentElement.outerHTML : s;"))
         .toString();
 }
 
@@ -503,8 +486,8 @@ QString EmbeddedBrowser::elementScript(const QString &name, const QString &actio
 
 bool EmbeddedBrowser::ElementExists(const QString &name)
 {
-    return Evaluate(QStringLiteral("try { __sdmAll(") + JsStringLiteral(name) +
-                    QStringLiteral("); return true; } catch (x) { return false; }"))
+    return Evaluate(QStringLiteral("try { __sdmAll(") + JsStringLiteral(name)
+                    + QStringLiteral("); return true; } catch (x) { return false; }"))
         .toBool();
 }
 
@@ -516,25 +499,28 @@ QString EmbeddedBrowser::ElementValue(const QString &name)
 
 void EmbeddedBrowser::SetElementValue(const QString &name, const QString &value)
 {
-    Evaluate(elementScript(name, QStringLiteral("e.value = ") + JsStringLiteral(value) + QStringLiteral("; return true;")));
+    Evaluate(
+        elementScript(name, QStringLiteral("e.value = ") + JsStringLiteral(value) + QStringLiteral("; return true;")));
 }
 
 void EmbeddedBrowser::SetElementChecked(const QString &name, bool checked)
 {
-    Evaluate(elementScript(name, QStringLiteral("e.checked = ") + QLatin1String(checked ? "true" : "false") +
-                                     QStringLiteral("; return true;")));
+    Evaluate(elementScript(name, QStringLiteral("e.checked = ") + QLatin1String(checked ? "true" : "false")
+                                     + QStringLiteral("; return true;")));
 }
 
 void EmbeddedBrowser::ClickElement(const QString &name)
 {
-    Evaluate(elementScript(name, QStringLiteral("if (typeof e.click !== 'function') throw new Error('Элемент ' + ") +
-                                     JsStringLiteral(name) + QStringLiteral(" + ' нельзя нажать'); e.click(); return true;")));
+    Evaluate(elementScript(name, QStringLiteral("if (typeof e.click !== 'function') throw new Error('Элемент ' + ")
+                                     + JsStringLiteral(name)
+                                     + QStringLiteral(" + ' нельзя нажать'); e.click(); return true;")));
 }
 
 void EmbeddedBrowser::SubmitFormOf(const QString &name)
 {
-    Evaluate(elementScript(name, QStringLiteral("if (!e.form) throw new Error('У элемента ' + ") + JsStringLiteral(name) +
-                                     QStringLiteral(" + ' нет формы'); HTMLFormElement.prototype.submit.call(e.form); return true;")));
+    Evaluate(elementScript(
+        name, QStringLiteral("if (!e.form) throw new Error('У элемента ' + ") + JsStringLiteral(name)
+                  + QStringLiteral(" + ' нет формы'); HTMLFormElement.prototype.submit.call(e.form); return true;")));
 }
 
 void EmbeddedBrowser::SetScriptsEnabled(bool on)
@@ -547,23 +533,18 @@ bool EmbeddedBrowser::ScriptsEnabled() const
     return m_page->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
 }
 
-void EmbeddedBrowser::SetUserAgent(const QString &userAgent)
-{
-    m_profile->setHttpUserAgent(userAgent);
-}
+void EmbeddedBrowser::SetUserAgent(const QString &userAgent) { m_profile->setHttpUserAgent(userAgent); }
 
-void EmbeddedBrowser::EndSession()
-{
-    m_profile->cookieStore()->deleteSessionCookies();
-}
+void EmbeddedBrowser::EndSession() { m_profile->cookieStore()->deleteSessionCookies(); }
 
 TSettleState EmbeddedBrowser::ProbeSettle()
 {
     TSettleState st;
     QVariantList v;
     try {
-        v = Evaluate(QStringLiteral("var s = window.__sdmSettle;"
-                                    "return [document.readyState, s ? s.pending : -1, s ? performance.now() - s.last : -1];"),
+        v = Evaluate(QStringLiteral(
+                         "var s = window.__sdmSettle;"
+                         "return [document.readyState, s ? s.pending : -1, s ? performance.now() - s.last : -1];"),
                      false, kProbeTimeoutMs)
                 .toList();
     } catch (const SdmError &) {
@@ -586,10 +567,7 @@ bool EmbeddedBrowser::IsLoading() const
     return m_loading || (m_navigationRequestedMs && nowMs() - m_navigationRequestedMs < kNavigationStartMs);
 }
 
-qint64 EmbeddedBrowser::MsSinceLastComplete() const
-{
-    return m_lastCompleteMs ? nowMs() - m_lastCompleteMs : 0;
-}
+qint64 EmbeddedBrowser::MsSinceLastComplete() const { return m_lastCompleteMs ? nowMs() - m_lastCompleteMs : 0; }
 
 void EmbeddedBrowser::handleDownload(QWebEngineDownloadRequest *download)
 {
@@ -605,7 +583,8 @@ void EmbeddedBrowser::handleDownload(QWebEngineDownloadRequest *download)
         if (download->receivedBytes() > kMaxDownloadBytes && !download->isFinished())
             download->cancel();
     });
-    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download] { finishDownload(download); });
+    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this,
+            [this, download] { finishDownload(download); });
     Q_EMIT DownloadStarted(download->url().toString());
     download->accept();
 }

@@ -4,27 +4,27 @@
 
 #include "accounts/OperatorHosts.h"
 #include "engine/EmbeddedBrowser.h"
-#include "engine/ProcedureText.h"
-#include "engine/WBForm.h"
-#include "engine/WBText.h"
+#include "engine/QuerySession.h"
+#include "query/ProcedureText.h"
+#include "query/QueryText.h"
 #include "util/SdmError.h"
 
 namespace sdm {
 
-void TfrmWB::LoadFirstPage(const QString &address)
+void QuerySession::LoadFirstPage(const QString &address)
 {
     guarded("TfrmWB.LoadFirstPage", [&] { NavigateNoCache(FirstPageAddress(address), true); });
 }
 
 // The login and the password go into query strings and form bodies as values of their
 // pairs: a "&", "+", "%", "#", ";" or blank in them must not end or change the pair.
-void TfrmWB::TemplateGet()
+void QuerySession::TemplateGet()
 {
-    NavigateNoCache(FillPlaceholders(QueryEntry.LoginURL, FormValue(ScriptLogin(QueryLogin())), FormValue(QueryPassword())),
-                    true);
+    NavigateNoCache(
+        FillPlaceholders(QueryEntry.LoginURL, FormValue(ScriptLogin(QueryLogin())), FormValue(QueryPassword())), true);
 }
 
-void TfrmWB::TemplatePost()
+void QuerySession::TemplatePost()
 {
     const TIssaUrlInfo &e = QueryEntry;
     const QString login = FormValue(ScriptLogin(QueryLogin()));
@@ -40,7 +40,7 @@ void TfrmWB::TemplatePost()
         NavigateNoCache(e.LoginURL);
 }
 
-void TfrmWB::CustomOperatorQuery(const TCustomOperator &op, const QString &number, const QString &password)
+void QuerySession::CustomOperatorQuery(const TCustomOperator &op, const QString &number, const QString &password)
 {
     guarded("TfrmWB.CustomOperatorQuery", [&] {
         SetScriptsEnabled(true);
@@ -52,7 +52,8 @@ void TfrmWB::CustomOperatorQuery(const TCustomOperator &op, const QString &numbe
         if (op.UseGet) {
             QString address = op.URL;
             if (!op.QueryString.isEmpty())
-                address += (address.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?")) + op.QueryString;
+                address += (address.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?"))
+                           + op.QueryString;
             NavigateNoCache(fill(address), true);
         } else {
             const QString body = op.QueryString.isEmpty() ? QStringLiteral(" ") : op.QueryString;
@@ -61,7 +62,7 @@ void TfrmWB::CustomOperatorQuery(const TCustomOperator &op, const QString &numbe
     });
 }
 
-void TfrmWB::SubmitIssa()
+void QuerySession::SubmitIssa()
 {
     guarded("TfrmWB.SubmitIssa", [&] {
         Wait(300);
@@ -106,7 +107,7 @@ void TfrmWB::SubmitIssa()
     });
 }
 
-void TfrmWB::SubmitSMARTofficeLoginForm()
+void QuerySession::SubmitSMARTofficeLoginForm()
 {
     guarded("TfrmWB.SubmitSMARTofficeLoginForm", [&] {
         Wait(300);
@@ -116,7 +117,7 @@ void TfrmWB::SubmitSMARTofficeLoginForm()
     });
 }
 
-void TfrmWB::SubmitBashLoginForm()
+void QuerySession::SubmitBashLoginForm()
 {
     guarded("TfrmWB.SubmitBashLoginForm", [&] {
         Wait(300);
@@ -128,7 +129,7 @@ void TfrmWB::SubmitBashLoginForm()
     });
 }
 
-void TfrmWB::BeelineSubmitForm()
+void QuerySession::BeelineSubmitForm()
 {
     guarded("TfrmWB.BeelineSubmitForm", [&] {
         Wait(300);
@@ -141,7 +142,7 @@ void TfrmWB::BeelineSubmitForm()
     });
 }
 
-void TfrmWB::SubmitEcareLoginForm()
+void QuerySession::SubmitEcareLoginForm()
 {
     guarded("TfrmWB.SubmitEcareLoginForm", [&] {
         Wait(300);

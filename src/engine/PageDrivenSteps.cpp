@@ -2,10 +2,10 @@
 
 #include "accounts/OperatorHosts.h"
 #include "engine/EmbeddedBrowser.h"
-#include "engine/WBForm.h"
-#include "engine/WBText.h"
+#include "engine/QuerySession.h"
 #include "handoff/PageHandoff.h"
 #include "handoff/PageSteps.h"
+#include "query/QueryText.h"
 #include "util/SdmError.h"
 
 #include <QCoreApplication>
@@ -21,15 +21,15 @@ const QString kLightTimer = QStringLiteral("tmrMegafonLight");
 const QString kGoToCheckingTimer = QStringLiteral("tmrGoToChecking");
 constexpr int kLightIntervalMs = 1000;
 
-bool queryGoesOn(TfrmWB &wb)
+bool queryGoesOn(QuerySession &wb)
 {
     return !wb.StopRequested() && wb.TimeOutEnabled() && !wb.Context().flags->terminating
-        && !QCoreApplication::closingDown();
+           && !QCoreApplication::closingDown();
 }
 
 // An error of a timer's action ends where the program's global handler puts such errors: it
 // must not cross the timer's signal.
-void runTimerAction(TfrmWB &wb, const char *name, void (*action)(TfrmWB &))
+void runTimerAction(QuerySession &wb, const char *name, void (*action)(QuerySession &))
 {
     try {
         guarded(name, [&] { action(wb); });
@@ -42,7 +42,7 @@ void runTimerAction(TfrmWB &wb, const char *name, void (*action)(TfrmWB &))
 
 // The query window's timer of that name, created with the window on first use so that it
 // goes with the window.
-QTimer &formTimer(TfrmWB &wb, const QString &name, const char *routine, void (*action)(TfrmWB &))
+QTimer &formTimer(QuerySession &wb, const QString &name, const char *routine, void (*action)(QuerySession &))
 {
     if (QTimer *t = wb.findChild<QTimer *>(name, Qt::FindDirectChildrenOnly))
         return *t;
@@ -69,7 +69,7 @@ QString withCrLf(QString text)
 
 } // namespace
 
-void AppendMtsBelarusTariffs(TfrmWB &wb, ReceivedPage &p, const OperatorHosts &hosts)
+void AppendMtsBelarusTariffs(QuerySession &wb, ReceivedPage &p, const OperatorHosts &hosts)
 {
     QString body;
     {
@@ -86,7 +86,7 @@ void AppendMtsBelarusTariffs(TfrmWB &wb, ReceivedPage &p, const OperatorHosts &h
     p.workingHtml += body;
 }
 
-TDynamicBalance WaitForMtsDynamicBalance(TfrmWB &wb, ReceivedPage &p, const QString &password)
+TDynamicBalance WaitForMtsDynamicBalance(QuerySession &wb, ReceivedPage &p, const QString &password)
 {
     // The assistant draws its balance with page scripts. Here a caller's script runs even
     // with page scripts off (in a world of its own), so that is asked of the browser too.
@@ -118,14 +118,14 @@ TDynamicBalance WaitForMtsDynamicBalance(TfrmWB &wb, ReceivedPage &p, const QStr
     return TDynamicBalance::Shown;
 }
 
-void GoToMtsAccountStatus(TfrmWB &wb)
+void GoToMtsAccountStatus(QuerySession &wb)
 {
     const QString url = MtsAccountStatusUrl(wb.LastUrl);
     if (!url.isEmpty())
         wb.NavigateNoCache(url, false);
 }
 
-void GoToMtsServices(TfrmWB &wb)
+void GoToMtsServices(QuerySession &wb)
 {
     const QString url = MtsServicesUrl(wb.LastUrl, wb.UseProductView2);
     if (url.isEmpty())
@@ -134,7 +134,7 @@ void GoToMtsServices(TfrmWB &wb)
     wb.NavigateNoCache(url, false);
 }
 
-void StartLightStep(TfrmWB &wb, int step)
+void StartLightStep(QuerySession &wb, int step)
 {
     wb.LightStep = quint8(step);
     QTimer &t = formTimer(wb, kLightTimer, "TfrmWB.tmrMegafonLightTimer", MegafonLightTimer);
@@ -142,27 +142,20 @@ void StartLightStep(TfrmWB &wb, int step)
     t.start();
 }
 
-void MegafonLightTimer(TfrmWB &wb)
+void MegafonLightTimer(QuerySession &wb)
 {
     if (QTimer *t = wb.findChild<QTimer *>(kLightTimer, Qt::FindDirectChildrenOnly))
         t->stop();
     switch (wb.LightStep) {
-    case 15:
-        wb.Browser().ClickElement(QStringLiteral("menu_AUTH"));
-        break;
-    case 16:
-        wb.NavigateNoCache(QStringLiteral("javascript:void(jumpTo(\"_root/BAL\"))"));
-        break;
+    case 15: wb.Browser().ClickElement(QStringLiteral("menu_AUTH")); break;
+    case 16: wb.NavigateNoCache(QStringLiteral("javascript:void(jumpTo(\"_root/BAL\"))")); break;
     case 17:
         wb.Browser().SetElementValue(QStringLiteral("user_input_1"), wb.Host().UserPhone(wb.CurrentPhoneID));
         wb.Browser().SetElementValue(QStringLiteral("user_input_2"), wb.Host().Password(wb.CurrentPhoneID));
         wb.JS(QStringLiteral("jumpTo(\"_next\")"));
         break;
-    case 18:
-        wb.JS(QStringLiteral("jumpTo(\"_exit\")"));
-        break;
-    default:
-        break;
+    case 18: wb.JS(QStringLiteral("jumpTo(\"_exit\")")); break;
+    default: break;
     }
 }
 
@@ -176,27 +169,27 @@ QString GoToCheckingUrl(const QString &baseUrl, const QString &lastUrl, int rand
     return base + QStringLiteral("?r=") + QString::number(random);
 }
 
-void StartGoToChecking(TfrmWB &wb, const QString &address)
+void StartGoToChecking(QuerySession &wb, const QString &address)
 {
     QTimer &t = formTimer(wb, kGoToCheckingTimer, "TfrmWB.tmrGoToCheckingTimer", GoToCheckingTimer);
     t.setInterval(PleaseWaitIntervalMs(address));
     t.start();
 }
 
-void GoToCheckingTimer(TfrmWB &wb)
+void GoToCheckingTimer(QuerySession &wb)
 {
     if (QTimer *t = wb.findChild<QTimer *>(kGoToCheckingTimer, Qt::FindDirectChildrenOnly))
         t->stop();
     wb.NavigateNoCache(GoToCheckingUrl(wb.BaseUrl, wb.LastUrl, NoCacheRandom(10000)), true);
 }
 
-void BeelineExit(TfrmWB &wb)
+void BeelineExit(QuerySession &wb)
 {
     wb.Wait(300);
     wb.NavigateNoCache(wb.BaseUrl + QStringLiteral("?part=exit"), true);
 }
 
-void BeelineNewSession(TfrmWB &wb)
+void BeelineNewSession(QuerySession &wb)
 {
     static const QString chars = QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyz");
     QString id;
@@ -226,12 +219,10 @@ QString BeeSiteUrl(const OperatorHosts &hosts, const QString &lastUrl, const QSt
     return site + path;
 }
 
-void BeeCorpStep(TfrmWB &wb, int kind, const OperatorHosts &hosts)
+void BeeCorpStep(QuerySession &wb, int kind, const OperatorHosts &hosts)
 {
     switch (kind) {
-    case 73:
-        wb.SubmitEcareLoginForm();
-        break;
+    case 73: wb.SubmitEcareLoginForm(); break;
     case 74:
         wb.JS(QStringLiteral("doEcareLinkSubmit(\"/OnLoadSubscriberProfileFilterAction.do\","
                              "\"_navigation_thirdMenu=services.profileManagement.subscribers\",\"true\")"));
@@ -243,40 +234,44 @@ void BeeCorpStep(TfrmWB &wb, int kind, const OperatorHosts &hosts)
                     {ScriptLogin(wb.QueryLogin())});
         break;
     case 77:
-        wb.NavigateNoCache(BeeSiteUrl(hosts, wb.LastUrl, QStringLiteral("/vip/prepaid/refreshedPrepaidBalance.jsp")), true);
-        break;
-    case 79:
-        wb.NavigateNoCache(BeeSiteUrl(hosts, wb.LastUrl, QStringLiteral("/VIPLoadPrepaidCtnFinancialInfoAction.do")), true);
-        break;
-    case 80:
-        wb.NavigateNoCache(BeeSiteUrl(hosts, wb.LastUrl, QStringLiteral("/VIPLoadPrepaidCtnServiceManagementAction.do")),
+        wb.NavigateNoCache(BeeSiteUrl(hosts, wb.LastUrl, QStringLiteral("/vip/prepaid/refreshedPrepaidBalance.jsp")),
                            true);
         break;
+    case 79:
+        wb.NavigateNoCache(BeeSiteUrl(hosts, wb.LastUrl, QStringLiteral("/VIPLoadPrepaidCtnFinancialInfoAction.do")),
+                           true);
+        break;
+    case 80:
+        wb.NavigateNoCache(
+            BeeSiteUrl(hosts, wb.LastUrl, QStringLiteral("/VIPLoadPrepaidCtnServiceManagementAction.do")), true);
+        break;
     case 81:
-        wb.JS(QStringLiteral("doEcareLinkSubmit(\"navigateMenu.do\",\"_navigation_secondaryMenu=billing.payment\",\"true\")"));
+        wb.JS(QStringLiteral(
+            "doEcareLinkSubmit(\"navigateMenu.do\",\"_navigation_secondaryMenu=billing.payment\",\"true\")"));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-void BeeCorpLogout(TfrmWB &wb)
+void BeeCorpLogout(QuerySession &wb)
 {
     wb.JS(QStringLiteral("doEcareLinkSubmit( \"/logout.do\" , \"\" );"));
     wb.Wait(2000);
 }
 
-QString FetchBeeUnbilledCalls(TfrmWB &wb)
+QString FetchBeeUnbilledCalls(QuerySession &wb)
 {
     TStoreOnlyScope store(wb);
     wb.DocumentLoaded = false;
-    wb.JS(QStringLiteral("doEcareLinkSubmit(\"/loadUnbilledAction.do\",\"_navigation_secondaryMenu=billing.unbilledCalls\","
-                         "\"true\")"));
+    wb.JS(QStringLiteral(
+        "doEcareLinkSubmit(\"/loadUnbilledAction.do\",\"_navigation_secondaryMenu=billing.unbilledCalls\","
+        "\"true\")"));
     wb.WaitForDocument();
     if (wb.StopRequested() || !wb.TimeOutEnabled())
         return {};
     wb.DocumentLoaded = false;
-    wb.JS(QStringLiteral("submitForm(document.SubscriberFilterForm, \"unusedInclusive\",\"SubscriberFilterForm\",\"null\")"));
+    wb.JS(QStringLiteral(
+        "submitForm(document.SubscriberFilterForm, \"unusedInclusive\",\"SubscriberFilterForm\",\"null\")"));
     wb.WaitForDocument();
     if (wb.StopRequested() || !wb.TimeOutEnabled())
         return {};

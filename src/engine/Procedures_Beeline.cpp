@@ -2,9 +2,9 @@
 // web client.
 
 #include "accounts/OperatorHosts.h"
-#include "engine/ProcedureText.h"
 #include "engine/RequestIssa.h"
 #include "engine/ScriptedSteps.h"
+#include "query/ProcedureText.h"
 #include "util/SdmError.h"
 
 #include <QElapsedTimer>
@@ -25,11 +25,11 @@ struct TAbandoned
 
 // One GET of the web client, waiting with the event loop running. The query's stop and
 // time-out end it (TAbandoned); no answer within timeoutMs is an error.
-QString webGet(TfrmWB &wb, QNetworkAccessManager &nam, const QString &address, int timeoutMs)
+QString webGet(QuerySession &wb, QNetworkAccessManager &nam, const QString &address, int timeoutMs)
 {
     wb.LogWB(QStringLiteral("Делаем GET запрос (веб-клиент). URL: ") + address);
     QNetworkRequest request{QUrl(address)};
-    request.setHeader(QNetworkRequest::UserAgentHeader, TfrmWB::kUserAgent);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QuerySession::kUserAgent);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QPointer<QNetworkReply> reply = nam.get(request);
     QElapsedTimer clock;
@@ -61,14 +61,11 @@ QString webGet(TfrmWB &wb, QNetworkAccessManager &nam, const QString &address, i
     return DecodeAnswerBytes(data, type);
 }
 
-bool usable(Money amount)
-{
-    return amount != Money::fromRaw(qint64(kNoNumber) * 10000) && !amount.isZero();
-}
+bool usable(Money amount) { return amount != Money::fromRaw(qint64(kNoNumber) * 10000) && !amount.isZero(); }
 
 } // namespace
 
-void TRequestIssa::RequestBeeCorporative(TfrmWB &wb)
+void TRequestIssa::RequestBeeCorporative(QuerySession &wb)
 {
     guarded("TfrmWB.RequestBeeCorporative", [&] {
         TStoreOnlyScope scope(wb);
@@ -86,7 +83,8 @@ void TRequestIssa::RequestBeeCorporative(TfrmWB &wb)
         s.keep();
         if (!s.guard())
             return;
-        s.run(QStringLiteral("doEcareLinkSubmit(\"/loadUnbilledAction.do\",\"_navigation_secondaryMenu=billing.unbilledCalls\",\"true\")"));
+        s.run(QStringLiteral("doEcareLinkSubmit(\"/"
+                             "loadUnbilledAction.do\",\"_navigation_secondaryMenu=billing.unbilledCalls\",\"true\")"));
         s.keep();
         if (!s.guard())
             return;
@@ -94,11 +92,11 @@ void TRequestIssa::RequestBeeCorporative(TfrmWB &wb)
         s.keep();
         if (!s.guard())
             return;
-        s.handOff(wb.QueryEntry.ShortName);
+        s.handoff(wb.QueryEntry.ShortName);
     });
 }
 
-void TRequestIssa::RequestBeeNewLK_1(TfrmWB &wb)
+void TRequestIssa::RequestBeeNewLK_1(QuerySession &wb)
 {
     guarded("TfrmWB.RequestBeeNewLK_1", [&] {
         TSteps s(wb);
@@ -109,10 +107,10 @@ void TRequestIssa::RequestBeeNewLK_1(TfrmWB &wb)
         const QString login = FormValue(s.login());
         const int timeoutMs = m_ctx.webClientTimeoutMs;
         auto steps = [&] {
-            const QString auth = webGet(wb, nam,
-                                        api + QStringLiteral("/api/1.0/auth/auth?login=%1&password=%2")
-                                                  .arg(login, FormValue(s.password())),
-                                        timeoutMs);
+            const QString auth = webGet(
+                wb, nam,
+                api + QStringLiteral("/api/1.0/auth/auth?login=%1&password=%2").arg(login, FormValue(s.password())),
+                timeoutMs);
             const QString token = BeeToken(auth);
             if (token.isEmpty()) {
                 lines << QStringLiteral("Info not found. Please check login and password");
@@ -120,13 +118,15 @@ void TRequestIssa::RequestBeeNewLK_1(TfrmWB &wb)
             }
             const QString tokenValue = FormValue(token);
             Money amount = BeeBalance(webGet(
-                wb, nam, api + QStringLiteral("/api/1.0/info/prepaidBalance?ctn=%1&token=%2").arg(login, tokenValue), timeoutMs));
+                wb, nam, api + QStringLiteral("/api/1.0/info/prepaidBalance?ctn=%1&token=%2").arg(login, tokenValue),
+                timeoutMs));
             if (usable(amount)) {
                 lines << QStringLiteral("TarifType:PREPAID") << QStringLiteral("Balance:") + BeeAmountText(amount);
                 return;
             }
             amount = BeeBalance(webGet(
-                wb, nam, api + QStringLiteral("/api/1.0/info/postpaidBalance?ctn=%1&token=%2").arg(login, tokenValue), timeoutMs));
+                wb, nam, api + QStringLiteral("/api/1.0/info/postpaidBalance?ctn=%1&token=%2").arg(login, tokenValue),
+                timeoutMs));
             if (usable(amount))
                 lines << QStringLiteral("TarifType:POSTPAID") << QStringLiteral("Balance:") + BeeAmountText(amount);
             else
@@ -134,14 +134,14 @@ void TRequestIssa::RequestBeeNewLK_1(TfrmWB &wb)
         };
         // The lines as a list's text: every line ends with CR LF, which the parser's
         // expressions end their values at.
-        auto handOff = [&] {
+        auto handoff = [&] {
             s.log(QStringLiteral("Закончили запрос по БиЛайну"));
             QString text;
             for (const QString &line : qAsConst(lines))
                 text += line + QStringLiteral("\r\n");
             s.keep(text);
             s.log(QStringLiteral("Уходим на парсинг"));
-            s.handOff(QStringLiteral("BeeNew"));
+            s.handoff(QStringLiteral("BeeNew"));
         };
         try {
             steps();
@@ -150,10 +150,10 @@ void TRequestIssa::RequestBeeNewLK_1(TfrmWB &wb)
             return;
         } catch (...) {
             const QString message = currentExceptionMessage();
-            handOff();
+            handoff();
             throw SdmError(message);
         }
-        handOff();
+        handoff();
     });
 }
 

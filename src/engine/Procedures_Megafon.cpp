@@ -2,9 +2,9 @@
 // and the personal cabinet.
 
 #include "accounts/OperatorHosts.h"
-#include "engine/ProcedureText.h"
 #include "engine/RequestIssa.h"
 #include "engine/ScriptedSteps.h"
+#include "query/ProcedureText.h"
 #include "util/SdmError.h"
 
 #include <QUrl>
@@ -36,7 +36,7 @@ void postAndWait(TSteps &s, const QString &body, const QString &address)
 
 } // namespace
 
-void TRequestIssa::RequestMgfTrayGet(TfrmWB &wb, const char *name)
+void TRequestIssa::RequestMgfTrayGet(QuerySession &wb, const char *name)
 {
     const QByteArray where = QByteArray("TfrmWB.") + name;
     guarded(where.constData(), [&] {
@@ -45,11 +45,11 @@ void TRequestIssa::RequestMgfTrayGet(TfrmWB &wb, const char *name)
         s.open(wb.QueryEntry.LoginURL + QLatin1Char('?') + trayLogin(s), TSteps::Open::NoParam);
         if (!s.guard())
             return;
-        s.handOff(wb.LastUrl, wb.Browser().BodyOuterHtml(), wb.Browser().BodyInnerText());
+        s.handoff(wb.LastUrl, wb.Browser().BodyOuterHtml(), wb.Browser().BodyInnerText());
     });
 }
 
-void TRequestIssa::RequestMgfUral_XML(TfrmWB &wb)
+void TRequestIssa::RequestMgfUral_XML(QuerySession &wb)
 {
     guarded("TfrmWB.RequestMgfUral_XML", [&] {
         TStoreOnlyScope scope(wb);
@@ -57,11 +57,11 @@ void TRequestIssa::RequestMgfUral_XML(TfrmWB &wb)
         postAndWait(s, trayLogin(s), wb.QueryEntry.LoginURL);
         if (!s.guard())
             return;
-        s.handOff(wb.LastUrl, wb.Browser().BodyOuterHtml(), wb.Browser().BodyInnerText());
+        s.handoff(wb.LastUrl, wb.Browser().BodyOuterHtml(), wb.Browser().BodyInnerText());
     });
 }
 
-void TRequestIssa::RequestMgfVolga_XML(TfrmWB &wb, bool caucasus)
+void TRequestIssa::RequestMgfVolga_XML(QuerySession &wb, bool caucasus)
 {
     guarded(caucasus ? "TfrmWB.RequestMgfKV_XML" : "TfrmWB.RequestMgfVolga_XML", [&] {
         TStoreOnlyScope scope(wb);
@@ -72,27 +72,28 @@ void TRequestIssa::RequestMgfVolga_XML(TfrmWB &wb, bool caucasus)
         // A guide that did not answer within the time-out leaves nothing to parse.
         if (!s.guard())
             return;
-        s.handOff(caucasus ? QStringLiteral("MgfKV") : QStringLiteral("MgfVolgaXML"), wb.Browser().BodyOuterHtml(),
+        s.handoff(caucasus ? QStringLiteral("MgfKV") : QStringLiteral("MgfVolgaXML"), wb.Browser().BodyOuterHtml(),
                   wb.Browser().BodyInnerText());
     });
 }
 
-void TRequestIssa::RequestIFon2(TfrmWB &wb)
+void TRequestIssa::RequestIFon2(QuerySession &wb)
 {
     guarded("TfrmWB.RequestIFon2", [&] {
         TStoreOnlyScope scope(wb);
         TSteps s(wb);
-        postAndWait(s,
-                    fillBody(s, QStringLiteral("X_Username=<%PhoneNumber%>&X_Password=<%Password%>&CHANNEL=WYANDEX&LANG_ID=1"
-                                               "&P_RATE_PLAN_POS=1&P_PAYMENT_POS=2&P_ADD_SERV_POS=4&P_DISCOUNT_POS=3")),
-                    Host("HostMgfNWGuide") + QStringLiteral("/WIDGET_INFO/GET_INFO"));
+        postAndWait(
+            s,
+            fillBody(s, QStringLiteral("X_Username=<%PhoneNumber%>&X_Password=<%Password%>&CHANNEL=WYANDEX&LANG_ID=1"
+                                       "&P_RATE_PLAN_POS=1&P_PAYMENT_POS=2&P_ADD_SERV_POS=4&P_DISCOUNT_POS=3")),
+            Host("HostMgfNWGuide") + QStringLiteral("/WIDGET_INFO/GET_INFO"));
         if (!s.guard())
             return;
-        s.handOff(QStringLiteral("iFon2"), wb.LastHtml, wb.Browser().BodyInnerText());
+        s.handoff(QStringLiteral("iFon2"), wb.LastHtml, wb.Browser().BodyInnerText());
     });
 }
 
-void TRequestIssa::RequestMgfMoscow_XML(TfrmWB &wb)
+void TRequestIssa::RequestMgfMoscow_XML(QuerySession &wb)
 {
     guarded("TfrmWB.RequestMgfMoscow_XML", [&] {
         TStoreOnlyScope scope(wb);
@@ -101,11 +102,11 @@ void TRequestIssa::RequestMgfMoscow_XML(TfrmWB &wb)
                     Host("HostMgfMoscowGuide") + QStringLiteral("/MEGAFON_BALANCE/MGFSTF_GET_BALANCE"));
         if (!s.guard())
             return;
-        s.handOff(QStringLiteral("MgfM2"), wb.Browser().DocumentOuterHtml(), wb.Browser().DocumentInnerText());
+        s.handoff(QStringLiteral("MgfM2"), wb.Browser().DocumentOuterHtml(), wb.Browser().DocumentInnerText());
     });
 }
 
-void TRequestIssa::RequestMgfCommon(TfrmWB &wb, bool volga)
+void TRequestIssa::RequestMgfCommon(QuerySession &wb, bool volga)
 {
     guarded(volga ? "TfrmWB.RequestMgfVolga_Common" : "TfrmWB.RequestMgfUral_Common", [&] {
         TStoreOnlyScope scope(wb);
@@ -118,7 +119,8 @@ void TRequestIssa::RequestMgfCommon(TfrmWB &wb, bool volga)
             return;
         s.fill(QStringLiteral("document.all.LOGIN.value=\"%s\""), s.login());
         // These guides take the password in the login's script form.
-        s.fill(volga ? QStringLiteral("document.all.PASSWD.value=\"%s\"") : QStringLiteral("document.all.PASSWORD.value=\"%s\""),
+        s.fill(volga ? QStringLiteral("document.all.PASSWD.value=\"%s\"")
+                     : QStringLiteral("document.all.PASSWORD.value=\"%s\""),
                ScriptLogin(wb.QueryPassword()));
         if (volga) {
             s.run(QStringLiteral("document.getElementById(\"LOGIN_FORM\").elements[11].click()"));
@@ -145,11 +147,11 @@ void TRequestIssa::RequestMgfCommon(TfrmWB &wb, bool volga)
         }
         if (!s.guard())
             return;
-        s.handOff(wb.LastUrl, body, wb.Browser().BodyInnerText());
+        s.handoff(wb.LastUrl, body, wb.Browser().BodyInnerText());
     });
 }
 
-void TRequestIssa::RequestMgfDV_Common(TfrmWB &wb)
+void TRequestIssa::RequestMgfDV_Common(QuerySession &wb)
 {
     guarded("TfrmWB.RequestMgfDV_Common", [&] {
         const bool tableVisible = m_ctx.balanceTableVisible && m_ctx.balanceTableVisible();
@@ -161,7 +163,7 @@ void TRequestIssa::RequestMgfDV_Common(TfrmWB &wb)
     });
 }
 
-void TRequestIssa::RequestMgfMoscowAsGadjet(TfrmWB &wb)
+void TRequestIssa::RequestMgfMoscowAsGadjet(QuerySession &wb)
 {
     guarded("TfrmWB.RequestMgfMoscowAsGadjet", [&] {
         TStoreOnlyScope scope(wb);
@@ -190,11 +192,11 @@ void TRequestIssa::RequestMgfMoscowAsGadjet(TfrmWB &wb)
                 break;
             s.wait(5000);
         }
-        s.handOff(QStringLiteral("MgfAll"), page);
+        s.handoff(QStringLiteral("MgfAll"), page);
     });
 }
 
-void TRequestIssa::RequestMgfNewLK(TfrmWB &wb)
+void TRequestIssa::RequestMgfNewLK(QuerySession &wb)
 {
     guarded("TfrmWB.RequestMgfNewLK", [&] {
         TStoreOnlyScope scope(wb);
@@ -230,7 +232,8 @@ void TRequestIssa::RequestMgfNewLK(TfrmWB &wb)
                 s.fill(QStringLiteral("document.forms[0].getElementsByTagName(\"input\")[1].value=\"%s\";"), s.login());
                 // The password goes into a script string: escaped, so that quotes in it
                 // cannot end the string.
-                s.fill(QStringLiteral("document.forms[0].getElementsByTagName(\"input\")[2].value=\"%s\";"), s.password());
+                s.fill(QStringLiteral("document.forms[0].getElementsByTagName(\"input\")[2].value=\"%s\";"),
+                       s.password());
                 wb.JS(QStringLiteral("document.forms[0].submit();"));
                 wb.WaitForDocument();
                 s.wait(500);
@@ -256,9 +259,7 @@ void TRequestIssa::RequestMgfNewLK(TfrmWB &wb)
             s.log(QStringLiteral("SERVER_TIME: ") + QString::number(serverTime));
             wb.StopBrowser();
             const QString key = QString::fromLatin1(QUrl::toPercentEncoding(csrf));
-            auto api = [&](const char *path) {
-                return cabinet + QString::fromLatin1(path).arg(key).arg(serverTime);
-            };
+            auto api = [&](const char *path) { return cabinet + QString::fromLatin1(path).arg(key).arg(serverTime); };
             s.log(QStringLiteral("Загружаем JSON - баланс"));
             fetch(api("/api/lk/main/atourexpense?CSRF=%1&_=%2"), false);
             s.keep(wb.LastHtml);
@@ -285,7 +286,7 @@ void TRequestIssa::RequestMgfNewLK(TfrmWB &wb)
         if (wb.QueryDone)
             return;
         s.log(QStringLiteral("Уходим на парсинг"));
-        s.handOff(QStringLiteral("MgfLK"));
+        s.handoff(QStringLiteral("MgfLK"));
     });
 }
 

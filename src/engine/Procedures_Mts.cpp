@@ -1,11 +1,11 @@
 // MTS: the personal cabinet's log-in and log-out, the cabinet pages, the Internet assistant
 // and the traffic site.
 
+#include "accounts/OperatorCatalogue.h"
 #include "accounts/OperatorHosts.h"
-#include "accounts/UnicalNames.h"
-#include "engine/ProcedureText.h"
 #include "engine/RequestIssa.h"
 #include "engine/ScriptedSteps.h"
+#include "query/ProcedureText.h"
 #include "util/SdmError.h"
 
 namespace sdm {
@@ -16,14 +16,14 @@ const QString kMtsLogoutPath = QStringLiteral("/amserver/UI/Logout?ForceAuth=tru
 
 } // namespace
 
-bool TRequestIssa::MtsLKLogin(TfrmWB &wb)
+bool TRequestIssa::MtsLKLogin(QuerySession &wb)
 {
     return guarded("TfrmWB.MtsLKLogin", [&]() -> bool {
         TSteps s(wb);
         s.log(QStringLiteral("Авторизируемся в МТС: Личный кабинет"));
         s.log(QStringLiteral("Включаем JavaScript"));
         wb.SetScriptsEnabled(true);
-        wb.SetDocumentCompleteHandler(TfrmWB::CompleteHandler::Store);
+        wb.SetDocumentCompleteHandler(QuerySession::CompleteHandler::Store);
 
         s.log(QStringLiteral("Загружаем страницу авторизации"));
         // This address ends any earlier session and shows the log-in form.
@@ -72,7 +72,8 @@ bool TRequestIssa::MtsLKLogin(TfrmWB &wb)
 
         if (wb.LastHtml.contains(QStringLiteral("Мы заметили подозрительную активность"))) {
             s.log(QStringLiteral("Обнаружена капча. Выходим."));
-            wb.FailQuery(QString(), QStringLiteral("Сервер МТС просит ввести капчу. Автоматически это сделать невозможно!"));
+            wb.FailQuery(QString(),
+                         QStringLiteral("Сервер МТС просит ввести капчу. Автоматически это сделать невозможно!"));
             return false;
         }
         s.log(QStringLiteral("Закончили авторизацию в ЛК"));
@@ -80,16 +81,16 @@ bool TRequestIssa::MtsLKLogin(TfrmWB &wb)
     });
 }
 
-void TRequestIssa::MtsLKLogout(TfrmWB &wb)
+void TRequestIssa::MtsLKLogout(QuerySession &wb)
 {
     guarded("TfrmWB.MtsLKLogout", [&] {
         wb.LogWB(QStringLiteral("Выходим из ЛК МТС"));
         wb.NavigateNoCache(Host("HostMtsLogin") + kMtsLogoutPath, true);
-        wb.SetDocumentCompleteHandler(TfrmWB::CompleteHandler::Process);
+        wb.SetDocumentCompleteHandler(QuerySession::CompleteHandler::Process);
     });
 }
 
-void TRequestIssa::RequestMtsLK(TfrmWB &wb)
+void TRequestIssa::RequestMtsLK(QuerySession &wb)
 {
     guarded("TfrmWB.RequestMtsLK", [&] {
         TStoreOnlyScope scope(wb);
@@ -121,20 +122,20 @@ void TRequestIssa::RequestMtsLK(TfrmWB &wb)
         }
         abandon();
         s.log(QStringLiteral("Закончили запрос. Уходим на парсинг"));
-        s.handOff(QStringLiteral("MtsLK"));
+        s.handoff(QStringLiteral("MtsLK"));
     });
 }
 
-void TRequestIssa::RequestMtsIP(TfrmWB &wb, bool logIn)
+void TRequestIssa::RequestMtsIP(QuerySession &wb, bool logIn)
 {
     guarded("TfrmWB.RequestMtsIP", [&] {
         wb.SetScriptsEnabled(true);
         TStoreOnlyScope scope(wb);
         TSteps s(wb);
-        bool handOff = false;
+        bool handoff = false;
         auto finish = [&] {
-            if (handOff)
-                s.handOff(QStringLiteral("MtsIP"));
+            if (handoff)
+                s.handoff(QStringLiteral("MtsIP"));
         };
         try {
             if (logIn && !MtsLKLogin(wb)) {
@@ -146,7 +147,7 @@ void TRequestIssa::RequestMtsIP(TfrmWB &wb, bool logIn)
                 return;
             }
             if (m_ctx.mtsGetBalanceFromFirstPage) {
-                handOff = true;
+                handoff = true;
                 MtsLKLogout(wb);
                 finish();
                 return;
@@ -178,17 +179,18 @@ void TRequestIssa::RequestMtsIP(TfrmWB &wb, bool logIn)
             } else {
                 s.log(QStringLiteral("Адрес ИП не найден. Применяем дефолтовый: ") + base + QStringLiteral("."));
             }
-            const bool servicesDue = m_ctx.needServicesRefresh && m_ctx.needServicesRefresh(wb, ScriptLogin(wb.QueryLogin()));
+            const bool servicesDue
+                = m_ctx.needServicesRefresh && m_ctx.needServicesRefresh(wb, ScriptLogin(wb.QueryLogin()));
             if (servicesDue) {
                 s.log(QStringLiteral("Переходим на \"Подключенные услуги\""));
                 s.open(base + QStringLiteral("/product-2-view.aspx"));
                 s.keepDocument();
                 if (s.guard()) {
-                    handOff = true;
+                    handoff = true;
                     MtsLKLogout(wb);
                 }
             } else {
-                handOff = true;
+                handoff = true;
                 MtsLKLogout(wb);
             }
         } catch (...) {
@@ -205,7 +207,7 @@ void TRequestIssa::RequestMtsIP(TfrmWB &wb, bool logIn)
     });
 }
 
-void TRequestIssa::RequestMtsLkAndIp(TfrmWB &wb)
+void TRequestIssa::RequestMtsLkAndIp(QuerySession &wb)
 {
     guarded("TfrmWB.RequestMtsLkAndIp", [&] {
         TSteps s(wb);

@@ -2,14 +2,14 @@
 // Velcom, Motiv, Skylink, Skype and Tele2.
 
 #include "accounts/OperatorHosts.h"
-#include "engine/ProcedureText.h"
 #include "engine/RequestIssa.h"
 #include "engine/ScriptedSteps.h"
+#include "query/ProcedureText.h"
 #include "util/SdmError.h"
 
 namespace sdm {
 
-void TRequestIssa::RequestLANBilling(TfrmWB &wb)
+void TRequestIssa::RequestLANBilling(QuerySession &wb)
 {
     guarded("TfrmWB.RequestLANBilling", [&] {
         TStoreOnlyScope scope(wb);
@@ -28,11 +28,11 @@ void TRequestIssa::RequestLANBilling(TfrmWB &wb)
         if (!s.guard())
             return;
         s.keep(DropTwoCharsPerLine(wb.Browser().BodyInnerText()));
-        s.handOff(QStringLiteral("LanB"));
+        s.handoff(QStringLiteral("LanB"));
     });
 }
 
-void TRequestIssa::RequestTMobile(TfrmWB &wb)
+void TRequestIssa::RequestTMobile(QuerySession &wb)
 {
     guarded("TfrmWB.RequestTMobile", [&] {
         TStoreOnlyScope scope(wb);
@@ -52,11 +52,11 @@ void TRequestIssa::RequestTMobile(TfrmWB &wb)
             return;
         const QString body = wb.Browser().BodyOuterHtml();
         s.keep(body);
-        s.handOff(wb.QueryEntry.LoginURL, body);
+        s.handoff(wb.QueryEntry.LoginURL, body);
     });
 }
 
-void TRequestIssa::RequestKyivstar(TfrmWB &wb)
+void TRequestIssa::RequestKyivstar(QuerySession &wb)
 {
     guarded("TfrmWB.RequestKyivstar", [&] {
         TStoreOnlyScope scope(wb);
@@ -74,11 +74,11 @@ void TRequestIssa::RequestKyivstar(TfrmWB &wb)
         s.open(SiteUpToMark(wb.QueryEntry.LoginURL, m_ctx.catalogue->hosts().value(QStringLiteral("SiteKyivstar")))
                + QStringLiteral("/tbmb/logout/perform.do"));
         s.keep();
-        s.handOff(QStringLiteral("kyivstar"));
+        s.handoff(QStringLiteral("kyivstar"));
     });
 }
 
-void TRequestIssa::RequestUTEL(TfrmWB &wb)
+void TRequestIssa::RequestUTEL(QuerySession &wb)
 {
     guarded("TfrmWB.RequestUTEL", [&] {
         TStoreOnlyScope scope(wb);
@@ -108,11 +108,11 @@ void TRequestIssa::RequestUTEL(TfrmWB &wb)
         else
             s.open(m_ctx.catalogue->hosts().value(QStringLiteral("SiteUtel")) + QStringLiteral("?a=logout"));
         s.keep();
-        s.handOff(QStringLiteral("UTEL"));
+        s.handoff(QStringLiteral("UTEL"));
     });
 }
 
-void TRequestIssa::RequestVelcom(TfrmWB &wb)
+void TRequestIssa::RequestVelcom(QuerySession &wb)
 {
     guarded("TfrmWB.RequestVelcom", [&] {
         TStoreOnlyScope scope(wb);
@@ -139,11 +139,11 @@ void TRequestIssa::RequestVelcom(TfrmWB &wb)
             return;
         s.run(QStringLiteral("javascript:jumpTo(\"_exit\")"));
         s.keep();
-        s.handOff(QStringLiteral("Velcom"));
+        s.handoff(QStringLiteral("Velcom"));
     });
 }
 
-void TRequestIssa::RequestMotiv(TfrmWB &wb)
+void TRequestIssa::RequestMotiv(QuerySession &wb)
 {
     guarded("TfrmWB.RequestMotiv", [&] {
         TStoreOnlyScope scope(wb);
@@ -161,14 +161,14 @@ void TRequestIssa::RequestMotiv(TfrmWB &wb)
         s.keep();
         if (!s.guard())
             return;
-        s.handOff(wb.LastUrl, wb.Browser().BodyOuterHtml(), wb.Browser().BodyInnerText());
+        s.handoff(wb.LastUrl, wb.Browser().BodyOuterHtml(), wb.Browser().BodyInnerText());
         s.open(SiteUpToMark(wb.QueryEntry.LoginURL, m_ctx.catalogue->hosts().value(QStringLiteral("SiteMotiv")))
                    + QStringLiteral("/logout/"),
                TSteps::Open::NoParam);
     });
 }
 
-void TRequestIssa::SkyPoint2(TfrmWB &wb)
+void TRequestIssa::SkyPoint2(QuerySession &wb)
 {
     guarded("TfrmWB.SkyPoint2", [&] {
         TStoreOnlyScope scope(wb);
@@ -186,11 +186,11 @@ void TRequestIssa::SkyPoint2(TfrmWB &wb)
             return;
         s.open(site + QStringLiteral("/abandon.aspx"));
         s.keep();
-        s.handOff(QStringLiteral("SkyP2"));
+        s.handoff(QStringLiteral("SkyP2"));
     });
 }
 
-void TRequestIssa::SkyPoint3(TfrmWB &wb)
+void TRequestIssa::SkyPoint3(QuerySession &wb)
 {
     guarded("TfrmWB.SkyPoint3", [&] {
         TStoreOnlyScope scope(wb);
@@ -206,14 +206,14 @@ void TRequestIssa::SkyPoint3(TfrmWB &wb)
         s.keep();
         if (!s.guard())
             return;
-        s.handOff(QStringLiteral("SkyP3"));
+        s.handoff(QStringLiteral("SkyP3"));
     });
 }
 
 // The cabinet's newer log-in form in front of the same pages SkyPoint3 reads: the kept
 // pages go to that parser (tag "SkyP3"), rather than under the entry's own code, which no
 // parser takes.
-void TRequestIssa::RequestSkylinkLK(TfrmWB &wb)
+void TRequestIssa::RequestSkylinkLK(QuerySession &wb)
 {
     guarded("TfrmWB.RequestSkylinkLK", [&] {
         TStoreOnlyScope scope(wb);
@@ -224,7 +224,8 @@ void TRequestIssa::RequestSkylinkLK(TfrmWB &wb)
             return;
         s.wait(1000);
         s.fill(QStringLiteral("document.getElementById(\"context-help-modal-phone-control\").value=\"%s\""), s.login());
-        s.fill(QStringLiteral("document.getElementById(\"context-help-modal-password-control\").value=\"%s\""), s.password());
+        s.fill(QStringLiteral("document.getElementById(\"context-help-modal-password-control\").value=\"%s\""),
+               s.password());
         s.run(QStringLiteral("document.getElementsByTagName(\"input\")[21].click()"));
         if (!s.guard())
             return;
@@ -232,11 +233,11 @@ void TRequestIssa::RequestSkylinkLK(TfrmWB &wb)
         s.keepBody();
         if (!s.guard())
             return;
-        s.handOff(QStringLiteral("SkyP3"));
+        s.handoff(QStringLiteral("SkyP3"));
     });
 }
 
-void TRequestIssa::RequestSKYPE(TfrmWB &wb)
+void TRequestIssa::RequestSKYPE(QuerySession &wb)
 {
     guarded("TfrmWB.RequestSKYPE", [&] {
         TStoreOnlyScope scope(wb);
@@ -266,11 +267,11 @@ void TRequestIssa::RequestSKYPE(TfrmWB &wb)
         s.keep();
         if (!s.guard())
             return;
-        s.handOff(QStringLiteral("SKYPE"));
+        s.handoff(QStringLiteral("SKYPE"));
     });
 }
 
-void TRequestIssa::RequestTele2(TfrmWB &wb)
+void TRequestIssa::RequestTele2(QuerySession &wb)
 {
     guarded("TfrmWB.RequestTele2", [&] {
         TStoreOnlyScope scope(wb);
@@ -331,7 +332,7 @@ void TRequestIssa::RequestTele2(TfrmWB &wb)
         s.log(QStringLiteral("Выходим"));
         s.open(cabinet + QStringLiteral("/sso/logout"));
         s.log(QStringLiteral("Уходим на парсинг"));
-        s.handOff(QStringLiteral("Tele2"));
+        s.handoff(QStringLiteral("Tele2"));
     });
 }
 

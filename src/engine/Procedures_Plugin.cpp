@@ -1,9 +1,9 @@
 // Plug-in operators: an external library called through its export "IssaPlugin", and
 // JavaScript plug-ins.
 
-#include "engine/IssaPluginCall.h"
 #include "engine/RequestIssa.h"
 #include "engine/ScriptedSteps.h"
+#include "query/IssaPluginCall.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
 
@@ -22,7 +22,7 @@ const QString kNoParentWindow = QStringLiteral("00000000");
 enum class TRunnerOutcome { Answered, NotLoaded, Failed, Abandoned };
 
 // Runs the library call in the helper program. *detail tells why it failed.
-TRunnerOutcome runInHelper(TfrmWB &wb, const QString &runner, const QString &library, const QByteArray &request,
+TRunnerOutcome runInHelper(QuerySession &wb, const QString &runner, const QString &library, const QByteArray &request,
                            QByteArray *answer, QString *detail)
 {
     QProcess process;
@@ -54,9 +54,8 @@ TRunnerOutcome runInHelper(TfrmWB &wb, const QString &runner, const QString &lib
         *detail = err;
         return TRunnerOutcome::NotLoaded;
     }
-    *detail = process.exitStatus() == QProcess::CrashExit
-                  ? QStringLiteral("плагин завершился аварийно")
-                  : QStringLiteral("код завершения %1").arg(process.exitCode());
+    *detail = process.exitStatus() == QProcess::CrashExit ? QStringLiteral("плагин завершился аварийно")
+                                                          : QStringLiteral("код завершения %1").arg(process.exitCode());
     if (!err.isEmpty())
         *detail += QStringLiteral(": ") + err;
     return TRunnerOutcome::Failed;
@@ -75,7 +74,8 @@ QString DefaultPluginRunner()
     return QFileInfo(path).isExecutable() ? path : QString();
 }
 
-void TRequestIssa::RequestIssaPluginDLL(TfrmWB &wb, const QString &path, const QString &login, const QString &password)
+void TRequestIssa::RequestIssaPluginDLL(QuerySession &wb, const QString &path, const QString &login,
+                                        const QString &password)
 {
     guarded("TfrmWB.RequestIssaPluginDLL", [&] {
         TSteps s(wb);
@@ -106,11 +106,11 @@ void TRequestIssa::RequestIssaPluginDLL(TfrmWB &wb, const QString &path, const Q
                 failed(currentExceptionMessage());
             }
         }
-        s.handOff(QStringLiteral("IssaPlugin"), answer);
+        s.handoff(QStringLiteral("IssaPlugin"), answer);
     });
 }
 
-void TRequestIssa::RequestIssaPluginJS(TfrmWB &wb, const QString &path)
+void TRequestIssa::RequestIssaPluginJS(QuerySession &wb, const QString &path)
 {
     guarded("TfrmWB.RequestIssaPluginJS", [&] {
         if (!m_ctx.runJsPlugin) {

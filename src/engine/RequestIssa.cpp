@@ -1,8 +1,8 @@
 #include "engine/RequestIssa.h"
 
+#include "accounts/OperatorCatalogue.h"
 #include "accounts/OperatorHosts.h"
-#include "accounts/UnicalNames.h"
-#include "engine/WBText.h"
+#include "query/QueryText.h"
 #include "util/SdmError.h"
 
 namespace sdm {
@@ -26,7 +26,7 @@ QString TRequestIssa::PluginFile(const QString &pluginPath) const
     return ResolvePluginPath(pluginPath, m_ctx.pluginDir);
 }
 
-void TRequestIssa::StartRequest(TfrmWB &wb)
+void TRequestIssa::StartRequest(QuerySession &wb)
 {
     const TRequestChoice choice = ChooseRequest(wb.QueryEntry, *m_ctx.catalogue);
     wb.LogWB(QStringLiteral("Способ запроса: %1 (строка %2)").arg(RequestKindName(choice.kind)).arg(choice.row));
@@ -35,7 +35,7 @@ void TRequestIssa::StartRequest(TfrmWB &wb)
     Run(wb, choice);
 }
 
-void TRequestIssa::Run(TfrmWB &wb, const TRequestChoice &choice)
+void TRequestIssa::Run(QuerySession &wb, const TRequestChoice &choice)
 {
     using K = TRequestKind;
     const TIssaUrlInfo &e = wb.QueryEntry;

@@ -4,8 +4,8 @@
 // the storing handler installed, keep every page in the account's Pages and hand the
 // collected pages to the page hand-off under a tag that selects the parser.
 
-#include "engine/RequestChoice.h"
-#include "engine/WBForm.h"
+#include "engine/QuerySession.h"
+#include "query/RequestChoice.h"
 
 #include <QString>
 #include <functional>
@@ -19,11 +19,11 @@ struct TProcedureContext
 {
     // Built-in entries (filled) and the operator hosts; required.
     const TOperatorCatalogue *catalogue = nullptr;
-    bool mtsGetBalanceFromFirstPage = false;        // cbMTSGetBalanceFromFirstPage
+    bool mtsGetBalanceFromFirstPage = false;         // cbMTSGetBalanceFromFirstPage
     bool showCaptchaOnlyIfInfoWindowVisible = false; // Captcha/ShowCaptchaOnlyIfInfoWindowVisible
-    std::function<bool()> balanceTableVisible;      // null: not visible
+    std::function<bool()> balanceTableVisible;       // null: not visible
     // NeedServicesRefresh of a login (the page hand-off's rule); null: never due.
-    std::function<bool(TfrmWB &wb, const QString &login)> needServicesRefresh;
+    std::function<bool(QuerySession &wb, const QString &login)> needServicesRefresh;
     // AddUrl of account n (its cabinet address); null: none.
     std::function<QString(int n)> addUrl;
     // Folder of plug-in files given without a drive or root.
@@ -33,7 +33,7 @@ struct TProcedureContext
     // called inside the program.
     QString pluginRunner;
     // Runs a JavaScript plug-in (path resolved); null: the program has no runtime for them.
-    std::function<void(TfrmWB &wb, const QString &path)> runJsPlugin;
+    std::function<void(QuerySession &wb, const QString &path)> runJsPlugin;
     // Upper bound of one request of the Beeline cabinet interface (the query's time-out
     // and stop end it earlier).
     int webClientTimeoutMs = 60000;
@@ -48,50 +48,50 @@ public:
     explicit TRequestIssa(TProcedureContext ctx);
 
     // Chooses and runs the request of the query's entry.
-    void StartRequest(TfrmWB &wb) override;
+    void StartRequest(QuerySession &wb) override;
 
     TProcedureContext &Context() { return m_ctx; }
 
     // The procedures. Each re-raises an error as "TfrmWB.<name> -- > " + message and leaves
     // WBDocumentComplete installed on every way out.
-    void RequestLANBilling(TfrmWB &wb);
-    void RequestTMobile(TfrmWB &wb);
-    void RequestKyivstar(TfrmWB &wb);
-    void RequestUTEL(TfrmWB &wb);
-    void RequestVelcom(TfrmWB &wb);
-    void RequestMgfTrayGet(TfrmWB &wb, const char *name); // DV, Centr, Sib, SZ _XML
-    void RequestMgfUral_XML(TfrmWB &wb);
-    void RequestMgfVolga_XML(TfrmWB &wb, bool caucasus); // and RequestMgfKV_XML
-    void RequestIFon2(TfrmWB &wb);
-    void RequestMgfMoscow_XML(TfrmWB &wb);
-    void RequestMgfCommon(TfrmWB &wb, bool volga); // RequestMgfVolga_Common, RequestMgfUral_Common
-    void RequestMgfDV_Common(TfrmWB &wb);
-    void RequestMgfMoscowAsGadjet(TfrmWB &wb);
-    void RequestMgfNewLK(TfrmWB &wb);
-    void RequestMotiv(TfrmWB &wb);
-    void SkyPoint2(TfrmWB &wb);
-    void SkyPoint3(TfrmWB &wb);
-    void RequestSkylinkLK(TfrmWB &wb);
-    void RequestBeeCorporative(TfrmWB &wb);
-    void RequestSKYPE(TfrmWB &wb);
-    void RequestTele2(TfrmWB &wb);
+    void RequestLANBilling(QuerySession &wb);
+    void RequestTMobile(QuerySession &wb);
+    void RequestKyivstar(QuerySession &wb);
+    void RequestUTEL(QuerySession &wb);
+    void RequestVelcom(QuerySession &wb);
+    void RequestMgfTrayGet(QuerySession &wb, const char *name); // DV, Centr, Sib, SZ _XML
+    void RequestMgfUral_XML(QuerySession &wb);
+    void RequestMgfVolga_XML(QuerySession &wb, bool caucasus); // and RequestMgfKV_XML
+    void RequestIFon2(QuerySession &wb);
+    void RequestMgfMoscow_XML(QuerySession &wb);
+    void RequestMgfCommon(QuerySession &wb, bool volga); // RequestMgfVolga_Common, RequestMgfUral_Common
+    void RequestMgfDV_Common(QuerySession &wb);
+    void RequestMgfMoscowAsGadjet(QuerySession &wb);
+    void RequestMgfNewLK(QuerySession &wb);
+    void RequestMotiv(QuerySession &wb);
+    void SkyPoint2(QuerySession &wb);
+    void SkyPoint3(QuerySession &wb);
+    void RequestSkylinkLK(QuerySession &wb);
+    void RequestBeeCorporative(QuerySession &wb);
+    void RequestSKYPE(QuerySession &wb);
+    void RequestTele2(QuerySession &wb);
 
-    bool MtsLKLogin(TfrmWB &wb);
-    void MtsLKLogout(TfrmWB &wb);
-    void RequestMtsLK(TfrmWB &wb);
-    void RequestMtsIP(TfrmWB &wb, bool logIn);
-    void RequestMtsLkAndIp(TfrmWB &wb);
+    bool MtsLKLogin(QuerySession &wb);
+    void MtsLKLogout(QuerySession &wb);
+    void RequestMtsLK(QuerySession &wb);
+    void RequestMtsIP(QuerySession &wb, bool logIn);
+    void RequestMtsLkAndIp(QuerySession &wb);
 
-    void RequestBeeNewLK_1(TfrmWB &wb);
-    void RequestIssaPluginDLL(TfrmWB &wb, const QString &path, const QString &login, const QString &password);
-    void RequestIssaPluginJS(TfrmWB &wb, const QString &path);
+    void RequestBeeNewLK_1(QuerySession &wb);
+    void RequestIssaPluginDLL(QuerySession &wb, const QString &path, const QString &login, const QString &password);
+    void RequestIssaPluginJS(QuerySession &wb, const QString &path);
 
     // The plug-in file of the entry: as written when it names a drive or the root, else in
     // the plug-in folder.
     QString PluginFile(const QString &pluginPath) const;
 
 private:
-    void Run(TfrmWB &wb, const TRequestChoice &choice);
+    void Run(QuerySession &wb, const TRequestChoice &choice);
     QString Host(const char *name) const;
 
     TProcedureContext m_ctx;

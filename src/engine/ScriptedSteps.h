@@ -4,8 +4,8 @@
 // Pages, test whether the query may go on, and hand the pages over.
 
 #include "engine/EmbeddedBrowser.h"
-#include "engine/WBForm.h"
-#include "engine/WBText.h"
+#include "engine/QuerySession.h"
+#include "query/QueryText.h"
 #include "util/Wait.h"
 
 #include <QCoreApplication>
@@ -16,12 +16,12 @@ class TSteps
 {
 public:
     enum class Open {
-        NoCache,    // NavigateNoCache with the cache-defeating parameter
-        NoParam,    // NavigateNoCache without it
-        Plain,      // the plain form of NavigateNoCache
+        NoCache, // NavigateNoCache with the cache-defeating parameter
+        NoParam, // NavigateNoCache without it
+        Plain,   // the plain form of NavigateNoCache
     };
 
-    explicit TSteps(TfrmWB &wb) : wb(wb) {}
+    explicit TSteps(QuerySession &wb) : wb(wb) {}
 
     void open(const QString &address, Open mode = Open::NoCache)
     {
@@ -57,7 +57,7 @@ public:
                && !QCoreApplication::closingDown();
     }
 
-    void handOff(const QString &tag, const QString &html = QString(), const QString &text = QString())
+    void handoff(const QString &tag, const QString &html = QString(), const QString &text = QString())
     {
         wb.ProcessReceiveDocument(html, text, tag);
     }
@@ -68,7 +68,7 @@ public:
     QString login() const { return ScriptLogin(wb.QueryLogin()); }
     QString password() const { return ScriptText(wb.QueryPassword()); }
 
-    TfrmWB &wb;
+    QuerySession &wb;
 };
 
 } // namespace sdm

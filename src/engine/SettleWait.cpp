@@ -83,9 +83,8 @@ int WaitSettled(EmbeddedBrowser &browser, int upperMs, const TSettleRule &rule, 
         Wait(upperMs, flags);
         return int(t.elapsed());
     }
-    auto ended = [&] {
-        return (flags && (flags->stopRequested || flags->terminating)) || QCoreApplication::closingDown();
-    };
+    auto ended
+        = [&] { return (flags && (flags->stopRequested || flags->terminating)) || QCoreApplication::closingDown(); };
     // The empty start page has no scripts to wait for.
     if (!browser.IsLoading() && browser.Url() == QStringLiteral("about:blank"))
         return int(t.elapsed());

@@ -1,6 +1,6 @@
 #include "handoff/DebugPages.h"
 
-#include "accounts/UnicalNames.h"
+#include "accounts/OperatorCatalogue.h"
 #include "handoff/SecretMask.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
@@ -10,10 +10,7 @@
 
 namespace sdm {
 
-bool DebugFlagExists(const QString &workDir)
-{
-    return QFileInfo::exists(DebugFlagPath(workDir));
-}
+bool DebugFlagExists(const QString &workDir) { return QFileInfo::exists(DebugFlagPath(workDir)); }
 
 QString HtmlLogFileName(const QDateTime &now)
 {
@@ -37,7 +34,8 @@ void SaveDebugPages(const QString &dataDir, const QString &html, const QStringLi
         writeTextFileAtomic(dir.filePath(QStringLiteral("AllPages.html")),
                             MaskPassword(pages.join(QStringLiteral("\r\n")), password));
         for (int i = 0; i < pages.size(); ++i)
-            writeTextFileAtomic(dir.filePath(QStringLiteral("Page_%1.html").arg(i + 1)), MaskPassword(pages.at(i), password));
+            writeTextFileAtomic(dir.filePath(QStringLiteral("Page_%1.html").arg(i + 1)),
+                                MaskPassword(pages.at(i), password));
     });
 }
 

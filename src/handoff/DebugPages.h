@@ -8,7 +8,7 @@
 
 namespace sdm {
 
-// The developer switch: the debug flag file exists (UnicalNames' DebugFlagPath).
+// The developer switch: the debug flag file exists (the catalogue's DebugFlagPath).
 bool DebugFlagExists(const QString &workDir);
 
 // Name of a time-stamped page file: "yy-mm-dd_hh-nn-ss-zzz.html".

@@ -1,6 +1,6 @@
 #include "handoff/FinishDocument.h"
 
-#include "history/StoreMDB.h"
+#include "history/HistoryStore.h"
 #include "util/DateTime.h"
 #include "util/SdmError.h"
 #include "util/TextConv.h"
@@ -14,16 +14,11 @@ Money CorrectedBalance(Money balance, const TExSetupPhone &ex)
     if (!ex.MultDiv || ex.mdConstant == 0)
         return balance;
     switch (ex.mdOperation) {
-    case 0:
-        return balance / ex.mdConstant;
-    case 1:
-        return balance * ex.mdConstant;
-    case 2:
-        return balance + Money::fromDouble(ex.mdConstant);
-    case 3:
-        return balance - Money::fromDouble(ex.mdConstant);
-    default:
-        return balance;
+    case 0: return balance / ex.mdConstant;
+    case 1: return balance * ex.mdConstant;
+    case 2: return balance + Money::fromDouble(ex.mdConstant);
+    case 3: return balance - Money::fromDouble(ex.mdConstant);
+    default: return balance;
     }
 }
 

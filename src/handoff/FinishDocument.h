@@ -11,19 +11,19 @@
 namespace sdm {
 
 class Clock;
-class TmdbStore;
+class HistoryStore;
 
 struct FinishContext
 {
-    int phoneId = 0;      // position N
-    QString userPhone;    // UserPhone(N)
-    QString alias;        // Alias(N)
-    TExSetupPhone exSetup; // MultDiv, mdOperation, mdConstant, IgnoreZerroIsError
-    bool nullIsError = true; // cbNullIsError
+    int phoneId = 0;              // position N
+    QString userPhone;            // UserPhone(N)
+    QString alias;                // Alias(N)
+    TExSetupPhone exSetup;        // MultDiv, mdOperation, mdConstant, IgnoreZerroIsError
+    bool nullIsError = true;      // cbNullIsError
     const Clock *clock = nullptr; // the system clock when null
     // The history store; null while history is off, and then nothing is computed or stored.
-    TmdbStore *history = nullptr;
-    int averagePeriodDays = 30; // the account's averaging period
+    HistoryStore *history = nullptr;
+    int averagePeriodDays = 30;               // the account's averaging period
     std::function<void(const QString &)> log; // LogWB
     std::function<void()> queryDone;          // QueryDone := true
     std::function<void()> refreshTable;       // the balance table window

@@ -8,10 +8,7 @@
 
 namespace sdm {
 
-bool ServicesWanted(int cbUslugiOn)
-{
-    return cbUslugiOn == 1 || cbUslugiOn == 2;
-}
+bool ServicesWanted(int cbUslugiOn) { return cbUslugiOn == 1 || cbUslugiOn == 2; }
 
 bool NeedServicesRefresh(const QString &login, int cbUslugiOn, const UslugiOnStore &store, const QDateTime &now,
                          QString *problem)
@@ -24,7 +21,8 @@ bool NeedServicesRefresh(const QString &login, int cbUslugiOn, const UslugiOnSto
         if (t.isValid())
             last = toOleDate(t);
         else if (!store.lastRequestText(login).isEmpty() && problem)
-            *problem = QStringLiteral("UslugiOn.ini: LastRequest/%1: нет даты в \"%2\"").arg(login, store.lastRequestText(login));
+            *problem = QStringLiteral("UslugiOn.ini: LastRequest/%1: нет даты в \"%2\"")
+                           .arg(login, store.lastRequestText(login));
     } catch (const SdmError &e) {
         if (problem)
             *problem = QStringLiteral("UslugiOn.ini: LastRequest/%1: %2").arg(login, e.message());
@@ -37,9 +35,10 @@ bool NeedServicesRefresh(const QString &login, int cbUslugiOn, const UslugiOnSto
 void KeepServicesAfterParse(TIssa &record, const TIssa &before, const QString &lastUrl, const QString &login,
                             UslugiOnStore &store, const QDateTime &now)
 {
-    const bool servicesPage = lastUrl.contains(QStringLiteral("product-view.aspx"), Qt::CaseInsensitive)
-        || lastUrl.contains(QStringLiteral("product-2-view.aspx"), Qt::CaseInsensitive)
-        || lastUrl.contains(QStringLiteral("VIPLoadPrepaidCtnServiceManagementAction.do"), Qt::CaseSensitive);
+    const bool servicesPage
+        = lastUrl.contains(QStringLiteral("product-view.aspx"), Qt::CaseInsensitive)
+          || lastUrl.contains(QStringLiteral("product-2-view.aspx"), Qt::CaseInsensitive)
+          || lastUrl.contains(QStringLiteral("VIPLoadPrepaidCtnServiceManagementAction.do"), Qt::CaseSensitive);
     if (servicesPage) {
         store.storeServices(login, record.UslugiOnText, now);
         record.UslugiOnText.clear();

@@ -9,8 +9,8 @@
 namespace sdm {
 
 const QString kPermanentErrorPage = QStringLiteral("PermanentError");
-const QString kTooManyPagesMessage = QStringLiteral(
-    "Загружено слишком много страниц (>15). Возможно, Интернет-сервис некорректно работает!");
+const QString kTooManyPagesMessage
+    = QStringLiteral("Загружено слишком много страниц (>15). Возможно, Интернет-сервис некорректно работает!");
 
 HandoffSettings HandoffSettings::fromOptions(const TOptions &options, const TMiscOptions &misc)
 {
@@ -62,8 +62,7 @@ void DecideKind(ReceivedPage &p, TIssa &record, const HandoffSettings &settings,
         if (!due())
             p.kind = PageKind::BeePrepaidServices;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -95,9 +94,10 @@ void PrepareAndKeepPage(ReceivedPage &p, TIssa &record, const HandoffSettings &s
     if (IsPreformattedKind(p.kind))
         p.page = QStringLiteral("<pre>\r\n") + HtmlEscape(p.workingHtml) + QStringLiteral("\r\n</pre>");
     if (settings.saveUrlAndCookies) {
-        p.page += QStringLiteral("\r\n\r\n<!-- URL: ") + MaskPassword(info.lastUrl, info.password) + QStringLiteral(" -->");
+        p.page += QStringLiteral("\r\n\r\n<!-- URL: ") + MaskPassword(info.lastUrl, info.password)
+                  + QStringLiteral(" -->");
         p.page += QStringLiteral("\r\n\r\n<!-- Cookies: ") + MaskPassword(info.lastCookies, info.password)
-            + QStringLiteral(" -->");
+                  + QStringLiteral(" -->");
     }
 
     // 7. Keep it; the collected Skylink documents and the program's own log-in page are not.

@@ -87,7 +87,8 @@ void PrepareAndKeepPage(ReceivedPage &p, TIssa &record, const HandoffSettings &s
 // Keeps a page text in Pages: nothing for a page with an empty body ("<body></body>", any
 // letter case); otherwise the text, "\n\r\n\r" and "<!-- " + the address + " -->", the
 // password masked in the address. Returns whether an entry was added.
-bool AddLoadedPage(QStringList &pages, const QString &page, const QString &lastUrl, const QString &password = QString());
+bool AddLoadedPage(QStringList &pages, const QString &page, const QString &lastUrl,
+                   const QString &password = QString());
 
 // The 16th kept entry ends the query: kind 88 with the page-limit text, RequestState 3.
 bool ApplyPageLimit(ReceivedPage &p, TIssa &record);

@@ -9,7 +9,7 @@ namespace sdm {
 
 namespace {
 
-template<size_t N>
+template <size_t N>
 bool inList(const int (&list)[N], int kind)
 {
     return std::find(std::begin(list), std::end(list), kind) != std::end(list);
@@ -38,35 +38,22 @@ bool IsCompletionKind(int kind)
     return inList(single, kind);
 }
 
-bool IsErrorKind(int kind)
-{
-    return kind >= PageKind::InternalServerError && kind <= PageKind::UserBlocked;
-}
+bool IsErrorKind(int kind) { return kind >= PageKind::InternalServerError && kind <= PageKind::UserBlocked; }
 
 ErrorKindOutcome ErrorKindResult(int kind, const QString &pendingError)
 {
     switch (kind) {
-    case 84:
-        return {QStringLiteral("Internal Server Error"), RequestFailedPassing};
-    case 85:
-        return {QStringLiteral("система временно недоступна"), RequestFailedPassing};
-    case 86:
-        return {QStringLiteral("Неопознанная ошибка. Просмотрите загруженные страницы."), RequestFailedPassing};
-    case 87:
-        return {QStringLiteral("Ошибка аутентификации"), RequestFailedUser};
-    case 88:
-        return {pendingError, RequestFailedUser};
+    case 84: return {QStringLiteral("Internal Server Error"), RequestFailedPassing};
+    case 85: return {QStringLiteral("система временно недоступна"), RequestFailedPassing};
+    case 86: return {QStringLiteral("Неопознанная ошибка. Просмотрите загруженные страницы."), RequestFailedPassing};
+    case 87: return {QStringLiteral("Ошибка аутентификации"), RequestFailedUser};
+    case 88: return {pendingError, RequestFailedUser};
     case 89:
-    case 90:
-        return {QStringLiteral("Время сеанса истекло"), RequestFailedPassing};
-    case 91:
-        return {QStringLiteral("Ошибка в XML ответе."), RequestFailedPassing};
-    case 92:
-        return {QStringLiteral("Пароль неверен!"), RequestFailedUser};
-    case 93:
-        return {QStringLiteral("Пользователь заблокирован!"), RequestFailedUser};
-    default:
-        throw SdmError(QStringLiteral("Вид страницы %1 не является видом ошибки").arg(kind));
+    case 90: return {QStringLiteral("Время сеанса истекло"), RequestFailedPassing};
+    case 91: return {QStringLiteral("Ошибка в XML ответе."), RequestFailedPassing};
+    case 92: return {QStringLiteral("Пароль неверен!"), RequestFailedUser};
+    case 93: return {QStringLiteral("Пользователь заблокирован!"), RequestFailedUser};
+    default: throw SdmError(QStringLiteral("Вид страницы %1 не является видом ошибки").arg(kind));
     }
 }
 

@@ -5,12 +5,12 @@
 
 namespace sdm {
 
-const QString kScriptingOffMessage = QStringLiteral(
-    "В настройках браузера Internet Explorer выключена поддержка JavaScript (Активные сценарии)!\r\n"
-    "Сервис->Свойства обозревателя->Безопасность->Другой->Сценарии->Активные сценарии");
-const QString kAssistantUnavailableMessage = QStringLiteral(
-    "Интернет помощник недоступен!\r\nВозможно, в браузере Internet Explorer выключена\r\n"
-    "поддержка JavaScript (Активные сценарии)!");
+const QString kScriptingOffMessage
+    = QStringLiteral("В настройках браузера Internet Explorer выключена поддержка JavaScript (Активные сценарии)!\r\n"
+                     "Сервис->Свойства обозревателя->Безопасность->Другой->Сценарии->Активные сценарии");
+const QString kAssistantUnavailableMessage
+    = QStringLiteral("Интернет помощник недоступен!\r\nВозможно, в браузере Internet Explorer выключена\r\n"
+                     "поддержка JavaScript (Активные сценарии)!");
 
 namespace {
 
@@ -27,7 +27,7 @@ QString replaceFile(const QString &address, const QString &file, const QString &
 bool WantsMtsBelarusTariffs(int kind, const QString &address, bool byBlockStatus, const OperatorHosts &hosts)
 {
     return kind == PageKind::MtsAssistant && byBlockStatus
-        && address == hosts.value(QStringLiteral("SiteMtsBy")) + QStringLiteral("/account-status.aspx");
+           && address == hosts.value(QStringLiteral("SiteMtsBy")) + QStringLiteral("/account-status.aspx");
 }
 
 QString MtsBelarusTariffsUrl(const OperatorHosts &hosts)
@@ -38,13 +38,13 @@ QString MtsBelarusTariffsUrl(const OperatorHosts &hosts)
 bool NeedsMtsDynamicBalance(int kind, const QString &html)
 {
     return kind == PageKind::MtsAssistant && html.contains(QStringLiteral("ctl00_placer_btnBillingStatus"))
-        && !html.contains(QStringLiteral("Баланс"));
+           && !html.contains(QStringLiteral("Баланс"));
 }
 
 bool HasMtsBalanceText(const QString &html)
 {
     return html.contains(QStringLiteral("Баланс")) || html.contains(QStringLiteral("Актуальный баланс"))
-        || html.contains(QStringLiteral("Кредитный баланс"));
+           || html.contains(QStringLiteral("Кредитный баланс"));
 }
 
 QString MtsAccountStatusUrl(const QString &lastUrl)
@@ -58,9 +58,6 @@ QString MtsServicesUrl(const QString &lastUrl, bool useProductView2)
                        useProductView2 ? QStringLiteral("product-2-view.aspx") : QStringLiteral("product-view.aspx"));
 }
 
-int PleaseWaitIntervalMs(const QString &address)
-{
-    return address.contains(QStringLiteral("127.0.0.1")) ? 500 : 10000;
-}
+int PleaseWaitIntervalMs(const QString &address) { return address.contains(QStringLiteral("127.0.0.1")) ? 500 : 10000; }
 
 } // namespace sdm

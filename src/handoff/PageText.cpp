@@ -7,9 +7,9 @@
 
 namespace sdm {
 
-const QString kXmlViewerHeader = QStringLiteral(
-    "This XML file does not appear to have any style information associated with it. "
-    "The document tree is shown below.");
+const QString kXmlViewerHeader
+    = QStringLiteral("This XML file does not appear to have any style information associated with it. "
+                     "The document tree is shown below.");
 
 namespace {
 
@@ -139,20 +139,11 @@ QString HtmlEscape(const QString &text)
     out.reserve(text.size() + text.size() / 8);
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'"':
-            out += QStringLiteral("&quot;");
-            break;
-        case u'&':
-            out += QStringLiteral("&amp;");
-            break;
-        case u'<':
-            out += QStringLiteral("&lt;");
-            break;
-        case u'>':
-            out += QStringLiteral("&gt;");
-            break;
-        default:
-            out += c;
+        case u'"': out += QStringLiteral("&quot;"); break;
+        case u'&': out += QStringLiteral("&amp;"); break;
+        case u'<': out += QStringLiteral("&lt;"); break;
+        case u'>': out += QStringLiteral("&gt;"); break;
+        default: out += c;
         }
     }
     return out;

@@ -38,19 +38,24 @@ Forms formsOf(const QString &ch)
         switch (ch.at(0).unicode()) {
         case '\\':
         case '"':
-        case '\'':
-            forms.append({QStringLiteral("\\") + ch, false});
-            break;
-        case ' ':
-            add("+");
-            break;
-        default:
-            break;
+        case '\'': forms.append({QStringLiteral("\\") + ch, false}); break;
+        case ' ': add("+"); break;
+        default: break;
         }
         switch (ch.at(0).unicode()) {
-        case '&': add("&amp;"); add("&#38;"); break;
-        case '"': add("&quot;"); add("&#34;"); break;
-        case '\'': add("&#39;"); add("&#x27;", true); add("&apos;"); break;
+        case '&':
+            add("&amp;");
+            add("&#38;");
+            break;
+        case '"':
+            add("&quot;");
+            add("&#34;");
+            break;
+        case '\'':
+            add("&#39;");
+            add("&#x27;", true);
+            add("&apos;");
+            break;
         case '<': add("&lt;"); break;
         case '>': add("&gt;"); break;
         default: break;
@@ -71,7 +76,9 @@ QVector<Forms> passwordForms(const QString &password)
 {
     QVector<Forms> out;
     for (int i = 0; i < password.size(); ++i) {
-        const int n = password.at(i).isHighSurrogate() && i + 1 < password.size() && password.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const int n = password.at(i).isHighSurrogate() && i + 1 < password.size() && password.at(i + 1).isLowSurrogate()
+                          ? 2
+                          : 1;
         out.append(formsOf(password.mid(i, n)));
         i += n - 1;
     }

@@ -1,7 +1,7 @@
 #include "handoff/WhatKindOfFile.h"
 
+#include "accounts/OperatorCatalogue.h"
 #include "accounts/OperatorHosts.h"
-#include "accounts/UnicalNames.h"
 #include "handoff/PageKinds.h"
 #include "handoff/PageText.h"
 #include "parsers/BalanceParser_Common.h"
@@ -35,16 +35,12 @@ bool hasCase(const QString &text, const QString &needle)
     return !needle.isEmpty() && text.contains(needle, Qt::CaseSensitive);
 }
 
-bool isNoCase(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool isNoCase(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 class Rules
 {
 public:
-    Rules(const QString &html, const QString &address, const KindContext &ctx)
-        : html(html), address(address), ctx(ctx)
+    Rules(const QString &html, const QString &address, const KindContext &ctx) : html(html), address(address), ctx(ctx)
     {
     }
 
@@ -104,10 +100,11 @@ private:
             return BeeNewLK;
         // The longer tags come before the tags they contain ("MgfM2", "MgfLK" before "MgfM").
         static const std::pair<const char16_t *, int> tags[] = {
-            {u"Tele2", Tele2}, {u"UTEL", Utel},      {u"Velcom", Velcom},
-            {u"SkyP2", SkyP2}, {u"MgfAll", MegafonAll}, {u"MgfM2", MegafonMoscowBalance},
-            {u"MgfLK", MegafonLK}, {u"MgfM", MegafonMoscowTray}, {u"MgfKV", MegafonKV},
-            {u"SkyP3", SkyP3},
+            {u"Tele2", Tele2},       {u"UTEL", Utel},
+            {u"Velcom", Velcom},     {u"SkyP2", SkyP2},
+            {u"MgfAll", MegafonAll}, {u"MgfM2", MegafonMoscowBalance},
+            {u"MgfLK", MegafonLK},   {u"MgfM", MegafonMoscowTray},
+            {u"MgfKV", MegafonKV},   {u"SkyP3", SkyP3},
         };
         for (const auto &[tag, kind] : tags)
             if (has(address, QString::fromUtf16(tag)))
@@ -141,7 +138,8 @@ private:
         }
         if (has(html, QStringLiteral("BALANCE_REC")))
             return SkylinkXml;
-        if (has(address, QStringLiteral("mobifon/userdata/personal")) || has(address, QStringLiteral("mobifon/personal")))
+        if (has(address, QStringLiteral("mobifon/userdata/personal"))
+            || has(address, QStringLiteral("mobifon/personal")))
             return hasCase(html, QStringLiteral("go2Page()")) ? MegafonGo2Page : MegafonCentrSSever;
         if (has(html, QStringLiteral("name=balance")) && has(address, QStringLiteral("WWW/ACCOUNT_INFO")))
             return MegafonSib;
@@ -191,9 +189,11 @@ private:
             return BeeOldAccount;
         if (has(html, QStringLiteral("Pirelux")))
             return Sonet;
-        if ((!mark("SiteAstraGsm").isEmpty() && isNoCase(address, mark("SiteAstraGsm"))) || addressHasMark("SiteSmartsIvanovo"))
+        if ((!mark("SiteAstraGsm").isEmpty() && isNoCase(address, mark("SiteAstraGsm")))
+            || addressHasMark("SiteSmartsIvanovo"))
             return SmartsOfficeLogin;
-        if (hasAny(html, {u"mobnum", u"phoneNumberEdit", u"ctl00$phContent$tbPhoneNumber", u"ctl00$MainContent$tbPhoneNumber"}))
+        if (hasAny(html, {u"mobnum", u"phoneNumberEdit", u"ctl00$phContent$tbPhoneNumber",
+                          u"ctl00$MainContent$tbPhoneNumber"}))
             return IssaLoginForm;
         if (has(address, QStringLiteral("welcome.aspx"))) {
             if (hasCase(ctx.lastHtml, QStringLiteral("product-2-view.aspx")))
@@ -265,8 +265,8 @@ private:
         if (hasCase(html, QStringLiteral("<!--[Tarif]-->")))
             return LightTarif;
         if (hasCase(html, QStringLiteral("<!--[LIGHT_ERROR]-->"))) {
-            pending(GetStringParam(html, QStringLiteral("<!--[LIGHT_ERROR]-->"), QStringLiteral("<!--[/LIGHT_ERROR]-->"),
-                                   QString()));
+            pending(GetStringParam(html, QStringLiteral("<!--[LIGHT_ERROR]-->"),
+                                   QStringLiteral("<!--[/LIGHT_ERROR]-->"), QString()));
             return PendingErrorKind;
         }
         return None;
@@ -279,7 +279,8 @@ private:
         int &kind = result.kind;
         if (has(html, QStringLiteral("Internal Server Error")))
             kind = InternalServerError;
-        else if (hasAny(html, {u"Информация недоступна", u"омощник временно недоступен", u"Произошла неустранимая ошибка"}))
+        else if (hasAny(html,
+                        {u"Информация недоступна", u"омощник временно недоступен", u"Произошла неустранимая ошибка"}))
             kind = ServiceUnavailable;
         else if (hasAny(html, {u"too many connections,please try later", u"Server is too busy", u"технический сбой",
                                u"pagerror.gif"}))
@@ -290,7 +291,8 @@ private:
         else if (hasAny(html, {u"Данная услуга для Вас не доступна", u"Неправильный логин", u"Error 401"}))
             kind = AuthenticationError;
         else if (has(html, QStringLiteral("<!--[error]-->"))) {
-            pending(GetStringParam(html, QStringLiteral("<!--[error]-->"), QStringLiteral("<!--[/error]-->"), QString()));
+            pending(
+                GetStringParam(html, QStringLiteral("<!--[error]-->"), QStringLiteral("<!--[/error]-->"), QString()));
             kind = PendingErrorKind;
         } else if (has(html, QStringLiteral("введён не 7-мизначный номер")))
             kind = AuthenticationError;

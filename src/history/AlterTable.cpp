@@ -23,10 +23,13 @@ AddColumnsResult AddNewColumns(const HistoryConnection &connection, const QStrin
             const QSqlRecord rec = q.record();
             for (int i = 0; i < rec.count(); ++i) {
                 const QString field = rec.fieldName(i);
-                missing.erase(std::remove_if(missing.begin(), missing.end(), [&](const QString &e) {
-                                  return e.section(QLatin1Char('='), 0, 0).trimmed().compare(field, Qt::CaseInsensitive) == 0;
-                              }),
-                              missing.end());
+                missing.erase(
+                    std::remove_if(
+                        missing.begin(), missing.end(),
+                        [&](const QString &e) {
+                            return e.section(QLatin1Char('='), 0, 0).trimmed().compare(field, Qt::CaseInsensitive) == 0;
+                        }),
+                    missing.end());
             }
         }
         AddColumnsResult result;
@@ -38,12 +41,15 @@ AddColumnsResult AddNewColumns(const HistoryConnection &connection, const QStrin
             const QString name = e.section(QLatin1Char('='), 0, 0).trimmed();
             if (!isPlainIdentifier(name))
                 throw SdmError(QStringLiteral("Недопустимое имя столбца: ") + name);
-            defs << name + QLatin1Char(' ') + sqlTypeForUpgrade(connection.dialect().engine(), e.section(QLatin1Char('='), 1));
+            defs << name + QLatin1Char(' ')
+                        + sqlTypeForUpgrade(connection.dialect().engine(), e.section(QLatin1Char('='), 1));
             result.added << name;
         }
         SqlTransaction tx(db);
         if (connection.dialect().engine() == HistoryEngine::PostgreSQL) {
-            execSql(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, defs.join(QStringLiteral(", ADD COLUMN "))));
+            execSql(
+                db,
+                QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, defs.join(QStringLiteral(", ADD COLUMN "))));
             result.statements = 1;
         } else {
             for (const QString &def : defs) {

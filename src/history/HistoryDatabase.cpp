@@ -135,8 +135,8 @@ HistoryConfig parsePairs(const QString &text, const QString &workDir)
         } else if (key == QLatin1String("database") || key == QLatin1String("dbname")
                    || key == QLatin1String("initial catalog") || key == QLatin1String("data source"))
             c.database = value;
-        else if (key == QLatin1String("user") || key == QLatin1String("user id")
-                 || key == QLatin1String("uid") || key == QLatin1String("username"))
+        else if (key == QLatin1String("user") || key == QLatin1String("user id") || key == QLatin1String("uid")
+                 || key == QLatin1String("username"))
             c.user = value;
         else if (key == QLatin1String("password") || key == QLatin1String("pwd"))
             c.password = value;
@@ -147,9 +147,9 @@ HistoryConfig parsePairs(const QString &text, const QString &workDir)
                     throw SdmError(QStringLiteral("Недопустимый параметр подключения: ") + opt);
                 addOption(c, opt.left(eq).trimmed(), opt.mid(eq + 1).trimmed());
             }
-        } else if (key == QLatin1String("sslmode") || key == QLatin1String("sslrootcert") || key == QLatin1String("sslcert")
-                   || key == QLatin1String("sslkey") || key == QLatin1String("connect_timeout")
-                   || key == QLatin1String("application_name")) {
+        } else if (key == QLatin1String("sslmode") || key == QLatin1String("sslrootcert")
+                   || key == QLatin1String("sslcert") || key == QLatin1String("sslkey")
+                   || key == QLatin1String("connect_timeout") || key == QLatin1String("application_name")) {
             addOption(c, key, value);
         } else if (key == QLatin1String("persist security info"))
             continue;
@@ -216,8 +216,7 @@ QString cPathToHistoryBase(const QString &workDir, const HistoryHooks &hooks)
     return dir.filePath(QLatin1String(kHistoryDbFile));
 }
 
-HistoryConnection::HistoryConnection(const HistoryConfig &config)
-    : m_config(config), m_dialect(config.engine)
+HistoryConnection::HistoryConnection(const HistoryConfig &config) : m_config(config), m_dialect(config.engine)
 {
     static QAtomicInt counter;
     m_name = QStringLiteral("saldomir_history_%1").arg(counter.fetchAndAddRelaxed(1));

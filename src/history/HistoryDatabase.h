@@ -10,9 +10,9 @@
 
 namespace sdm {
 
-extern const char *const kHistoryDbFile;   // "BalanceHistory.db", the embedded store
-extern const char *const kHistoryMdbFile;  // "BalanceHistory.mdb", imported once when present
-extern const char *const kOldHistoryFile;  // "Vantorel.mdb", taken over as BalanceHistory.mdb
+extern const char *const kHistoryDbFile;  // "BalanceHistory.db", the embedded store
+extern const char *const kHistoryMdbFile; // "BalanceHistory.mdb", imported once when present
+extern const char *const kOldHistoryFile; // "Vantorel.mdb", taken over as BalanceHistory.mdb
 
 struct HistoryConfig
 {

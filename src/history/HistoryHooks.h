@@ -14,9 +14,21 @@ struct HistoryHooks
     std::function<void(const QString &)> appendError;
     std::function<void(const QString &)> warn;
 
-    void logLine(const QString &text) const { if (log) log(text); }
-    void errorLine(const QString &text) const { if (appendError) appendError(text); }
-    void warnUser(const QString &text) const { if (warn) warn(text); }
+    void logLine(const QString &text) const
+    {
+        if (log)
+            log(text);
+    }
+    void errorLine(const QString &text) const
+    {
+        if (appendError)
+            appendError(text);
+    }
+    void warnUser(const QString &text) const
+    {
+        if (warn)
+            warn(text);
+    }
 };
 
 } // namespace sdm

@@ -89,16 +89,11 @@ QString createdType(HistoryEngine engine, const HistoryColumn &c)
     switch (c.kind) {
     case K::Counter:
         return pg ? QStringLiteral("SERIAL PRIMARY KEY") : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-    case K::DateTime:
-        return pg ? QStringLiteral("TIMESTAMP") : QStringLiteral("REAL");
-    case K::Text:
-        return QStringLiteral("VARCHAR(%1)").arg(c.width);
-    case K::Double:
-        return pg ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL");
-    case K::Integer:
-        return QStringLiteral("INTEGER");
-    case K::SmallInt:
-        return QStringLiteral("SMALLINT");
+    case K::DateTime: return pg ? QStringLiteral("TIMESTAMP") : QStringLiteral("REAL");
+    case K::Text: return QStringLiteral("VARCHAR(%1)").arg(c.width);
+    case K::Double: return pg ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL");
+    case K::Integer: return QStringLiteral("INTEGER");
+    case K::SmallInt: return QStringLiteral("SMALLINT");
     }
     return {};
 }
@@ -119,16 +114,11 @@ double HistoryColumn::numberFrom(const TIssa &issa) const
 QVariant HistoryColumn::storedValue(const TIssa &issa) const
 {
     switch (kind) {
-    case ColumnKind::Text:
-        return (issa.*text).left(width);
-    case ColumnKind::SmallInt:
-        return qBound(-32768, issa.*integer, 32767);
-    case ColumnKind::Integer:
-        return issa.*integer;
-    case ColumnKind::Double:
-        return numberFrom(issa);
-    default:
-        return {};
+    case ColumnKind::Text: return (issa.*text).left(width);
+    case ColumnKind::SmallInt: return qBound(-32768, issa.*integer, 32767);
+    case ColumnKind::Integer: return issa.*integer;
+    case ColumnKind::Double: return numberFrom(issa);
+    default: return {};
     }
 }
 

@@ -18,11 +18,11 @@ enum class ColumnKind { Counter, DateTime, Text, Double, Integer, SmallInt };
 struct HistoryColumn
 {
     const char *name;
-    const char *upgradeType;     // type text of the schema upgrade, e.g. "char(50)"
-    bool inTemplate;             // created with the table (else added by the upgrade)
-    ColumnKind kind;             // as the column is created (template type where it has one)
-    int width;                   // text width in characters as created; 0 for other kinds
-    bool trimOnLoad;             // texts: trimmed when loaded into the record
+    const char *upgradeType; // type text of the schema upgrade, e.g. "char(50)"
+    bool inTemplate;         // created with the table (else added by the upgrade)
+    ColumnKind kind;         // as the column is created (template type where it has one)
+    int width;               // text width in characters as created; 0 for other kinds
+    bool trimOnLoad;         // texts: trimmed when loaded into the record
     // The record field of the same name; at most one is set (none for NN and QueryDateTime).
     QString TIssa::*text;
     Money TIssa::*money;

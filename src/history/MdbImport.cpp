@@ -23,8 +23,8 @@ QList<QStringList> parseCsv(const QString &text)
     QList<QStringList> records;
     QStringList record;
     QString field;
-    bool quoted = false;   // inside quotes
-    bool any = false;      // the current record has content
+    bool quoted = false; // inside quotes
+    bool any = false;    // the current record has content
     const int n = text.size();
     for (int i = 0; i < n; ++i) {
         const QChar ch = text.at(i);
@@ -106,16 +106,18 @@ MdbRows MdbCsvToRows(const QByteArray &csv)
         std::vector<const HistoryColumn *> cols;
         for (const QString &h : header)
             cols.push_back(findHistoryColumn(h.trimmed()));
-        if (std::find_if(cols.begin(), cols.end(), [](const HistoryColumn *c) {
-                return c && c->kind == ColumnKind::DateTime;
-            }) == cols.end())
+        if (std::find_if(cols.begin(), cols.end(),
+                         [](const HistoryColumn *c) { return c && c->kind == ColumnKind::DateTime; })
+            == cols.end())
             throw SdmError(QStringLiteral("В выгрузке истории нет столбца QueryDateTime"));
 
         for (int r = 1; r < records.size(); ++r) {
             const QStringList &rec = records.at(r);
             if (rec.size() != header.size())
                 throw SdmError(QStringLiteral("Строка %1 выгрузки истории: %2 полей вместо %3")
-                                   .arg(r + 1).arg(rec.size()).arg(header.size()));
+                                   .arg(r + 1)
+                                   .arg(rec.size())
+                                   .arg(header.size()));
             HistoryRow row;
             bool dated = false;
             bool numberOk = false;
@@ -125,16 +127,12 @@ MdbRows MdbCsvToRows(const QByteArray &csv)
                     continue;
                 const QString &v = rec.at(i);
                 switch (c->kind) {
-                case ColumnKind::Counter:
-                    row.NN = strToInt64(v, &numberOk);
-                    break;
+                case ColumnKind::Counter: row.NN = strToInt64(v, &numberOk); break;
                 case ColumnKind::DateTime:
                     row.QueryDateTime = parseDate(v);
                     dated = row.QueryDateTime >= 0;
                     break;
-                case ColumnKind::Text:
-                    row.values.*c->text = v;
-                    break;
+                case ColumnKind::Text: row.values.*c->text = v; break;
                 default:
                     if (c->money)
                         row.values.*c->money = Money::fromDouble(strToFloatDef(v, 0));
@@ -165,7 +163,8 @@ bool ImportHistoryRows(const HistoryConnection &connection, const MdbRows &rows,
         execSql(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Source VARCHAR(255), Fingerprint VARCHAR(64), "
                                    "RowsImported INTEGER, ImportedAt VARCHAR(32))")
                         .arg(QLatin1String(kImportsTable)));
-        QSqlQuery seen = prepareSql(db, QStringLiteral("SELECT 1 FROM %1 WHERE Fingerprint = ?").arg(QLatin1String(kImportsTable)));
+        QSqlQuery seen = prepareSql(
+            db, QStringLiteral("SELECT 1 FROM %1 WHERE Fingerprint = ?").arg(QLatin1String(kImportsTable)));
         execPrepared(seen, {QString::fromLatin1(fingerprint)});
         if (seen.next())
             return false;
@@ -186,7 +185,8 @@ bool ImportHistoryRows(const HistoryConnection &connection, const MdbRows &rows,
         for (const HistoryRow &row : rows.rows) {
             values.clear();
             for (const HistoryColumn *c : cols)
-                values << (c->kind == ColumnKind::DateTime ? dialect.dateValue(row.QueryDateTime) : c->storedValue(row.values));
+                values << (c->kind == ColumnKind::DateTime ? dialect.dateValue(row.QueryDateTime)
+                                                           : c->storedValue(row.values));
             execPrepared(ins, values);
         }
         QSqlQuery mark = prepareSql(db, QStringLiteral("INSERT INTO %1 (Source, Fingerprint, RowsImported, ImportedAt) "
@@ -222,7 +222,8 @@ int ImportMdbHistoryOnce(const HistoryConnection &connection, const QString &wor
         p.setProcessEnvironment(env);
         p.start(program, mdbExportOptions() << path << QLatin1String(kHistoryTable));
         if (!p.waitForStarted())
-            throw SdmError(QStringLiteral("не удалось запустить %1 (пакет mdbtools): %2").arg(program, p.errorString()));
+            throw SdmError(
+                QStringLiteral("не удалось запустить %1 (пакет mdbtools): %2").arg(program, p.errorString()));
         QByteArray out;
         while (p.state() != QProcess::NotRunning) {
             p.waitForReadyRead(1000);

@@ -3,7 +3,7 @@
 // read with mdbtools' mdb-export.
 
 #include "history/HistoryDatabase.h"
-#include "history/StoreMDB.h"
+#include "history/HistoryStore.h"
 
 #include <QByteArray>
 #include <vector>

@@ -13,8 +13,16 @@ double CalcRealAverageRuns(const std::vector<HistoryPoint> &rows, std::size_t fr
         double a, va, b, vb;
         double s = 0, t = 0;
         int n = 0;
-        void close() { s += va - vb; t += b - a; }
-        void restart(const HistoryPoint &p) { a = b = p.date; va = vb = p.value; }
+        void close()
+        {
+            s += va - vb;
+            t += b - a;
+        }
+        void restart(const HistoryPoint &p)
+        {
+            a = b = p.date;
+            va = vb = p.value;
+        }
     };
     const HistoryPoint &first = rows[from];
     Track tr[2];

@@ -8,7 +8,7 @@ namespace sdm {
 
 struct HistoryPoint
 {
-    double date;  // days since 1899-12-30
+    double date; // days since 1899-12-30
     double value;
 };
 

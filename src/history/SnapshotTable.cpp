@@ -2,18 +2,18 @@
 
 #include "accounts/DisplayFormat.h"
 #include "util/DateTime.h"
-#include "util/Version.h"
 #include "util/SdmError.h"
+#include "util/Version.h"
 
 namespace sdm {
 namespace {
 
 const char *const kColumns[] = {
-    "NN", "Indication", "LicSchet", "Alias", "PhoneDescr", "UserName", "PhoneNum", "TarifPlan", "BlockStatus",
-    "Balance", "Currenc", "ObPlat", "Average", "RealAverage", "BalDelta", "BalDeltaQuery", "NoChangeDays",
-    "TurnOff", "CalcTurnOff", "Recomend", "BalExpired", "SMS", "Min", "MinDelta", "MinDeltaQuery", "MinAverage",
-    "SpendMin", "MinSonet", "MinLocal", "Internet", "AnyString", "LastQueryTime", "USDRate", "AlarmBalance",
-    "AlarmTurnOff",
+    "NN",        "Indication",    "LicSchet",     "Alias",         "PhoneDescr",  "UserName",     "PhoneNum",
+    "TarifPlan", "BlockStatus",   "Balance",      "Currenc",       "ObPlat",      "Average",      "RealAverage",
+    "BalDelta",  "BalDeltaQuery", "NoChangeDays", "TurnOff",       "CalcTurnOff", "Recomend",     "BalExpired",
+    "SMS",       "Min",           "MinDelta",     "MinDeltaQuery", "MinAverage",  "SpendMin",     "MinSonet",
+    "MinLocal",  "Internet",      "AnyString",    "LastQueryTime", "USDRate",     "AlarmBalance", "AlarmTurnOff",
 };
 
 QString f4(double v) { return v == 0 ? QString() : QString::number(v, 'f', 4); }
@@ -87,7 +87,8 @@ QString snapshotDateTime(double oleDate)
 QStringList snapshotPreamble(const QString &programName, const QString &pluginName, const QDateTime &now)
 {
     QStringList lines;
-    lines << QStringLiteral("ProgramName: ") + programName + QLatin1Char('\t') + QLatin1String(kProgramVersion) + QStringLiteral("\tSaldomir balance monitor");
+    lines << QStringLiteral("ProgramName: ") + programName + QLatin1Char('\t') + QLatin1String(kProgramVersion)
+                 + QStringLiteral("\tSaldomir balance monitor");
     if (!pluginName.isEmpty())
         lines << QStringLiteral("PluginName: ") + pluginName;
     lines << QStringLiteral("DateTime: ") + formatDateTimeRu(now);

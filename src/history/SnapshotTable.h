@@ -12,10 +12,10 @@ namespace sdm {
 
 struct SnapshotAccount
 {
-    int number = 0;            // account position N
+    int number = 0; // account position N
     const TIssa *issa = nullptr;
-    QString indication;        // group name of the extended settings
-    QString description;       // PhoneDescription as stored
+    QString indication;              // group name of the extended settings
+    QString description;             // PhoneDescription as stored
     double alarmBalance = kNoNumber; // kNoNumber: no threshold
     int alarmTurnOff = kNoNumber;    // kNoNumber: no threshold
 };

@@ -112,8 +112,7 @@ bool IsTag(const QString &text)
 
 QString GetStringParam(const QString &text, const QString &before, const QString &after, const QString &def)
 {
-    return guarded("BalanceParser_Common.GetStringParam",
-                   [&] { return getStringParamImpl(text, before, after, def); });
+    return guarded("BalanceParser_Common.GetStringParam", [&] { return getStringParamImpl(text, before, after, def); });
 }
 
 QString GetStringParam2(const QString &text, const QString &before, const QString &after, const QString &def)
@@ -145,10 +144,7 @@ int GetIntegerParam(const QString &text, const QString &before, const QString &a
                    [&] { return StrToIntDef(getStringParamImpl(text, before, after, QString()), def); });
 }
 
-int PosNoCase(const QString &sub, const QString &text)
-{
-    return int(indexNoCase(text, sub) + 1);
-}
+int PosNoCase(const QString &sub, const QString &text) { return int(indexNoCase(text, sub) + 1); }
 
 QString GetBetween(const QString &text, const QString &before, const QString &after, const QString &def)
 {
@@ -274,10 +270,7 @@ double StrToFloatDef(const QString &text, double def)
     return TryStrToFloat(text, &v) ? v : def;
 }
 
-int StrToIntDef(const QString &text, int def)
-{
-    return strToIntDef(text, def);
-}
+int StrToIntDef(const QString &text, int def) { return strToIntDef(text, def); }
 
 bool TryStrToCurr(const QString &text, Money *value)
 {
@@ -322,10 +315,7 @@ QStringList SplitLinesForWalk(const QString &text, int padding)
     return lines;
 }
 
-QString JoinPagesAsLines(const QStringList &pages)
-{
-    return pages.join(QLatin1String("\r\n"));
-}
+QString JoinPagesAsLines(const QStringList &pages) { return pages.join(QLatin1String("\r\n")); }
 
 QString FormatMoneyN2(double value)
 {
@@ -383,10 +373,8 @@ bool SetServicesMts(TIssa &issa, const QVector<TServiceMts> &services)
         return false;
     const int count = int(services.size());
     if (total != 0) {
-        issa.UslugiOn = QStringLiteral("%1 [%2/%3]")
-                            .arg(FormatMoneyN2(total))
-                            .arg(paid)
-                            .arg(count, 2, 10, QLatin1Char('0'));
+        issa.UslugiOn
+            = QStringLiteral("%1 [%2/%3]").arg(FormatMoneyN2(total)).arg(paid).arg(count, 2, 10, QLatin1Char('0'));
     } else {
         issa.UslugiOn = QStringLiteral("[%1]").arg(count);
     }

@@ -65,8 +65,8 @@ void ParseBalance_IFon(const QString &answer, TIssa &issa)
         issa.LicSchet = textOf(abonent, QStringLiteral("ACCOUNT"), QStringLiteral("C_ACCOUNT"));
         issa.Balance = decimalMoney(text(child(abonent, QStringLiteral("BALANCE"))));
         // The plan's first text, whatever markup it is wrapped in.
-        issa.TarifPlan = TrimBlanks(GetBetween(
-            markup(child(abonent, QStringLiteral("TPLAN"))), QStringLiteral(">"), QStringLiteral("<"), QString()));
+        issa.TarifPlan = TrimBlanks(GetBetween(markup(child(abonent, QStringLiteral("TPLAN"))), QStringLiteral(">"),
+                                               QStringLiteral("<"), QString()));
         issa.BlockStatus = text(child(abonent, QStringLiteral("TELEPHONY")));
     });
 }

@@ -1,6 +1,6 @@
 #include "parsers/BalanceParser_IFon_2.h"
 
-#include "accounts/UnicalNames.h"
+#include "accounts/OperatorCatalogue.h"
 #include "parsers/BalanceParser_RegExp_Shared.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"

@@ -18,7 +18,7 @@ QString agreementText(const QString &page, const QString &alias)
     QString value;
     try {
         if (rxp::find(QStringLiteral("<agreement>.*?(<number>") + alias + QStringLiteral("</number>.*?</agreement>)"),
-                page, &value)) {
+                      page, &value)) {
             return value;
         }
     } catch (const SdmError &) {
@@ -56,7 +56,7 @@ void ParseBalance_LanB(const QStringList &pages, const QString &alias, TIssa &is
         issa.Internet
             = amountNumber(group(QStringLiteral(".*<volume>(.*)</volume>.*?<measure>Мб</measure>"), agreement));
         ClockToMinSec(group(QStringLiteral(".*<volume>(.*)</volume>.*?\\n<measure>ЧЧ:ММ:СС</measure>"), agreement),
-            issa.Minutes, issa.Seconds);
+                      issa.Minutes, issa.Seconds);
 
         if (issa.Balance.isZero() && issa.LicSchet.isEmpty())
             ParseBalance_LanB_Legacy(all, issa);

@@ -38,40 +38,39 @@ void ParseBalance_MegafonNewLK(const QStringList &pages, TIssa &issa)
         }
 
         // Every design the cabinet has had, newest last; the first that gives a value wins.
-        cascade({QStringLiteral("<p>Баланс</p><h4>.*?>(.*?)<"),
-                 QStringLiteral("<p>Баланс</p><h4>(.*?)<"),
-                 QStringLiteral("<h4>Баланс</h4>.*?>.*?>(.*?)<"),
-                 QStringLiteral("<h4>Баланс</h4><h3>(.*?)<"),
-                 QStringLiteral("lk_top_bar_balans.*?>.*?>(.*?)<"),
-                 QStringLiteral("lk_header_balance.*?>.*?>.*?>.*?>.*?>(.*?)<"),
-                 QStringLiteral("lk_top_bar_balans.*?>(.*?)<"),
-                 QStringLiteral("Баланс счёта:.*?<\\/i>(.*?) "),
-                 QStringLiteral("lk_svg_user_balans.*?>.*?>.*?>(.*?) \\?")},
-                text,
-                [&](const QString &v) {
-                    issa.Balance = ParseSignedAmount(v);
-                    return !issa.Balance.isZero();
-                },
-                false);
+        cascade(
+            {QStringLiteral("<p>Баланс</p><h4>.*?>(.*?)<"), QStringLiteral("<p>Баланс</p><h4>(.*?)<"),
+             QStringLiteral("<h4>Баланс</h4>.*?>.*?>(.*?)<"), QStringLiteral("<h4>Баланс</h4><h3>(.*?)<"),
+             QStringLiteral("lk_top_bar_balans.*?>.*?>(.*?)<"),
+             QStringLiteral("lk_header_balance.*?>.*?>.*?>.*?>.*?>(.*?)<"),
+             QStringLiteral("lk_top_bar_balans.*?>(.*?)<"), QStringLiteral("Баланс счёта:.*?<\\/i>(.*?) "),
+             QStringLiteral("lk_svg_user_balans.*?>.*?>.*?>(.*?) \\?")},
+            text,
+            [&](const QString &v) {
+                issa.Balance = ParseSignedAmount(v);
+                return !issa.Balance.isZero();
+            },
+            false);
 
-        cascade({QStringLiteral("(?i-s)>Бонусные баллы.*?>.*?>(.*?)<"),
-                 QStringLiteral("<h4>Бонусные баллы</h4><h3>\\s*(.*?)<")},
-                text,
-                [&](const QString &v) {
-                    issa.Balance2 = amount(v);
-                    return !issa.Balance2.isZero();
-                },
-                false);
+        cascade(
+            {QStringLiteral("(?i-s)>Бонусные баллы.*?>.*?>(.*?)<"),
+             QStringLiteral("<h4>Бонусные баллы</h4><h3>\\s*(.*?)<")},
+            text,
+            [&](const QString &v) {
+                issa.Balance2 = amount(v);
+                return !issa.Balance2.isZero();
+            },
+            false);
 
         issa.KreditLimit = amount(group(QStringLiteral("(?i-s)Предоставленный лимит.*?>.*?>(.*?)<"), text));
 
-        cascade({QStringLiteral("ui-avatar-field.*?<h4>(.*?)<"), QStringLiteral("lk-userProfileInfo-name.*?>(.*?)<")},
-                text,
-                [&](const QString &v) {
-                    issa.UserName = v;
-                    return !v.isEmpty();
-                },
-                false);
+        cascade(
+            {QStringLiteral("ui-avatar-field.*?<h4>(.*?)<"), QStringLiteral("lk-userProfileInfo-name.*?>(.*?)<")}, text,
+            [&](const QString &v) {
+                issa.UserName = v;
+                return !v.isEmpty();
+            },
+            false);
 
         issa.TarifPlan = group(QStringLiteral("(?s)private-office-info.*?>.*?Тариф.*?>(.*?)<"), text);
 
@@ -88,39 +87,43 @@ void ParseBalance_MegafonNewLK(const QStringList &pages, TIssa &issa)
                         QStringLiteral("(?i)<span>([\\d| ]+)</span> / [\\d| ]+ мин")},
                        text, takeMinutes(true), true);
 
-        cascade({QStringLiteral("Интернет<.*?Общий объём.*?span>(.*?)<"),
-                 QStringLiteral("(?i-s)Осталось: </SPAN>(.*?)<SPAN> Mb</SPAN>"),
-                 QStringLiteral("Осталось (.*?) (МБ|ГБ|Мб|Гб) </span>"),
-                 QStringLiteral("(?i-s)Осталось: </SPAN>(.*?)<SPAN> кб\\.</SPAN>"),
-                 QStringLiteral("(?i-s)Осталось: </SPAN>(.*?)<SPAN> Гб</SPAN>"),
-                 QStringLiteral("<span>([\\d+,]+)</span> / \\d+ МБ"),
-                 QStringLiteral("<span>([\\d+,]+)</span> / [\\d+,]+ ГБ")},
-                text,
-                [&](const QString &v) {
-                    issa.Internet = amountNumber(v);
-                    return issa.Internet != 0;
-                },
-                true);
+        cascade(
+            {QStringLiteral("Интернет<.*?Общий объём.*?span>(.*?)<"),
+             QStringLiteral("(?i-s)Осталось: </SPAN>(.*?)<SPAN> Mb</SPAN>"),
+             QStringLiteral("Осталось (.*?) (МБ|ГБ|Мб|Гб) </span>"),
+             QStringLiteral("(?i-s)Осталось: </SPAN>(.*?)<SPAN> кб\\.</SPAN>"),
+             QStringLiteral("(?i-s)Осталось: </SPAN>(.*?)<SPAN> Гб</SPAN>"),
+             QStringLiteral("<span>([\\d+,]+)</span> / \\d+ МБ"),
+             QStringLiteral("<span>([\\d+,]+)</span> / [\\d+,]+ ГБ")},
+            text,
+            [&](const QString &v) {
+                issa.Internet = amountNumber(v);
+                return issa.Internet != 0;
+            },
+            true);
 
-        cascade({QStringLiteral("SMS.*?Общий объём.*?span>(.*?)<")}, text,
+        cascade(
+            {QStringLiteral("SMS.*?Общий объём.*?span>(.*?)<")}, text,
+            [&](const QString &v) {
+                issa.SMS = integer(v);
+                return issa.SMS != 0;
+            },
+            true)
+            || cascade(
+                {QStringLiteral("(?i)<span>([\\d| ]+)</span> / [\\d| ]+ шт")}, text,
                 [&](const QString &v) {
-                    issa.SMS = integer(v);
+                    issa.SMS = integer(withoutBlanks(v));
                     return issa.SMS != 0;
                 },
                 true)
-            || cascade({QStringLiteral("(?i)<span>([\\d| ]+)</span> / [\\d| ]+ шт")}, text,
-                       [&](const QString &v) {
-                           issa.SMS = integer(withoutBlanks(v));
-                           return issa.SMS != 0;
-                       },
-                       true)
             // This design's counter must be a number: anything else fails the query loudly.
-            || cascade({QStringLiteral("</span><span> Осталось (\\d+) (штук|штуки|штука|SMS) </span>")}, text,
-                       [&](const QString &v) {
-                           issa.SMS = strictInteger(v);
-                           return issa.SMS != 0;
-                       },
-                       true);
+            || cascade(
+                {QStringLiteral("</span><span> Осталось (\\d+) (штук|штуки|штука|SMS) </span>")}, text,
+                [&](const QString &v) {
+                    issa.SMS = strictInteger(v);
+                    return issa.SMS != 0;
+                },
+                true);
 
         if (text.contains(QStringLiteral("Номер заблокирован")))
             issa.BlockStatus = QStringLiteral("Заблокирован");

@@ -18,8 +18,8 @@ void ParseBalance_MegafonUral(const QString &page, TIssa &issa)
             = amount(group(QStringLiteral("<(?i:DIV) (?i:class)=\"balance_good td_def\">(.*?) руб.</(?i:DIV)>"), page));
         // A balance below the warning mark comes in a cell of its own class.
         QString value;
-        if (find(
-                QStringLiteral("<(?i:DIV) (?i:class)=\"balance_not_good td_def\">(.*?) руб.</(?i:DIV)>"), page, &value))
+        if (find(QStringLiteral("<(?i:DIV) (?i:class)=\"balance_not_good td_def\">(.*?) руб.</(?i:DIV)>"), page,
+                 &value))
             issa.Balance = amount(value);
         issa.KreditLimit = amount(
             group(QStringLiteral("Кредитный лимит:.*?<(?i:DIV) (?i:class)=\"?td_def\"?>(.*?) руб.</(?i:DIV)>"), page));

@@ -17,9 +17,8 @@ void ParseBalance_MegafonVolga(const QString &page, TIssa &issa)
         issa.Balance = amount(group(QStringLiteral("(?i:class)=\"balance.*?>(.*?) руб"), page));
         issa.KreditLimit = amount(group(QStringLiteral("Кредитный лимит:(.*?\\n){4}.*?>(.*?) руб"), page, 2));
         issa.BlockStatus = group(QStringLiteral("Статус абонента:(.*?\\n){3}.*?>(.*?)<"), page, 2);
-        issa.SpendBalance
-            = amount(group(QStringLiteral("Начислено за звонки:.*?<(?i:DIV) (?i:class)=\"?td_def\"?>(.*?) руб.</(?i:DIV)>"),
-                           page));
+        issa.SpendBalance = amount(group(
+            QStringLiteral("Начислено за звонки:.*?<(?i:DIV) (?i:class)=\"?td_def\"?>(.*?) руб.</(?i:DIV)>"), page));
         issa.TarifPlan = group(QStringLiteral("Текущий тарифный план:.*?<(?i:NOBR)>(.*?)</(?i:NOBR)>"), page);
         // A plan shown as a link: its text.
         if (issa.TarifPlan.contains(QLatin1String("href")))

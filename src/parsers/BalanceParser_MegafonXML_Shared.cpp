@@ -10,8 +10,9 @@ namespace mgfxml {
 
 const char *const kRobotDenied = "Доступ автоматизированным системам запрещен";
 const char *const kRobotDeniedHint = "Вам надо подключить эту услугу через Сервис-Гид";
-const char *const kRobotReplacement = "Доступ для автоматизированных систем запрещен.\r\n"
-                                      "Вам надо подключить эту услугу через Сервис-Гид или обратиться в абонентскую службу";
+const char *const kRobotReplacement
+    = "Доступ для автоматизированных систем запрещен.\r\n"
+      "Вам надо подключить эту услугу через Сервис-Гид или обратиться в абонентскую службу";
 const char *const kRobotNotAllowed = "Robot login is not allowed";
 const char *const kStatusActive = "Активный";
 const char *const kStatusInactive = "Не активный";
@@ -22,28 +23,15 @@ bool find(const QString &expression, const QString &answer, QString *value)
     return RegExFind(expression, answer, value);
 }
 
-QString group(const QString &expression, const QString &answer)
-{
-    return RegExGroup1(expression, answer);
-}
+QString group(const QString &expression, const QString &answer) { return RegExGroup1(expression, answer); }
 
-Money decimalMoney(const QString &text)
-{
-    return StrToCurrDef(text, Money());
-}
+Money decimalMoney(const QString &text) { return StrToCurrDef(text, Money()); }
 
-double decimal(const QString &text)
-{
-    return StrToFloatDef(text, 0);
-}
+double decimal(const QString &text) { return StrToFloatDef(text, 0); }
 
-int integer(const QString &text)
-{
-    return StrToIntDef(text, 0);
-}
+int integer(const QString &text) { return StrToIntDef(text, 0); }
 
-bool applyOperatorError(const QString &expression, const QString &answer, TIssa &issa, bool robotRule,
-                        ErrorPlace place)
+bool applyOperatorError(const QString &expression, const QString &answer, TIssa &issa, bool robotRule, ErrorPlace place)
 {
     QString message;
     if (!find(expression, answer, &message))

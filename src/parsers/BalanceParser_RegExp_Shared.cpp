@@ -23,20 +23,11 @@ QString group(const QString &expression, const QString &input, int n)
     return value;
 }
 
-Money amount(const QString &text)
-{
-    return StrToCurrNorm(text, 0);
-}
+Money amount(const QString &text) { return StrToCurrNorm(text, 0); }
 
-double amountNumber(const QString &text)
-{
-    return amount(text).toDouble();
-}
+double amountNumber(const QString &text) { return amount(text).toDouble(); }
 
-int integer(const QString &text)
-{
-    return StrToIntDef(text, 0);
-}
+int integer(const QString &text) { return StrToIntDef(text, 0); }
 
 int strictInteger(const QString &text)
 {
@@ -55,7 +46,7 @@ QString withoutBlanks(const QString &text)
 }
 
 bool cascade(const QStringList &expressions, const QString &input, const std::function<bool(const QString &)> &take,
-    bool nextMatches)
+             bool nextMatches)
 {
     for (const QString &expression : expressions) {
         RegExpr re(expression);
@@ -76,10 +67,7 @@ QString Utf8ToAnsi(const QString &text)
     return decoder.hasError() ? text : decoded;
 }
 
-QString Utf8Expression(const QString &expression)
-{
-    return fromCp1251(expression.toUtf8());
-}
+QString Utf8Expression(const QString &expression) { return fromCp1251(expression.toUtf8()); }
 
 Money RoundToCents(Money value)
 {

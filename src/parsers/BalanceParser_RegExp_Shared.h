@@ -32,7 +32,7 @@ QString withoutBlanks(const QString &text);
 // nextMatches, an expression whose match does not count is tried at its next match.
 // Returns true when some value was accepted.
 bool cascade(const QStringList &expressions, const QString &input, const std::function<bool(const QString &)> &take,
-    bool nextMatches);
+             bool nextMatches);
 
 // A page that came as UTF-8 but was read as cp1251, decoded as UTF-8. A text that is not
 // valid UTF-8 in its cp1251 bytes is returned unchanged rather than lost.

@@ -14,9 +14,9 @@ void ParseBalance_SkylinkXml(const QString &answer, TIssa &issa)
         const QDomElement code = child(root, QStringLiteral("RET_CODE"));
         if (!code.isNull() && value(code) != QLatin1String("0")) {
             const QDomElement codeText = child(root, QStringLiteral("RET_CODE_TEXT"));
-            setOperatorError(issa,
-                codeText.isNull() ? QStringLiteral("Проверьте номер телефона и пароль")
-                                  : text(codeText) + QStringLiteral(". Проверьте номер телефона и пароль!"));
+            setOperatorError(issa, codeText.isNull()
+                                       ? QStringLiteral("Проверьте номер телефона и пароль")
+                                       : text(codeText) + QStringLiteral(". Проверьте номер телефона и пароль!"));
             return;
         }
         ClearIssa(issa);

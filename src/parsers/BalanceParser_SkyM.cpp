@@ -20,13 +20,9 @@ PageKind classify(const QString &page)
         const char *mark;
         PageKind kind;
     } marks[] = {
-        { "OperCode", PageKind::Status },
-        { "ServAddress", PageKind::Ignored },
-        { "Balance", PageKind::Balance },
-        { "UserName", PageKind::Name },
-        { "TarifPlan", PageKind::Tariff },
-        { "Average", PageKind::Average },
-        { "MinInternet", PageKind::Counters },
+        {"OperCode", PageKind::Status},      {"ServAddress", PageKind::Ignored}, {"Balance", PageKind::Balance},
+        {"UserName", PageKind::Name},        {"TarifPlan", PageKind::Tariff},    {"Average", PageKind::Average},
+        {"MinInternet", PageKind::Counters},
     };
     for (const auto &m : marks) {
         if (page.contains(QLatin1String(m.mark)))
@@ -110,11 +106,8 @@ void ParseBalance_SkyM(const QStringList &pages, TIssa &issa)
             case PageKind::Average:
                 issa.Average = GetSingleParam(page, QStringLiteral("MMA>"), QStringLiteral("</SUMMA>"), 0).toDouble();
                 break;
-            case PageKind::Counters:
-                readCounters(page, issa, total);
-                break;
-            case PageKind::Ignored:
-                break;
+            case PageKind::Counters: readCounters(page, issa, total); break;
+            case PageKind::Ignored: break;
             }
         }
         // Whole minutes out of the seconds.

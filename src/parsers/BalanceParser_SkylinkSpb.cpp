@@ -25,8 +25,8 @@ QString oneLine(const QString &text)
 
 } // namespace
 
-void ParseBalance_SkylinkSpb(
-    const QString &answer, TIssa &issa, IniFile &options, const TShowOperatorMessage &showMessage)
+void ParseBalance_SkylinkSpb(const QString &answer, TIssa &issa, IniFile &options,
+                             const TShowOperatorMessage &showMessage)
 {
     guarded("BalanceParser_SkylinkSpb.ParseBalance_SkylinkSpb", [&] {
         using namespace xmldoc;
@@ -62,7 +62,7 @@ void ParseBalance_SkylinkSpb(
         const QString stored = oneLine(message);
         if (!stored.isEmpty()
             && stored.compare(options.readString(kSection, QStringLiteral("CompanyMessage")), Qt::CaseInsensitive)
-                != 0) {
+                   != 0) {
             options.writeString(kSection, QStringLiteral("CompanyMessage"), stored);
             if (showMessage)
                 showMessage(QStringLiteral("Сообщение от оператора Скайлинк-С.Петербург"), message);

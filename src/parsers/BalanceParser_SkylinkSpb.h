@@ -17,7 +17,7 @@ using TShowOperatorMessage = std::function<void(const QString &title, const QStr
 // options is the in-memory Options.ini: section "Pelorin" keeps the last message shown
 // ("CompanyMessage") and the operator's new address ("NewUrl", scrambled). The caller saves
 // the options as it always does. showMessage may be empty.
-void ParseBalance_SkylinkSpb(
-    const QString &answer, TIssa &issa, IniFile &options, const TShowOperatorMessage &showMessage);
+void ParseBalance_SkylinkSpb(const QString &answer, TIssa &issa, IniFile &options,
+                             const TShowOperatorMessage &showMessage);
 
 } // namespace sdm

@@ -12,7 +12,7 @@ double counterMinutes(const QDomElement &counter)
 {
     using namespace xmldoc;
     return decimal(text(child(counter, QStringLiteral("Minutes"))))
-        + decimal(text(child(counter, QStringLiteral("Seconds")))) / 60;
+           + decimal(text(child(counter, QStringLiteral("Seconds")))) / 60;
 }
 
 } // namespace

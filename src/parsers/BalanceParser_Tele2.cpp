@@ -39,26 +39,28 @@ void ParseBalance_Tele2(const QStringList &pages, TIssa &issa)
         const QString internetMb = QStringLiteral("(?s)payment-name.*Интернет.*?([\\d| |,+\\.]+) из.*?Мб");
         const QString internetPackage
             = QStringLiteral("(?s)payment-name.*Пакет интернета.*?>.*?>\\s*([\\d| |,+\\.]+) из");
-        cascade({Utf8Expression(internetMb), internetMb,
-                 QStringLiteral("(?s)payment-name.*Интернет.*?([\\d| |,+\\.]+) из \\d"),
-                 Utf8Expression(internetPackage), internetPackage},
-                text,
-                [&](const QString &v) {
-                    issa.Internet = amountNumber(v);
-                    return issa.Internet != 0;
-                },
-                false);
+        cascade(
+            {Utf8Expression(internetMb), internetMb,
+             QStringLiteral("(?s)payment-name.*Интернет.*?([\\d| |,+\\.]+) из \\d"), Utf8Expression(internetPackage),
+             internetPackage},
+            text,
+            [&](const QString &v) {
+                issa.Internet = amountNumber(v);
+                return issa.Internet != 0;
+            },
+            false);
 
         if (issa.SMS == 0)
             issa.SMS = integer(group(QStringLiteral("(?s)payment-name.*SMS.*?(\\d+) из.*?штук"), text));
 
         const QString calls = QStringLiteral("(?s)payment-name.*Звонки.*?(\\d+) из.*?мин");
-        cascade({Utf8Expression(calls), calls}, text,
-                [&](const QString &v) {
-                    issa.Minutes = integer(v);
-                    return issa.Minutes != 0;
-                },
-                false);
+        cascade(
+            {Utf8Expression(calls), calls}, text,
+            [&](const QString &v) {
+                issa.Minutes = integer(v);
+                return issa.Minutes != 0;
+            },
+            false);
 
         // The newest design lists the package remainders in one line; it wins.
         if (find(QStringLiteral(">Доступно по условиям тарифа(.*?)\\n"), text, &value)) {

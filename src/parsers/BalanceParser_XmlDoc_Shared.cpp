@@ -55,10 +55,7 @@ QDomElement child(const QDomElement &parent, const QString &name)
     return parent.firstChildElement(name);
 }
 
-QString text(const QDomElement &element)
-{
-    return element.text();
-}
+QString text(const QDomElement &element) { return element.text(); }
 
 QString value(const QDomElement &element)
 {
@@ -80,20 +77,11 @@ QString markup(const QDomElement &element)
     return out;
 }
 
-Money decimalMoney(const QString &text)
-{
-    return StrToCurrDef(text, Money());
-}
+Money decimalMoney(const QString &text) { return StrToCurrDef(text, Money()); }
 
-double decimal(const QString &text)
-{
-    return StrToFloatDef(text, 0);
-}
+double decimal(const QString &text) { return StrToFloatDef(text, 0); }
 
-int integer(const QString &text)
-{
-    return StrToIntDef(text, 0);
-}
+int integer(const QString &text) { return StrToIntDef(text, 0); }
 
 void setOperatorError(TIssa &issa, const QString &message, quint8 state)
 {

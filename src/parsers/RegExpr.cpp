@@ -88,10 +88,7 @@ QString RegExpr::translate(const QString &expression, bool multiLine)
     return out;
 }
 
-RegExpr::RegExpr(const QString &expression)
-{
-    setExpression(expression);
-}
+RegExpr::RegExpr(const QString &expression) { setExpression(expression); }
 
 void RegExpr::setExpression(const QString &expression)
 {
@@ -162,10 +159,7 @@ int RegExpr::matchLen(int n) const
     return int(m_match.capturedLength(n));
 }
 
-int RegExpr::subExprMatchCount() const
-{
-    return m_re.captureCount();
-}
+int RegExpr::subExprMatchCount() const { return m_re.captureCount(); }
 
 bool RegExFind(const QString &expression, const QString &input, QString *captured, int group)
 {

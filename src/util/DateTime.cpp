@@ -26,14 +26,8 @@ QDateTime fromOleDate(double days)
     return QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
-QString formatDateTimeRu(const QDateTime &dt)
-{
-    return dt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-}
+QString formatDateTimeRu(const QDateTime &dt) { return dt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")); }
 
-QString formatDateTimeLog(const QDateTime &dt)
-{
-    return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
-}
+QString formatDateTimeLog(const QDateTime &dt) { return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")); }
 
 } // namespace sdm

@@ -10,7 +10,12 @@ class Money
 {
 public:
     constexpr Money() = default;
-    static constexpr Money fromRaw(qint64 raw) { Money m; m.m_raw = raw; return m; }
+    static constexpr Money fromRaw(qint64 raw)
+    {
+        Money m;
+        m.m_raw = raw;
+        return m;
+    }
     // Rounds to the nearest unit of the fourth decimal.
     static Money fromDouble(double amount) { return fromRaw(qint64(std::llround(amount * 10000.0))); }
 
@@ -23,8 +28,16 @@ public:
     friend constexpr Money operator-(Money a) { return fromRaw(-a.m_raw); }
     friend Money operator*(Money a, double f) { return fromDouble(a.toDouble() * f); }
     friend Money operator/(Money a, double d) { return fromDouble(a.toDouble() / d); }
-    Money &operator+=(Money o) { m_raw += o.m_raw; return *this; }
-    Money &operator-=(Money o) { m_raw -= o.m_raw; return *this; }
+    Money &operator+=(Money o)
+    {
+        m_raw += o.m_raw;
+        return *this;
+    }
+    Money &operator-=(Money o)
+    {
+        m_raw -= o.m_raw;
+        return *this;
+    }
     friend constexpr bool operator==(Money a, Money b) { return a.m_raw == b.m_raw; }
     friend constexpr bool operator!=(Money a, Money b) { return a.m_raw != b.m_raw; }
     friend constexpr bool operator<(Money a, Money b) { return a.m_raw < b.m_raw; }

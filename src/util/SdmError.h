@@ -13,10 +13,7 @@ namespace sdm {
 class SdmError : public std::exception
 {
 public:
-    explicit SdmError(QString message)
-        : m_message(std::move(message)), m_utf8(m_message.toUtf8())
-    {
-    }
+    explicit SdmError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
     const QString &message() const noexcept { return m_message; }
     const char *what() const noexcept override { return m_utf8.constData(); }
 
@@ -30,7 +27,7 @@ private:
 [[noreturn]] void rethrowWithPrefix(const char *where);
 
 // Runs f; any SdmError or std::exception it raises comes back wrapped with `where`.
-template<typename F>
+template <typename F>
 auto guarded(const char *where, F &&f) -> decltype(f())
 {
     try {

@@ -26,7 +26,8 @@ qint64 strToInt64(const QString &text, bool *ok)
         return 0;
     for (const QChar c : qAsConst(t)) {
         const bool digit = base == 10 ? (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                                      : (c.isDigit() && c.unicode() < 0x80) || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
+                                      : (c.isDigit() && c.unicode() < 0x80)
+                                            || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
         if (!digit)
             return 0;
     }
@@ -57,8 +58,7 @@ int strToIntDef(const QString &text, int def)
 
 double strToFloat(const QString &text, bool *ok)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+    static const QRegularExpression re(QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
     *ok = false;
     if (!re.match(text).hasMatch())
         return 0;

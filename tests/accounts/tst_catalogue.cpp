@@ -1,7 +1,7 @@
 // The operator catalogue: built-in list, plug-in operators, servers.ini, and the operator
 // hosts table with its override file.
+#include "accounts/OperatorCatalogue.h"
 #include "accounts/OperatorHosts.h"
-#include "accounts/UnicalNames.h"
 #include "support/TestSupport.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
@@ -14,61 +14,60 @@ using namespace sdm;
 
 namespace {
 
-const QString kServers = QStringLiteral(
-    "; comment line\r\n"
-    "[----------- Разделитель -----------]\r\n"
-    "[Оператор с формой]\r\n"
-    "ShortName = Form1 \r\n"
-    "LoginURL=https://issa.example.ru/login\r\n"
-    "LoginStr=num=<%PhoneNumber%>&pin=<%Password%>\r\n"
-    "LoginName=mobnum\r\n"
-    "PasswName=Password\r\n"
-    "SMS_URL=https://sms.example.ru/\r\n"
-    "PhoneRegExpr=^9\\d{9}$\r\n"
-    "SMS_Number=7%s\r\n"
-    "DetailMethod=POST\r\n"
-    "GoToIssa=https://issa.example.ru/cab user \"pass word\" \"document.forms[0].submit()\"\r\n"
-    "[Три части]\r\n"
-    "ShortName=Three\r\n"
-    "LoginURL=https://three.example.ru/\r\n"
-    "LoginName=user\r\n"
-    "GoToIssa=https://three.example.ru/ user pass\r\n"
-    "[Помощник в регионе]\r\n"
-    "ShortName=IpRegion\r\n"
-    "LoginURL=https://ihelper.region.example.ru/selfcare/\r\n"
-    "LoginName=phoneNumberEdit\r\n"
-    "PasswName=passwordEdit\r\n"
-    "GoToIssa=only two\r\n"
-    "[Помощник как у встроенного]\r\n"
-    "ShortName=IpSame\r\n"
-    "LoginURL=https://ihelper.mts.ru/selfcare/\r\n"
-    "LoginName=phoneNumberEdit\r\n"
-    "PasswName=passwordEdit\r\n"
-    "[Помощник без selfcare]\r\n"
-    "ShortName=IpOther\r\n"
-    "LoginURL=https://ip.example.ru/enter\r\n"
-    "LoginName=phoneNumberEdit\r\n"
-    "PasswName=pwd\r\n"
-    "[Второй с тем же кодом]\r\n"
-    "ShortName=form1\r\n"
-    "LoginURL=https://second.example.ru/\r\n"
-    "[Тоже встроенный]\r\n"
-    "ShortName=TELE2\r\n"
-    "LoginURL=https://not-used.example.ru/\r\n"
-    "[Демо]\r\n"
-    "ShortName=Demo\r\n"
-    "LoginURL=http://127.0.0.1:19780/demo/login.html\r\n"
-    "GoToIssa=http://127.0.0.1:19780/demo/login.html login password submit()\r\n");
+const QString kServers
+    = QStringLiteral("; comment line\r\n"
+                     "[----------- Разделитель -----------]\r\n"
+                     "[Оператор с формой]\r\n"
+                     "ShortName = Form1 \r\n"
+                     "LoginURL=https://issa.example.ru/login\r\n"
+                     "LoginStr=num=<%PhoneNumber%>&pin=<%Password%>\r\n"
+                     "LoginName=mobnum\r\n"
+                     "PasswName=Password\r\n"
+                     "SMS_URL=https://sms.example.ru/\r\n"
+                     "PhoneRegExpr=^9\\d{9}$\r\n"
+                     "SMS_Number=7%s\r\n"
+                     "DetailMethod=POST\r\n"
+                     "GoToIssa=https://issa.example.ru/cab user \"pass word\" \"document.forms[0].submit()\"\r\n"
+                     "[Три части]\r\n"
+                     "ShortName=Three\r\n"
+                     "LoginURL=https://three.example.ru/\r\n"
+                     "LoginName=user\r\n"
+                     "GoToIssa=https://three.example.ru/ user pass\r\n"
+                     "[Помощник в регионе]\r\n"
+                     "ShortName=IpRegion\r\n"
+                     "LoginURL=https://ihelper.region.example.ru/selfcare/\r\n"
+                     "LoginName=phoneNumberEdit\r\n"
+                     "PasswName=passwordEdit\r\n"
+                     "GoToIssa=only two\r\n"
+                     "[Помощник как у встроенного]\r\n"
+                     "ShortName=IpSame\r\n"
+                     "LoginURL=https://ihelper.mts.ru/selfcare/\r\n"
+                     "LoginName=phoneNumberEdit\r\n"
+                     "PasswName=passwordEdit\r\n"
+                     "[Помощник без selfcare]\r\n"
+                     "ShortName=IpOther\r\n"
+                     "LoginURL=https://ip.example.ru/enter\r\n"
+                     "LoginName=phoneNumberEdit\r\n"
+                     "PasswName=pwd\r\n"
+                     "[Второй с тем же кодом]\r\n"
+                     "ShortName=form1\r\n"
+                     "LoginURL=https://second.example.ru/\r\n"
+                     "[Тоже встроенный]\r\n"
+                     "ShortName=TELE2\r\n"
+                     "LoginURL=https://not-used.example.ru/\r\n"
+                     "[Демо]\r\n"
+                     "ShortName=Demo\r\n"
+                     "LoginURL=http://127.0.0.1:19780/demo/login.html\r\n"
+                     "GoToIssa=http://127.0.0.1:19780/demo/login.html login password submit()\r\n");
 
 TOperatorCatalogue makeCatalogue(const OperatorHosts &hosts = OperatorHosts())
 {
     TOperatorCatalogue c(hosts);
     c.unical_ChangeStaticOperators();
     c.setServersIniText(kServers);
-    c.setPluginOperators({TPluginOperator{QStringLiteral("Мой плагин"), QStringLiteral("plugins/my.jssdm"),
-                                          QStringLiteral("MyPlug")},
-                          TPluginOperator{QStringLiteral("Плагин против списка"), QStringLiteral("x.jssdm"),
-                                          QStringLiteral("Form1")}});
+    c.setPluginOperators(
+        {TPluginOperator{QStringLiteral("Мой плагин"), QStringLiteral("plugins/my.jssdm"), QStringLiteral("MyPlug")},
+         TPluginOperator{QStringLiteral("Плагин против списка"), QStringLiteral("x.jssdm"), QStringLiteral("Form1")}});
     return c;
 }
 
@@ -86,10 +85,14 @@ private Q_SLOTS:
         const auto &e = c.editionOperators();
         QCOMPARE(int(e.size()), 8);
         const QStringList codes = {"МтсЛК", "МтсM", "МтсLkIp", "BeeNew", "MgfLK", "MgfM2", "TELE2", "SKYPE"};
-        const QStringList names = {"МТС: Все регионы (Личный кабинет)", "МТС: Все регионы (Интернет-помощник)",
-                                   "МТС: Все регионы (ЛК + ИП): самая полная информация", "Билайн",
+        const QStringList names = {"МТС: Все регионы (Личный кабинет)",
+                                   "МТС: Все регионы (Интернет-помощник)",
+                                   "МТС: Все регионы (ЛК + ИП): самая полная информация",
+                                   "Билайн",
                                    "Мегафон: Все регионы (Личный кабинет)",
-                                   "Мегафон: Москва (быстрее, чем Личный кабинет)", "TELE-2", "Skype"};
+                                   "Мегафон: Москва (быстрее, чем Личный кабинет)",
+                                   "TELE-2",
+                                   "Skype"};
         const QList<TColor> colors = {0xFF00FF, 0xFF00FF, 0xFF00FF, 0x4080FF, 0x339900, 0x339900, 0x4080FF, 0x339900};
         for (int i = 0; i < 8; ++i) {
             QCOMPARE(e[size_t(i)].ShortName, codes[i]);
@@ -100,7 +103,8 @@ private Q_SLOTS:
             QCOMPARE(e[size_t(i)].HintPicture, QString(i == 4 || i == 5 ? "hint_title_Megafon" : "hint_title_Phone"));
             // Every cabinet script but Skype's fills in the login and password.
             if (i != 7)
-                QVERIFY(e[size_t(i)].LoginScript.contains("<%LOGIN%>") && e[size_t(i)].LoginScript.contains("<%PASSWORD%>"));
+                QVERIFY(e[size_t(i)].LoginScript.contains("<%LOGIN%>")
+                        && e[size_t(i)].LoginScript.contains("<%PASSWORD%>"));
         }
         QCOMPARE(e[0].LoginName, QStringLiteral("IDToken1"));
         QCOMPARE(e[1].LoginName, QStringLiteral("phoneNumberEdit"));
@@ -117,7 +121,8 @@ private Q_SLOTS:
         // Commands of a cabinet script are split at ";": WaitBrowser follows the navigation.
         QVERIFY(e[0].LoginScript.contains("/amserver/UI/Login?goto="));
         QVERIFY(QRegularExpression("^document\\.location=\"[^;]*\";WaitBrowser\\(20000\\);sleep\\(3000\\);")
-                    .match(e[0].LoginScript).hasMatch());
+                    .match(e[0].LoginScript)
+                    .hasMatch());
         QVERIFY(c.staticOperator("lanb"));
         QCOMPARE(c.staticOperator(QStringLiteral("MgfML"))->LongName, QStringLiteral("Мегафон-Москва: Лайт "));
     }
@@ -130,7 +135,8 @@ private Q_SLOTS:
         QTest::newRow("four") << "https://a/ user pass submit()" << true
                               << QStringList{"https://a/", "user", "pass", "submit()"};
         QTest::newRow("quoted blanks") << "https://a/  \"user name\" pass \"document.all.x.click(); go()\"" << true
-                                       << QStringList{"https://a/", "user name", "pass", "document.all.x.click(); go()"};
+                                       << QStringList{"https://a/", "user name", "pass",
+                                                      "document.all.x.click(); go()"};
         QTest::newRow("doubled quote") << "u l p \"a(\"\"x\"\")\"" << true << QStringList{"u", "l", "p", "a(\"x\")"};
         QTest::newRow("empty quoted part") << "u \"\" p s" << true << QStringList{"u", "", "p", "s"};
         QTest::newRow("three parts") << "https://a/ user pass" << false << QStringList{"", "", "", ""};
@@ -155,26 +161,47 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pluginPath");
         QTest::addColumn<bool>("goEnabled");
         QTest::addColumn<QStringList>("go"); // login field, password field, script
-        QTest::newRow("built-in, any case") << "tele2" << "TELE-2" << "https://my.tele2.ru/sso/logout" << "" << false
-                                            << QStringList{"", "", ""};
-        QTest::newRow("plug-in") << "myplug" << "Мой плагин" << "IssaPlugin" << "plugins/my.jssdm" << false
-                                 << QStringList{"", "", ""};
-        QTest::newRow("plug-in before servers.ini") << "Form1" << "Плагин против списка" << "IssaPlugin" << "x.jssdm"
-                                                    << false << QStringList{"", "", ""};
-        QTest::newRow("three-part GoToIssa: disabled") << "Three" << "Три части" << "https://three.example.ru/" << ""
-                                                       << false << QStringList{"", "", ""};
+        QTest::newRow("built-in, any case") << "tele2"
+                                            << "TELE-2"
+                                            << "https://my.tele2.ru/sso/logout"
+                                            << "" << false << QStringList{"", "", ""};
+        QTest::newRow("plug-in") << "myplug"
+                                 << "Мой плагин"
+                                 << "IssaPlugin"
+                                 << "plugins/my.jssdm" << false << QStringList{"", "", ""};
+        QTest::newRow("plug-in before servers.ini") << "Form1"
+                                                    << "Плагин против списка"
+                                                    << "IssaPlugin"
+                                                    << "x.jssdm" << false << QStringList{"", "", ""};
+        QTest::newRow("three-part GoToIssa: disabled") << "Three"
+                                                       << "Три части"
+                                                       << "https://three.example.ru/"
+                                                       << "" << false << QStringList{"", "", ""};
         QTest::newRow("phoneNumberEdit in another region")
-            << "IpRegion" << "Помощник в регионе" << "https://ihelper.region.example.ru/selfcare/" << "" << true
+            << "IpRegion"
+            << "Помощник в регионе"
+            << "https://ihelper.region.example.ru/selfcare/"
+            << "" << true
             << QStringList{"ctl00$placer$phoneNumberEdit", "ctl00$placer$passwordEdit",
                            "document.all.ctl00$placer$btnEnter.click()"};
         QTest::newRow("phoneNumberEdit at the built-in address")
-            << "IpSame" << "Помощник как у встроенного" << "https://ihelper.mts.ru/selfcare/" << "" << true
-            << QStringList{"phoneNumberEdit", "passwordEdit", "document.all.btnEnter.click()"};
+            << "IpSame"
+            << "Помощник как у встроенного"
+            << "https://ihelper.mts.ru/selfcare/"
+            << "" << true << QStringList{"phoneNumberEdit", "passwordEdit", "document.all.btnEnter.click()"};
         QTest::newRow("phoneNumberEdit without selfcare")
-            << "IPOTHER" << "Помощник без selfcare" << "https://ip.example.ru/enter" << "" << true
-            << QStringList{"phoneNumberEdit", "pwd", "document.all.btnEnter.click()"};
-        QTest::newRow("unknown") << "Nope" << "" << "" << "" << false << QStringList{"", "", ""};
-        QTest::newRow("empty code skips separators") << "" << "" << "" << "" << false << QStringList{"", "", ""};
+            << "IPOTHER"
+            << "Помощник без selfcare"
+            << "https://ip.example.ru/enter"
+            << "" << true << QStringList{"phoneNumberEdit", "pwd", "document.all.btnEnter.click()"};
+        QTest::newRow("unknown") << "Nope"
+                                 << ""
+                                 << ""
+                                 << "" << false << QStringList{"", "", ""};
+        QTest::newRow("empty code skips separators") << ""
+                                                     << ""
+                                                     << ""
+                                                     << "" << false << QStringList{"", "", ""};
     }
     void lookUp()
     {
@@ -319,13 +346,13 @@ private Q_SLOTS:
         QDir(dir.path()).mkdir("plugins");
         sdmtest::writeBytes(dir.file("plugins/a.jssdm"), "x");
         sdmtest::writeBytes(dir.file("abs.jssdm"), "x");
-        const QString text = QStringLiteral(
-                                 "[Operator_0]\r\nName=Относительный\r\nPath=plugins/a.jssdm\r\nShortName=RelA\r\n"
-                                 "[Operator_1]\r\nName=Нет файла\r\nPath=plugins/none.jssdm\r\nShortName=NoFile\r\n"
-                                 "[Operator_2]\r\nName=\r\nPath=plugins/a.jssdm\r\nShortName=NoName\r\n"
-                                 "[Operator_3]\r\nName=Абсолютный\r\nPath=%1\r\nShortName=Abs\r\n"
-                                 "[Operator_5]\r\nName=После пропуска\r\nPath=plugins/a.jssdm\r\nShortName=AfterGap\r\n")
-                                 .arg(dir.file("abs.jssdm"));
+        const QString text
+            = QStringLiteral("[Operator_0]\r\nName=Относительный\r\nPath=plugins/a.jssdm\r\nShortName=RelA\r\n"
+                             "[Operator_1]\r\nName=Нет файла\r\nPath=plugins/none.jssdm\r\nShortName=NoFile\r\n"
+                             "[Operator_2]\r\nName=\r\nPath=plugins/a.jssdm\r\nShortName=NoName\r\n"
+                             "[Operator_3]\r\nName=Абсолютный\r\nPath=%1\r\nShortName=Abs\r\n"
+                             "[Operator_5]\r\nName=После пропуска\r\nPath=plugins/a.jssdm\r\nShortName=AfterGap\r\n")
+                  .arg(dir.file("abs.jssdm"));
         sdmtest::writeBytes(dir.file("Operators.ini"), toCp1251(text));
         TOperatorCatalogue c;
         c.unical_ChangeStaticOperators();
@@ -346,11 +373,9 @@ private Q_SLOTS:
     {
         const TOperatorCatalogue c = makeCatalogue();
         const std::vector<TLoginCheckRow> rows = {
-            {1, true, "9161234567", "МтсЛК"},
-            {2, true, "", "МтсЛК"},
+            {1, true, "9161234567", "МтсЛК"},  {2, true, "", "МтсЛК"},
             {3, false, "9161234567", "МтсЛК"}, // not monitored: not checked
-            {4, true, "9161234567", "TELE2"},
-            {5, true, "9161234567 #01", "TELE2"},
+            {4, true, "9161234567", "TELE2"},  {5, true, "9161234567 #01", "TELE2"},
         };
         const std::vector<TLoginProblem> p = c.CheckLogins(rows);
         QCOMPARE(int(p.size()), 2);
@@ -380,7 +405,8 @@ private Q_SLOTS:
         QCOMPARE(demo.LoginURL, QStringLiteral("http://127.0.0.1:23456/demo/login.html"));
         QCOMPARE(demo.GoToIssa.URL, QStringLiteral("http://127.0.0.1:23456/demo/login.html"));
         // Built-in entries are built from the table.
-        QVERIFY(c.GetIssaUrlByShortName(QStringLiteral("МтсЛК")).LoginURL.startsWith("http://127.0.0.1:23457/amserver/"));
+        QVERIFY(
+            c.GetIssaUrlByShortName(QStringLiteral("МтсЛК")).LoginURL.startsWith("http://127.0.0.1:23457/amserver/"));
         QVERIFY(c.GetIssaUrlByShortName(QStringLiteral("МтсЛК")).LoginScript.contains("http://127.0.0.1:23457/"));
         // No override file: the built-in table.
         sdmtest::TempWorkDir empty;

@@ -1,9 +1,9 @@
 // Activity log, Errors.txt and TruncateFile.
 #include "accounts/Logger.h"
+#include "support/FixedClock.h"
 #include "support/TestSupport.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
-#include "support/FixedClock.h"
 
 #include <QtTest>
 
@@ -32,9 +32,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("log");
-        QTest::newRow("windows name") << "/opt/sdm/Saldomir.exe" << "/opt/sdm/Saldomir.log.txt";
-        QTest::newRow("no extension") << "/opt/sdm/Saldomir" << "/opt/sdm/Saldomir.log.txt";
-        QTest::newRow("dot in folder") << "/opt/sdm.d/Saldomir" << "/opt/sdm.d/Saldomir.log.txt";
+        QTest::newRow("windows name") << "/opt/sdm/Saldomir.exe"
+                                      << "/opt/sdm/Saldomir.log.txt";
+        QTest::newRow("no extension") << "/opt/sdm/Saldomir"
+                                      << "/opt/sdm/Saldomir.log.txt";
+        QTest::newRow("dot in folder") << "/opt/sdm.d/Saldomir"
+                                       << "/opt/sdm.d/Saldomir.log.txt";
     }
     void logFileBesideTheProgram()
     {
@@ -114,7 +117,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("format");
         QTest::addColumn<QVariantList>("args");
         QTest::addColumn<QString>("result");
-        QTest::newRow("string and int") << "Запрос %d: %s" << QVariantList{3, QStringLiteral("МтсM")} << "Запрос 3: МтсM";
+        QTest::newRow("string and int") << "Запрос %d: %s" << QVariantList{3, QStringLiteral("МтсM")}
+                                        << "Запрос 3: МтсM";
         QTest::newRow("minute form") << "%d:%.2d" << QVariantList{5, 7} << "5:07";
         QTest::newRow("float") << "%.2f%%" << QVariantList{12.345} << "12.35%";
         QTest::newRow("width") << "[%5s][%-3d]" << QVariantList{QStringLiteral("ab"), 1} << "[   ab][1  ]";

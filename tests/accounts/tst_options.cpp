@@ -18,18 +18,30 @@ namespace {
 // A few fields by name, as text, so one table can check many keys.
 QString field(const TOptions &o, const QString &name)
 {
-    if (name == "EnableLogFile") return QString::number(o.EnableLogFile);
-    if (name == "refreshHours") return QString::number(o.refreshHours());
-    if (name == "AverageBegin") return QString::number(o.AverageBegin);
-    if (name == "edBalanceLessThen") return o.edBalanceLessThen;
-    if (name == "edTurnOffLessThen") return o.edTurnOffLessThen;
-    if (name == "NormalColor") return ColorToString(o.NormalColor);
-    if (name == "bgNormalColor") return ColorToString(o.bgNormalColor);
-    if (name == "dtTask_3") return TimeToString(o.dtTask[2]);
-    if (name == "Digits") return QString::number(o.Digits);
-    if (name == "WWWPort") return QString::number(o.WWWPort);
-    if (name == "cbAlias") return QString::number(o.columns.value("cbAlias"));
-    if (name == "SmtpPassword") return o.SmtpPassword;
+    if (name == "EnableLogFile")
+        return QString::number(o.EnableLogFile);
+    if (name == "refreshHours")
+        return QString::number(o.refreshHours());
+    if (name == "AverageBegin")
+        return QString::number(o.AverageBegin);
+    if (name == "edBalanceLessThen")
+        return o.edBalanceLessThen;
+    if (name == "edTurnOffLessThen")
+        return o.edTurnOffLessThen;
+    if (name == "NormalColor")
+        return ColorToString(o.NormalColor);
+    if (name == "bgNormalColor")
+        return ColorToString(o.bgNormalColor);
+    if (name == "dtTask_3")
+        return TimeToString(o.dtTask[2]);
+    if (name == "Digits")
+        return QString::number(o.Digits);
+    if (name == "WWWPort")
+        return QString::number(o.WWWPort);
+    if (name == "cbAlias")
+        return QString::number(o.columns.value("cbAlias"));
+    if (name == "SmtpPassword")
+        return o.SmtpPassword;
     return QStringLiteral("?") + name;
 }
 
@@ -51,32 +63,84 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lines");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("TRUE is no integer: default") << "[Debug]\nEnableLogFile=TRUE" << "EnableLogFile" << "1";
-        QTest::newRow("0 switches the log off") << "[Debug]\nEnableLogFile=0" << "EnableLogFile" << "0";
-        QTest::newRow("missing period: 24 hours") << "" << "refreshHours" << "24";
-        QTest::newRow("negative period: 24 hours") << "[Connection]\ncbRefreshTime=-1" << "refreshHours" << "24";
-        QTest::newRow("period index 2") << "[Connection]\ncbRefreshTime=2" << "refreshHours" << "5";
-        QTest::newRow("period past the list") << "[Connection]\ncbRefreshTime=8" << "refreshHours" << "24";
-        QTest::newRow("AverageBegin 45") << "[Additional]\nAverageBegin=45" << "AverageBegin" << "1";
-        QTest::newRow("AverageBegin 0") << "[Additional]\nAverageBegin=0" << "AverageBegin" << "1";
-        QTest::newRow("AverageBegin 31") << "[Additional]\nAverageBegin=31" << "AverageBegin" << "31";
-        QTest::newRow("balance threshold text") << "[Mark]\nedBalanceLessThen=abc" << "edBalanceLessThen" << "2.5";
-        QTest::newRow("balance threshold comma") << "[Mark]\nedBalanceLessThen=3,5" << "edBalanceLessThen" << "2.5";
-        QTest::newRow("balance threshold number") << "[Mark]\nedBalanceLessThen=-10.75" << "edBalanceLessThen" << "-10.75";
-        QTest::newRow("days threshold fraction") << "[Mark]\nedTurnOffLessThen=1.5" << "edTurnOffLessThen" << "2";
-        QTest::newRow("days threshold number") << "[Mark]\nedTurnOffLessThen=7" << "edTurnOffLessThen" << "7";
-        QTest::newRow("colour by name") << "[Tray Icon Params]\nNormalColor=clMaroon" << "NormalColor" << "clMaroon";
-        QTest::newRow("colour by number") << "[Tray Icon Params]\nNormalColor=$00123456" << "NormalColor" << "$00123456";
-        QTest::newRow("system colour") << "[Tray Icon Params]\nNormalColor=$FF00000F" << "NormalColor" << "clBtnFace";
-        QTest::newRow("colour garbage") << "[Tray Icon Params]\nNormalColor=blue-ish" << "NormalColor" << "clBlue";
-        QTest::newRow("default row colour") << "" << "bgNormalColor" << "$00E1FFFF";
-        QTest::newRow("time of day") << "[Connection]\ndtTask_3=7:05:09" << "dtTask_3" << "07:05:09";
-        QTest::newRow("time garbage") << "[Connection]\ndtTask_3=25:99" << "dtTask_3" << "00:00:00";
-        QTest::newRow("digits out of range") << "[Hint Window]\nDigits=9" << "Digits" << "0";
-        QTest::newRow("hex integer") << "[WWW]\nPort=0x50" << "WWWPort" << "80";
-        QTest::newRow("column key out of range") << "[Hint Window]\ncbAlias=7" << "cbAlias" << "1";
-        QTest::newRow("column key greyed") << "[Hint Window]\ncbalias=2" << "cbAlias" << "2";
-        QTest::newRow("smtp password not 54 long") << "[Send Mail]\nSmtpPassword=00112233" << "SmtpPassword" << "";
+        QTest::newRow("TRUE is no integer: default") << "[Debug]\nEnableLogFile=TRUE"
+                                                     << "EnableLogFile"
+                                                     << "1";
+        QTest::newRow("0 switches the log off") << "[Debug]\nEnableLogFile=0"
+                                                << "EnableLogFile"
+                                                << "0";
+        QTest::newRow("missing period: 24 hours") << ""
+                                                  << "refreshHours"
+                                                  << "24";
+        QTest::newRow("negative period: 24 hours") << "[Connection]\ncbRefreshTime=-1"
+                                                   << "refreshHours"
+                                                   << "24";
+        QTest::newRow("period index 2") << "[Connection]\ncbRefreshTime=2"
+                                        << "refreshHours"
+                                        << "5";
+        QTest::newRow("period past the list") << "[Connection]\ncbRefreshTime=8"
+                                              << "refreshHours"
+                                              << "24";
+        QTest::newRow("AverageBegin 45") << "[Additional]\nAverageBegin=45"
+                                         << "AverageBegin"
+                                         << "1";
+        QTest::newRow("AverageBegin 0") << "[Additional]\nAverageBegin=0"
+                                        << "AverageBegin"
+                                        << "1";
+        QTest::newRow("AverageBegin 31") << "[Additional]\nAverageBegin=31"
+                                         << "AverageBegin"
+                                         << "31";
+        QTest::newRow("balance threshold text") << "[Mark]\nedBalanceLessThen=abc"
+                                                << "edBalanceLessThen"
+                                                << "2.5";
+        QTest::newRow("balance threshold comma") << "[Mark]\nedBalanceLessThen=3,5"
+                                                 << "edBalanceLessThen"
+                                                 << "2.5";
+        QTest::newRow("balance threshold number") << "[Mark]\nedBalanceLessThen=-10.75"
+                                                  << "edBalanceLessThen"
+                                                  << "-10.75";
+        QTest::newRow("days threshold fraction") << "[Mark]\nedTurnOffLessThen=1.5"
+                                                 << "edTurnOffLessThen"
+                                                 << "2";
+        QTest::newRow("days threshold number") << "[Mark]\nedTurnOffLessThen=7"
+                                               << "edTurnOffLessThen"
+                                               << "7";
+        QTest::newRow("colour by name") << "[Tray Icon Params]\nNormalColor=clMaroon"
+                                        << "NormalColor"
+                                        << "clMaroon";
+        QTest::newRow("colour by number") << "[Tray Icon Params]\nNormalColor=$00123456"
+                                          << "NormalColor"
+                                          << "$00123456";
+        QTest::newRow("system colour") << "[Tray Icon Params]\nNormalColor=$FF00000F"
+                                       << "NormalColor"
+                                       << "clBtnFace";
+        QTest::newRow("colour garbage") << "[Tray Icon Params]\nNormalColor=blue-ish"
+                                        << "NormalColor"
+                                        << "clBlue";
+        QTest::newRow("default row colour") << ""
+                                            << "bgNormalColor"
+                                            << "$00E1FFFF";
+        QTest::newRow("time of day") << "[Connection]\ndtTask_3=7:05:09"
+                                     << "dtTask_3"
+                                     << "07:05:09";
+        QTest::newRow("time garbage") << "[Connection]\ndtTask_3=25:99"
+                                      << "dtTask_3"
+                                      << "00:00:00";
+        QTest::newRow("digits out of range") << "[Hint Window]\nDigits=9"
+                                             << "Digits"
+                                             << "0";
+        QTest::newRow("hex integer") << "[WWW]\nPort=0x50"
+                                     << "WWWPort"
+                                     << "80";
+        QTest::newRow("column key out of range") << "[Hint Window]\ncbAlias=7"
+                                                 << "cbAlias"
+                                                 << "1";
+        QTest::newRow("column key greyed") << "[Hint Window]\ncbalias=2"
+                                           << "cbAlias"
+                                           << "2";
+        QTest::newRow("smtp password not 54 long") << "[Send Mail]\nSmtpPassword=00112233"
+                                                   << "SmtpPassword"
+                                                   << "";
     }
     void loadReadsAndCorrects()
     {
@@ -184,7 +248,8 @@ private Q_SLOTS:
         QCOMPARE(ini.readString("Hidden", "RealAverageDaysCount"), QStringLiteral("30"));
         QCOMPARE(ini.readString("PhonesInfo Form", "ShowHelpBanner"), QStringLiteral("1"));
         const QStringList sections = ini.sections();
-        QCOMPARE(sections.mid(0, 5), QStringList({"Debug", "Hint Window", "Mark", "Tray Icon Params", "PhonesInfo Form"}));
+        QCOMPARE(sections.mid(0, 5),
+                 QStringList({"Debug", "Hint Window", "Mark", "Tray Icon Params", "PhonesInfo Form"}));
         QCOMPARE(ini.keys("Hint Window").first(), QStringLiteral("cbNN"));
         QVERIFY(sections.indexOf("Hidden") < sections.indexOf("Send Mail"));
         QCOMPARE(sections.last(), QStringLiteral("WWW"));
@@ -192,22 +257,21 @@ private Q_SLOTS:
 
     void damagedFileLoadsWhatItCanAndLosesNothing()
     {
-        const QString damaged = QStringLiteral(
-            "garbage before any section\r\n"
-            "[Mark]\r\n"
-            "cbMarkIfBalance=0\r\n"
-            "edBalanceLessThen=два\r\n"
-            "=no key\r\n"
-            "[Connection\r\n"
-            "[WWW]\r\n"
-            "Port=80\r\n"
-            "Password=ZZ-not-a-stored-form\r\n"
-            "Enabled=yes\r\n"
-            "[Send Mail]\r\n"
-            "SmtpPassword=0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF01234\r\n"
-            "SmtpPort=2525\r\n"
-            "[My Own]\r\n"
-            "Keep=me\r\n");
+        const QString damaged = QStringLiteral("garbage before any section\r\n"
+                                               "[Mark]\r\n"
+                                               "cbMarkIfBalance=0\r\n"
+                                               "edBalanceLessThen=два\r\n"
+                                               "=no key\r\n"
+                                               "[Connection\r\n"
+                                               "[WWW]\r\n"
+                                               "Port=80\r\n"
+                                               "Password=ZZ-not-a-stored-form\r\n"
+                                               "Enabled=yes\r\n"
+                                               "[Send Mail]\r\n"
+                                               "SmtpPassword=0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF01234\r\n"
+                                               "SmtpPort=2525\r\n"
+                                               "[My Own]\r\n"
+                                               "Keep=me\r\n");
         sdmtest::TempWorkDir dir;
         sdmtest::writeBytes(dir.file("Options.ini"), toCp1251(damaged));
         IniFile ini(dir.file("Options.ini"));
@@ -288,7 +352,8 @@ private Q_SLOTS:
             QFAIL("saved with a lost character");
         } catch (const SdmError &e) {
             QVERIFY2(e.message().startsWith("TfrmMain.SaveIniFile -- > "), qPrintable(e.message()));
-            QVERIFY2(e.message().contains(QStringLiteral("Символы вне кодировки Windows-1251")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("Символы вне кодировки Windows-1251")),
+                     qPrintable(e.message()));
             QVERIFY(!e.message().contains(QStringLiteral("☎42")));
         }
         QCOMPARE(ini.text(), before);
@@ -361,19 +426,20 @@ private Q_SLOTS:
         QTest::newRow("saved place") << "Left=200\nTop=150\nWidth=640\nHeight=480" << false << false << false
                                      << QRect(200, 150, 640, 480);
         QTest::newRow("nothing saved") << "" << false << false << false << QRect(100, 100, 400, 300);
-        QTest::newRow("maximized by hand") << "Left=200\nMaximized=1" << false << false << true << QRect(100, 100, 400, 300);
-        QTest::newRow("maximized, position only") << "Left=200\nTop=10\nWidth=900\nMaximized=1" << true << false << false
-                                                  << QRect(200, 10, 400, 300);
-        QTest::newRow("monitor gone: centred") << "Left=2500\nTop=100\nWidth=800\nHeight=600" << false << false << false
-                                               << QRect(560, 240, 800, 600);
-        QTest::newRow("right edge 60 px in: kept") << "Left=-740\nTop=0\nWidth=800\nHeight=600" << false << false << false
-                                                   << QRect(-740, 0, 800, 600);
-        QTest::newRow("right edge 40 px in: centred") << "Left=-760\nTop=0\nWidth=800\nHeight=600" << false << false
-                                                      << false << QRect(560, 240, 800, 600);
-        QTest::newRow("top below the bottom edge") << "Left=0\nTop=1040\nWidth=800\nHeight=600" << false << false << false
-                                                   << QRect(560, 240, 800, 600);
-        QTest::newRow("larger than the desktop: shrunk") << "Left=0\nTop=0\nWidth=3000\nHeight=2000" << false << false
-                                                         << false << QRect(0, 0, 1920, 1080);
+        QTest::newRow("maximized by hand")
+            << "Left=200\nMaximized=1" << false << false << true << QRect(100, 100, 400, 300);
+        QTest::newRow("maximized, position only")
+            << "Left=200\nTop=10\nWidth=900\nMaximized=1" << true << false << false << QRect(200, 10, 400, 300);
+        QTest::newRow("monitor gone: centred")
+            << "Left=2500\nTop=100\nWidth=800\nHeight=600" << false << false << false << QRect(560, 240, 800, 600);
+        QTest::newRow("right edge 60 px in: kept")
+            << "Left=-740\nTop=0\nWidth=800\nHeight=600" << false << false << false << QRect(-740, 0, 800, 600);
+        QTest::newRow("right edge 40 px in: centred")
+            << "Left=-760\nTop=0\nWidth=800\nHeight=600" << false << false << false << QRect(560, 240, 800, 600);
+        QTest::newRow("top below the bottom edge")
+            << "Left=0\nTop=1040\nWidth=800\nHeight=600" << false << false << false << QRect(560, 240, 800, 600);
+        QTest::newRow("larger than the desktop: shrunk")
+            << "Left=0\nTop=0\nWidth=3000\nHeight=2000" << false << false << false << QRect(0, 0, 1920, 1080);
         QTest::newRow("MDI child: as saved") << "Left=2500\nTop=0\nWidth=3000\nHeight=600\nMaximized=1" << false << true
                                              << false << QRect(2500, 0, 3000, 600);
     }
@@ -413,9 +479,10 @@ private Q_SLOTS:
     {
         sdmtest::TempWorkDir dir;
         const QString path = dir.file(UslugiOnStore::kFileName);
-        const QString services = QStringLiteral("<Services format=\"MTS\">\r\n"
-                                                "<S><Name>Гудок</Name><DateOn>01.02.2018</DateOn><Cost>1.5</Cost></S>\r\n"
-                                                "</Services>");
+        const QString services
+            = QStringLiteral("<Services format=\"MTS\">\r\n"
+                             "<S><Name>Гудок</Name><DateOn>01.02.2018</DateOn><Cost>1.5</Cost></S>\r\n"
+                             "</Services>");
         {
             UslugiOnStore store(path);
             store.load();
@@ -444,8 +511,9 @@ private Q_SLOTS:
     {
         sdmtest::TempWorkDir dir;
         const QString path = dir.file(UslugiOnStore::kFileName);
-        const QStringList logins = {"9161234567", "user@mail.example", "a=b", ";x", "[y", "[z]", " padded ", "50%", "%3D",
-                                    "\tx", "a]b", QStringLiteral("Иванов")};
+        const QStringList logins
+            = {"9161234567", "user@mail.example",     "a=b", ";x", "[y", "[z]", " padded ", "50%", "%3D", "\tx",
+               "a]b",        QStringLiteral("Иванов")};
         const QDateTime when(QDate(2018, 3, 5), QTime(14, 7, 9));
         {
             UslugiOnStore store(path);

@@ -1,6 +1,6 @@
 // Stored password form and the command-line encoder.
-#include "accounts/PasswordEncoderCli.h"
 #include "accounts/Passw.h"
+#include "accounts/PasswordEncoderCli.h"
 #include "support/TestSupport.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
@@ -18,12 +18,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("decoded");
-        QTest::newRow("ascii") << "secret" << "secret";
-        QTest::newRow("one char") << "x" << "x";
+        QTest::newRow("ascii") << "secret"
+                               << "secret";
+        QTest::newRow("one char") << "x"
+                                  << "x";
         QTest::newRow("cyrillic and upper half") << QStringLiteral("Пароль№ё") << QStringLiteral("Пароль№ё");
-        QTest::newRow("exactly 15") << "123456789012345" << "123456789012345";
-        QTest::newRow("20 cut to 15") << "12345678901234567890" << "123456789012345";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("exactly 15") << "123456789012345"
+                                    << "123456789012345";
+        QTest::newRow("20 cut to 15") << "12345678901234567890"
+                                      << "123456789012345";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void roundTrip()
     {
@@ -61,7 +66,8 @@ private Q_SLOTS:
     void decodeOfAKnownForm()
     {
         // A = 0x10, L = 2, "ab" = 0x61 ^ B(0x20), 0x62 ^ A(0x10); lower-case digits also read.
-        const QString stored = QStringLiteral("10F2") + QStringLiteral("4172") + QStringLiteral("20") + QString(44, QLatin1Char('0'));
+        const QString stored
+            = QStringLiteral("10F2") + QStringLiteral("4172") + QStringLiteral("20") + QString(44, QLatin1Char('0'));
         QCOMPARE(stored.size(), 54);
         QCOMPARE(DecodePass(stored), QStringLiteral("ab"));
         QCOMPARE(DecodePass(stored.toLower()), QStringLiteral("ab"));
@@ -107,19 +113,29 @@ private Q_SLOTS:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("password"); // what the written file decodes to
-        QTest::newRow("no switch") << QStringList{"/Password=x", "/OutFile=%1"} << false << 0 << "" << "";
-        QTest::newRow("no password") << QStringList{"/EncodePassword", "/OutFile=%1"} << true << 1 << "/Password is empty" << "";
+        QTest::newRow("no switch") << QStringList{"/Password=x", "/OutFile=%1"} << false << 0 << ""
+                                   << "";
+        QTest::newRow("no password") << QStringList{"/EncodePassword", "/OutFile=%1"} << true << 1
+                                     << "/Password is empty"
+                                     << "";
         QTest::newRow("empty password") << QStringList{"/ENCODEPASSWORD", "/Password=", "/OutFile=%1"} << true << 1
-                                        << "/Password is empty" << "";
-        QTest::newRow("no file") << QStringList{"/EncodePassword", "/Password=x"} << true << 1 << "/OutFile is empty" << "";
+                                        << "/Password is empty"
+                                        << "";
+        QTest::newRow("no file") << QStringList{"/EncodePassword", "/Password=x"} << true << 1 << "/OutFile is empty"
+                                 << "";
         QTest::newRow("encodes") << QStringList{"/encodepassword", "/PASSWORD=Пароль", "/outfile=%1"} << true << 0 << ""
                                  << QStringLiteral("Пароль");
-        QTest::newRow("later wins") << QStringList{"/Password=first", "/EncodePassword", "/Password=second", "/OutFile=%1"}
-                                    << true << 0 << "" << "second";
-        QTest::newRow("outside cp1251") << QStringList{"/EncodePassword", QStringLiteral("/Password=Ключ☎"), "/OutFile=%1"}
-                                        << true << 1 << "Error: Passw.EncodePass -- > " << "";
-        QTest::newRow("unwritable") << QStringList{"/EncodePassword", "/Password=x", "/OutFile=%1/missing/dir/out.txt"} << true
-                                    << 1 << "Error: " << "";
+        QTest::newRow("later wins") << QStringList{"/Password=first", "/EncodePassword", "/Password=second",
+                                                   "/OutFile=%1"}
+                                    << true << 0 << ""
+                                    << "second";
+        QTest::newRow("outside cp1251") << QStringList{"/EncodePassword", QStringLiteral("/Password=Ключ☎"),
+                                                       "/OutFile=%1"}
+                                        << true << 1 << "Error: Passw.EncodePass -- > "
+                                        << "";
+        QTest::newRow("unwritable") << QStringList{"/EncodePassword", "/Password=x", "/OutFile=%1/missing/dir/out.txt"}
+                                    << true << 1 << "Error: "
+                                    << "";
     }
     void encoderCommandLine()
     {

@@ -2,10 +2,10 @@
 #include "accounts/Logger.h"
 #include "accounts/Passw.h"
 #include "accounts/PhoneSettings.h"
+#include "support/FixedClock.h"
 #include "support/TestSupport.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
-#include "support/FixedClock.h"
 
 #include <QtTest>
 
@@ -70,7 +70,8 @@ TPhoneSetting customRow()
     r.Number = QStringLiteral("user");
     r.Custom.URL = QStringLiteral("http://x.example/b?a=1");
     r.Custom.UseGet = true;
-    r.Custom.Balance = TCustomOperatorParsing{true, true, QString(), QString(), QStringLiteral("Баланс: (\\d+),(\\d+)")};
+    r.Custom.Balance
+        = TCustomOperatorParsing{true, true, QString(), QString(), QStringLiteral("Баланс: (\\d+),(\\d+)")};
     r.Custom.Expired = TCustomOperatorParsing{true, false, QStringLiteral("до:"), QStringLiteral("<"), QString()};
     r.Custom.AnyStr = TCustomOperatorParsing{false, false, QStringLiteral("x"), QString(), QString()};
     r.ExSetup.ShowInBallon = ShowInternet;
@@ -125,62 +126,61 @@ private Q_SLOTS:
         QCOMPARE(DecodePass(QString::fromLatin1(stored)), QStringLiteral("пароль"));
         saved.replace(stored, "<stored>");
 
-        const QByteArray expected = crlf(QStringLiteral(
-            "[Phone] #1\n"
-            "Region               = LanB\n"
-            "Monitor              = TRUE\n"
-            "TrayShow             = TRUE\n"
-            "Alias                = Дом\n"
-            "Number               = 9161234567\n"
-            "Password             = <stored>\n"
-            "Individual           = TRUE\n"
-            "BalanceLessThen      = 10.5\n"
-            "TurnOffLessThen      = 3\n"
-            "PhoneDescription     = первая#13#10вторая\n"
-            "Indication           = Работа\n"
-            "IndicColor           = 00FF80\n"
-            "IndividAverage       = TRUE\n"
-            "CalcAverageDays      = TRUE\n"
-            "AverageDays          = 7\n"
-            "CalcAverageBegin     = TRUE\n"
-            "AverageBegin         = 15\n"
-            "MultDiv              = TRUE\n"
-            "IgnoreAutoRequest   = TRUE\n"
-            "IgnoreZerroIsError   = TRUE\n"
-            "IgnoreForTotalSumm   = TRUE\n"
-            "IgnoreForMinBalanceInTray   = TRUE\n"
-            "mdOperation          = 1\n"
-            "mdConstant           = 2.5\n"
-            "BalanceNotChangedMoreThen           = 5\n"
-            "PauseBeforeRequest           = 10\n"
-            "ShowInBallon         = Minutes\n"
-            "AddURL               = https://lk.example/\n"
-            "\n"
-            "[Phone] #2\n"
-            "Region               = Custom\n"
-            "Monitor              = TRUE\n"
-            "Number               = user\n"
-            "Custom_URL           = http://x.example/b?a=1\n"
-            "Custom_QueryString   = \n"
-            "Custom_RequestMethod = GET\n"
-            "Custom_BalanceParseMethod   = RegExpr\n"
-            "Custom_BalanceRegExpr       = Баланс: (\\d+),(\\d+)\n"
-            "Custom_BalanceEnabled       = 1\n"
-            "Custom_ExpiredStrBefore     = до:\n"
-            "Custom_ExpiredStrAfter      = <\n"
-            "Custom_ExpiredEnabled       = 1\n"
-            "Custom_AnyStrStrBefore     = x\n"
-            "mdOperation          = 0\n"
-            "mdConstant           = 1\n"
-            "PauseBeforeRequest           = 0\n"
-            "ShowInBallon         = Internet\n"
-            "\n"
-            "[Phone] #3\n"
-            "Region               = \n"
-            "mdOperation          = 0\n"
-            "PauseBeforeRequest           = 0\n"
-            "ShowInBallon         = Balance\n"
-            "\n"));
+        const QByteArray expected = crlf(QStringLiteral("[Phone] #1\n"
+                                                        "Region               = LanB\n"
+                                                        "Monitor              = TRUE\n"
+                                                        "TrayShow             = TRUE\n"
+                                                        "Alias                = Дом\n"
+                                                        "Number               = 9161234567\n"
+                                                        "Password             = <stored>\n"
+                                                        "Individual           = TRUE\n"
+                                                        "BalanceLessThen      = 10.5\n"
+                                                        "TurnOffLessThen      = 3\n"
+                                                        "PhoneDescription     = первая#13#10вторая\n"
+                                                        "Indication           = Работа\n"
+                                                        "IndicColor           = 00FF80\n"
+                                                        "IndividAverage       = TRUE\n"
+                                                        "CalcAverageDays      = TRUE\n"
+                                                        "AverageDays          = 7\n"
+                                                        "CalcAverageBegin     = TRUE\n"
+                                                        "AverageBegin         = 15\n"
+                                                        "MultDiv              = TRUE\n"
+                                                        "IgnoreAutoRequest   = TRUE\n"
+                                                        "IgnoreZerroIsError   = TRUE\n"
+                                                        "IgnoreForTotalSumm   = TRUE\n"
+                                                        "IgnoreForMinBalanceInTray   = TRUE\n"
+                                                        "mdOperation          = 1\n"
+                                                        "mdConstant           = 2.5\n"
+                                                        "BalanceNotChangedMoreThen           = 5\n"
+                                                        "PauseBeforeRequest           = 10\n"
+                                                        "ShowInBallon         = Minutes\n"
+                                                        "AddURL               = https://lk.example/\n"
+                                                        "\n"
+                                                        "[Phone] #2\n"
+                                                        "Region               = Custom\n"
+                                                        "Monitor              = TRUE\n"
+                                                        "Number               = user\n"
+                                                        "Custom_URL           = http://x.example/b?a=1\n"
+                                                        "Custom_QueryString   = \n"
+                                                        "Custom_RequestMethod = GET\n"
+                                                        "Custom_BalanceParseMethod   = RegExpr\n"
+                                                        "Custom_BalanceRegExpr       = Баланс: (\\d+),(\\d+)\n"
+                                                        "Custom_BalanceEnabled       = 1\n"
+                                                        "Custom_ExpiredStrBefore     = до:\n"
+                                                        "Custom_ExpiredStrAfter      = <\n"
+                                                        "Custom_ExpiredEnabled       = 1\n"
+                                                        "Custom_AnyStrStrBefore     = x\n"
+                                                        "mdOperation          = 0\n"
+                                                        "mdConstant           = 1\n"
+                                                        "PauseBeforeRequest           = 0\n"
+                                                        "ShowInBallon         = Internet\n"
+                                                        "\n"
+                                                        "[Phone] #3\n"
+                                                        "Region               = \n"
+                                                        "mdOperation          = 0\n"
+                                                        "PauseBeforeRequest           = 0\n"
+                                                        "ShowInBallon         = Balance\n"
+                                                        "\n"));
         QCOMPARE(fromCp1251(saved).split(QStringLiteral("\r\n")), fromCp1251(expected).split(QStringLiteral("\r\n")));
         QCOMPARE(saved, expected);
     }
@@ -215,15 +215,14 @@ private Q_SLOTS:
     void handWrittenFileFollowsTheReaderRules()
     {
         // Headers numbered at random, padding and case of keys as a person types them.
-        const QString text = QStringLiteral(
-            "[Phone] #7\n"
-            "  number=111\n"
-            "REGION = МСК\n"
-            "\n"
-            "[phone] #3\r\n"
-            "Number  =   222   \n"
-            "Region=MgfML\n"
-            "monitor = yes\n");
+        const QString text = QStringLiteral("[Phone] #7\n"
+                                            "  number=111\n"
+                                            "REGION = МСК\n"
+                                            "\n"
+                                            "[phone] #3\r\n"
+                                            "Number  =   222   \n"
+                                            "Region=MgfML\n"
+                                            "monitor = yes\n");
         PhoneSettings s(5);
         s.LoadPhonesInfoFromText(text, 5, catalogue());
         QCOMPARE(s.UserPhone(1), QStringLiteral("111"));
@@ -239,32 +238,84 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lines");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("Monitor yes") << "Monitor = yes" << "Monitor" << "1";
-        QTest::newRow("Monitor 1") << "Monitor = 1" << "Monitor" << "1";
-        QTest::newRow("Monitor True") << "monitor = True" << "Monitor" << "1";
-        QTest::newRow("Monitor on is off") << "Monitor = on" << "Monitor" << "0";
-        QTest::newRow("unknown Region") << "Region = Nowhere" << "Region" << "MgfV";
-        QTest::newRow("Custom Region") << "Region = Custom" << "Region" << "Custom";
-        QTest::newRow("MultDiv without constant") << "MultDiv = TRUE\nmdOperation = 0" << "MultDiv" << "1";
-        QTest::newRow("constant defaults to 1") << "MultDiv = TRUE\nmdOperation = 0" << "mdConstant" << "1";
-        QTest::newRow("division by 0 cleared") << "MultDiv = TRUE\nmdOperation = 0\nmdConstant = 0" << "MultDiv" << "0";
-        QTest::newRow("adding 0 kept") << "MultDiv = TRUE\nmdOperation = 2\nmdConstant = 0" << "MultDiv" << "1";
-        QTest::newRow("IndicColor hex") << "IndicColor = ff8000" << "IndicColor" << "ff8000";
-        QTest::newRow("IndicColor invalid") << "IndicColor = zz" << "IndicColor" << "0";
-        QTest::newRow("ShowInBallon Minutes") << "ShowInBallon = Minutes" << "ShowInBallon" << "2";
-        QTest::newRow("ShowInBallon SpendBalance") << "ShowInBallon = SpendBalance" << "ShowInBallon" << "1";
-        QTest::newRow("ShowInBallon Internet") << "ShowInBallon = Internet" << "ShowInBallon" << "3";
-        QTest::newRow("ShowInBallon other") << "ShowInBallon = Minutes2" << "ShowInBallon" << "0";
-        QTest::newRow("negative threshold") << "BalanceLessThen = -5.5" << "BalanceLessThen" << "-5.5";
-        QTest::newRow("comma is no number") << "BalanceLessThen = 5,5" << "BalanceLessThen" << "0";
-        QTest::newRow("integer garbage") << "AverageDays = 7x" << "AverageDays" << "0";
-        QTest::newRow("method default POST") << "Region = Custom" << "UseGet" << "0";
-        QTest::newRow("method GET") << "Region = Custom\nCustom_RequestMethod = GET" << "UseGet" << "1";
-        QTest::newRow("method not exactly POST") << "Region = Custom\nCustom_RequestMethod = post" << "UseGet" << "1";
-        QTest::newRow("parse default Strings") << "Region = Custom" << "BalanceIsRegExpr" << "0";
-        QTest::newRow("parse RegExpr") << "Region = Custom\nCustom_BalanceParseMethod = RegExpr" << "BalanceIsRegExpr" << "1";
-        QTest::newRow("rule enabled") << "Region = Custom\nCustom_BalanceEnabled = 1" << "BalanceEnabled" << "1";
-        QTest::newRow("Custom keys only for Custom") << "Region = Bee\nCustom_URL = http://x" << "CustomURL" << "";
+        QTest::newRow("Monitor yes") << "Monitor = yes"
+                                     << "Monitor"
+                                     << "1";
+        QTest::newRow("Monitor 1") << "Monitor = 1"
+                                   << "Monitor"
+                                   << "1";
+        QTest::newRow("Monitor True") << "monitor = True"
+                                      << "Monitor"
+                                      << "1";
+        QTest::newRow("Monitor on is off") << "Monitor = on"
+                                           << "Monitor"
+                                           << "0";
+        QTest::newRow("unknown Region") << "Region = Nowhere"
+                                        << "Region"
+                                        << "MgfV";
+        QTest::newRow("Custom Region") << "Region = Custom"
+                                       << "Region"
+                                       << "Custom";
+        QTest::newRow("MultDiv without constant") << "MultDiv = TRUE\nmdOperation = 0"
+                                                  << "MultDiv"
+                                                  << "1";
+        QTest::newRow("constant defaults to 1") << "MultDiv = TRUE\nmdOperation = 0"
+                                                << "mdConstant"
+                                                << "1";
+        QTest::newRow("division by 0 cleared") << "MultDiv = TRUE\nmdOperation = 0\nmdConstant = 0"
+                                               << "MultDiv"
+                                               << "0";
+        QTest::newRow("adding 0 kept") << "MultDiv = TRUE\nmdOperation = 2\nmdConstant = 0"
+                                       << "MultDiv"
+                                       << "1";
+        QTest::newRow("IndicColor hex") << "IndicColor = ff8000"
+                                        << "IndicColor"
+                                        << "ff8000";
+        QTest::newRow("IndicColor invalid") << "IndicColor = zz"
+                                            << "IndicColor"
+                                            << "0";
+        QTest::newRow("ShowInBallon Minutes") << "ShowInBallon = Minutes"
+                                              << "ShowInBallon"
+                                              << "2";
+        QTest::newRow("ShowInBallon SpendBalance") << "ShowInBallon = SpendBalance"
+                                                   << "ShowInBallon"
+                                                   << "1";
+        QTest::newRow("ShowInBallon Internet") << "ShowInBallon = Internet"
+                                               << "ShowInBallon"
+                                               << "3";
+        QTest::newRow("ShowInBallon other") << "ShowInBallon = Minutes2"
+                                            << "ShowInBallon"
+                                            << "0";
+        QTest::newRow("negative threshold") << "BalanceLessThen = -5.5"
+                                            << "BalanceLessThen"
+                                            << "-5.5";
+        QTest::newRow("comma is no number") << "BalanceLessThen = 5,5"
+                                            << "BalanceLessThen"
+                                            << "0";
+        QTest::newRow("integer garbage") << "AverageDays = 7x"
+                                         << "AverageDays"
+                                         << "0";
+        QTest::newRow("method default POST") << "Region = Custom"
+                                             << "UseGet"
+                                             << "0";
+        QTest::newRow("method GET") << "Region = Custom\nCustom_RequestMethod = GET"
+                                    << "UseGet"
+                                    << "1";
+        QTest::newRow("method not exactly POST") << "Region = Custom\nCustom_RequestMethod = post"
+                                                 << "UseGet"
+                                                 << "1";
+        QTest::newRow("parse default Strings") << "Region = Custom"
+                                               << "BalanceIsRegExpr"
+                                               << "0";
+        QTest::newRow("parse RegExpr") << "Region = Custom\nCustom_BalanceParseMethod = RegExpr"
+                                       << "BalanceIsRegExpr"
+                                       << "1";
+        QTest::newRow("rule enabled") << "Region = Custom\nCustom_BalanceEnabled = 1"
+                                      << "BalanceEnabled"
+                                      << "1";
+        QTest::newRow("Custom keys only for Custom") << "Region = Bee\nCustom_URL = http://x"
+                                                     << "CustomURL"
+                                                     << "";
     }
     void oneKeyRules()
     {
@@ -392,8 +443,9 @@ private Q_SLOTS:
         QCOMPARE(s.isChanged(), !programChange.isEmpty());
         QByteArray onDisk = crlf(typed);
         if (handEdit) {
-            onDisk = crlf(QString(typed).replace(QStringLiteral("Number=111\n"), QStringLiteral("Number=111\nAlias=рукой\n"))
-                          + QStringLiteral("[Phone] #3\nRegion=Bee\nNumber=333\n"));
+            onDisk = crlf(
+                QString(typed).replace(QStringLiteral("Number=111\n"), QStringLiteral("Number=111\nAlias=рукой\n"))
+                + QStringLiteral("[Phone] #3\nRegion=Bee\nNumber=333\n"));
             sdmtest::writeBytes(file, onDisk);
         }
 
@@ -406,7 +458,8 @@ private Q_SLOTS:
             QCOMPARE(back.row(2), s.row(2));
             QVERIFY(!s.ReloadIfChanged(catalogue())); // its own write is no edit
         }
-        const QString log = QFile::exists(errors.FileName()) ? fromCp1251(sdmtest::readBytes(errors.FileName())) : QString();
+        const QString log
+            = QFile::exists(errors.FileName()) ? fromCp1251(sdmtest::readBytes(errors.FileName())) : QString();
         if (handEdit && !programChange.isEmpty()) {
             QCOMPARE(s.Alias(1), QStringLiteral("рукой"));
             QVERIFY2(log.contains(QStringLiteral("phones.ini: файл изменён вне программы")), qPrintable(log));
@@ -545,14 +598,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("+7") << "+79990001122" << "(999) 000-1122";
-        QTest::newRow("8") << "89990001122" << "(999) 000-1122";
-        QTest::newRow("ten digits") << "9990001122" << "(999) 000-1122";
-        QTest::newRow("belarus") << "375290001122" << "(375 29) 000-1122";
-        QTest::newRow("short") << "12345" << "12345";
-        QTest::newRow("login") << "user@mail.x" << "user@mail.x";
-        QTest::newRow("ten letters") << "abcdefghij" << "abcdefghij";
-        QTest::newRow("+375 is 13 long") << "+375290001122" << "+375290001122";
+        QTest::newRow("+7") << "+79990001122"
+                            << "(999) 000-1122";
+        QTest::newRow("8") << "89990001122"
+                           << "(999) 000-1122";
+        QTest::newRow("ten digits") << "9990001122"
+                                    << "(999) 000-1122";
+        QTest::newRow("belarus") << "375290001122"
+                                 << "(375 29) 000-1122";
+        QTest::newRow("short") << "12345"
+                               << "12345";
+        QTest::newRow("login") << "user@mail.x"
+                               << "user@mail.x";
+        QTest::newRow("ten letters") << "abcdefghij"
+                                     << "abcdefghij";
+        QTest::newRow("+375 is 13 long") << "+375290001122"
+                                         << "+375290001122";
     }
     void formatPhone()
     {

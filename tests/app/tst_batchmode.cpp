@@ -61,7 +61,8 @@ private Q_SLOTS:
         QVERIFY(b.useHistory);
         QVERIFY(!b.interactive);
         QVERIFY(!parseBatchArgs({"WorkDir=/tmp"}).active);
-        const OnePhoneArgs o = parseOnePhoneArgs({"function=queryonephone", "Operator=ТЕСТ", "Login=123", "Password=a=b"});
+        const OnePhoneArgs o
+            = parseOnePhoneArgs({"function=queryonephone", "Operator=ТЕСТ", "Login=123", "Password=a=b"});
         QVERIFY(o.active);
         QCOMPARE(o.operatorCode, QStringLiteral("ТЕСТ"));
         QCOMPARE(o.password, QStringLiteral("a=b"));
@@ -109,7 +110,8 @@ private Q_SLOTS:
     {
         RequestCycle cycle(*ctx, engine);
         QStringList table;
-        const OnePhoneArgs o = parseOnePhoneArgs({"function=QueryOnePhone", "Operator=МтсM", "Login=9161234567", "Password=x"});
+        const OnePhoneArgs o
+            = parseOnePhoneArgs({"function=QueryOnePhone", "Operator=МтсM", "Login=9161234567", "Password=x"});
         QCOMPARE(RunQueryOnePhone(*ctx, cycle, o, QString(), &table), 0);
         QCOMPARE(engine.queried, (QVector<int>{1}));
         QCOMPARE(table.size(), 5); // preamble (3), header, one account

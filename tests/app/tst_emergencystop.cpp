@@ -35,7 +35,8 @@ private Q_SLOTS:
         QCOMPARE(child.exitCode(), 0);
         const QString log = QString::fromUtf8(child.readAllStandardOutput());
         QVERIFY2(log.contains(QStringLiteral("hanging")), qPrintable(log));
-        QVERIFY(QString::fromLatin1(sdmtest::readBytes(dir.file("Errors.txt"))).contains(QStringLiteral("HaltTimerTimer")));
+        QVERIFY(
+            QString::fromLatin1(sdmtest::readBytes(dir.file("Errors.txt"))).contains(QStringLiteral("HaltTimerTimer")));
         QVERIFY(sdmtest::readBytes(dir.file("activity.log")).contains("\tERR\t"));
     }
 

@@ -33,7 +33,8 @@ private:
             p.waitForFinished();
             return {-1, QStringLiteral("timed out")};
         }
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, QString::fromLocal8Bit(p.readAllStandardError())};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+                QString::fromLocal8Bit(p.readAllStandardError())};
     }
 
 private Q_SLOTS:

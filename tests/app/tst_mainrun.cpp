@@ -110,7 +110,8 @@ private Q_SLOTS:
     // A round asked for before the start-up work: the options are loaded after it, not under it.
     void startWorkWaitsForARound()
     {
-        sdmtest::writeBytes(ctx->path("Options.ini"), "[Connection]\r\nTimeOutMinutes=7\r\nManual=1\r\nPeriodical=0\r\n");
+        sdmtest::writeBytes(ctx->path("Options.ini"),
+                            "[Connection]\r\nTimeOutMinutes=7\r\nManual=1\r\nPeriodical=0\r\n");
         RecordingWindows windows;
         RequestCycle cycle(*ctx, engine);
         MainRun run(*ctx, cycle, windows);

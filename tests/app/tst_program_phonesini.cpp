@@ -28,7 +28,10 @@ class TstProgramPhonesIni : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(QFileInfo(sdmtest::saldomirProgram()).isExecutable(), qPrintable(sdmtest::saldomirProgram())); }
+    void initTestCase()
+    {
+        QVERIFY2(QFileInfo(sdmtest::saldomirProgram()).isExecutable(), qPrintable(sdmtest::saldomirProgram()));
+    }
 
     void normalRunKeepsTheEdit_data()
     {
@@ -44,7 +47,8 @@ private Q_SLOTS:
         sdmtest::TempWorkDir dir;
         const QString workDir = QStringLiteral("WorkDir=") + dir.path();
         const QString phones = dir.file(QStringLiteral("phones.ini"));
-        sdmtest::writeBytes(phones, sdm::toCp1251(handBlock(1, QStringLiteral("9001112233"), QStringLiteral("Основной"))));
+        sdmtest::writeBytes(phones,
+                            sdm::toCp1251(handBlock(1, QStringLiteral("9001112233"), QStringLiteral("Основной"))));
 
         QProcess running;
         running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -82,14 +86,15 @@ private Q_SLOTS:
         const QString phones = dir.file(QStringLiteral("phones.ini"));
         // The pause before the second account keeps the round going after the first request.
         const QString before = handBlock(1, QStringLiteral("9001112233"), QStringLiteral("Основной"))
-                             + handBlock(2, QStringLiteral("9004445566"), QStringLiteral("Мама"),
-                                         QStringLiteral("PauseBeforeRequest=3\r\n"));
+                               + handBlock(2, QStringLiteral("9004445566"), QStringLiteral("Мама"),
+                                           QStringLiteral("PauseBeforeRequest=3\r\n"));
         sdmtest::writeBytes(phones, sdm::toCp1251(before));
 
         QProcess batch;
         batch.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const QString out = dir.file(QStringLiteral("out.txt"));
-        batch.start(sdmtest::saldomirProgram(), {QStringLiteral("WorkDir=") + dir.path(), QStringLiteral("/OutFile=") + out});
+        batch.start(sdmtest::saldomirProgram(),
+                    {QStringLiteral("WorkDir=") + dir.path(), QStringLiteral("/OutFile=") + out});
         QVERIFY(batch.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(!sim.requestsTo(QStringLiteral("/demo/login.html")).isEmpty()
                                      || batch.state() == QProcess::NotRunning,
@@ -97,7 +102,8 @@ private Q_SLOTS:
         QCOMPARE(batch.state(), QProcess::Running);
 
         // The round has read the file already; this edit is for the next run.
-        const QByteArray edited = sdm::toCp1251(before + handBlock(3, QStringLiteral("9007778899"), QStringLiteral("Офис")));
+        const QByteArray edited
+            = sdm::toCp1251(before + handBlock(3, QStringLiteral("9007778899"), QStringLiteral("Офис")));
         sdmtest::writeBytes(phones, edited);
         QVERIFY(batch.state() == QProcess::Running);
 

@@ -29,7 +29,7 @@ private Q_SLOTS:
         QVERIFY(first.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(sdmtest::saldomirListening(), 30000);
 
-        QCOMPARE(runSecondCopy({workDir}), 0);              // show/hide goes to the first copy
+        QCOMPARE(runSecondCopy({workDir}), 0);                   // show/hide goes to the first copy
         QCOMPARE(runSecondCopy({"/QueryNow", "1", workDir}), 0); // no such account: ignored
         QCOMPARE(first.state(), QProcess::Running);
 

@@ -42,13 +42,15 @@ class TstProgramRounds : public QObject
     {
         sdmtest::writeBytes(dir->file("OperatorHosts.ini"),
                             QStringLiteral("[Hosts]\r\nDemoSite=%1\r\n").arg(sim.url(QString())).toLatin1());
-        sdmtest::writeBytes(dir->file("Options.ini"), "[Connection]\r\nTimeOutMinutes=1\r\nPeriodical=0\r\nManual=1\r\n");
+        sdmtest::writeBytes(dir->file("Options.ini"),
+                            "[Connection]\r\nTimeOutMinutes=1\r\nPeriodical=0\r\nManual=1\r\n");
         QString phones;
         for (int i = 0; i < logins.size(); ++i) {
-            phones += QStringLiteral("[Phone] #%1\r\nRegion = ТЕСТ\r\nMonitor = TRUE\r\nAlias = Счёт %1\r\nNumber = %2\r\n"
-                                     "Password = %3\r\nmdOperation = 0\r\nPauseBeforeRequest = 0\r\n\r\n")
-                          .arg(i + 1)
-                          .arg(logins[i], sdm::EncodePass(QStringLiteral("demo")));
+            phones
+                += QStringLiteral("[Phone] #%1\r\nRegion = ТЕСТ\r\nMonitor = TRUE\r\nAlias = Счёт %1\r\nNumber = %2\r\n"
+                                  "Password = %3\r\nmdOperation = 0\r\nPauseBeforeRequest = 0\r\n\r\n")
+                       .arg(i + 1)
+                       .arg(logins[i], sdm::EncodePass(QStringLiteral("demo")));
         }
         sdmtest::writeBytes(dir->file("phones.ini"), sdm::toCp1251(phones));
     }
@@ -144,7 +146,9 @@ private Q_SLOTS:
         QByteArray message;
         QCOMPARE(sdmtest::runSaldomir({"/OutFile=" + dir->file("out.txt"), workDirArg()}, &message), 3);
         QVERIFY(QString::fromLocal8Bit(message).contains(QStringLiteral("уже используется другой копией")));
-        QCOMPARE(sdmtest::runSaldomir({"function=QueryOnePhone", "Operator=ТЕСТ", "Login=" + kFirst, "Password=demo", workDirArg()}), 3);
+        QCOMPARE(sdmtest::runSaldomir(
+                     {"function=QueryOnePhone", "Operator=ТЕСТ", "Login=" + kFirst, "Password=demo", workDirArg()}),
+                 3);
         QVERIFY(!QFile::exists(dir->file("out.txt")));
         QCOMPARE(contentsOf(dir->file("Errors.txt")), errorsBefore);
         QCOMPARE(contentsOf(dir->file("phones.ini")), phonesBefore);
@@ -162,7 +166,9 @@ private Q_SLOTS:
     void oneShotQueryKeepsTheHistory()
     {
         writeWorkDir({});
-        QCOMPARE(sdmtest::runSaldomir({"function=QueryOnePhone", "Operator=ТЕСТ", "Login=" + kSecond, "Password=demo", workDirArg()}), 0);
+        QCOMPARE(sdmtest::runSaldomir(
+                     {"function=QueryOnePhone", "Operator=ТЕСТ", "Login=" + kSecond, "Password=demo", workDirArg()}),
+                 0);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("oneshot"));
         db.setDatabaseName(dir->file("BalanceHistory.db"));
         QVERIFY(db.open());

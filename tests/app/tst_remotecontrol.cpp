@@ -21,7 +21,8 @@ private Q_SLOTS:
         QTest::addColumn<QVector<RemoteCommand>>("commands");
         QTest::newRow("close") << QStringList{"-close"} << QVector<RemoteCommand>{{MsgClose, 0}};
         QTest::newRow("query all") << QStringList{"/QueryNow"} << QVector<RemoteCommand>{{MsgQuery, -1}};
-        QTest::newRow("query all in a workdir") << QStringList{"/QueryNow", "WorkDir=/tmp"} << QVector<RemoteCommand>{{MsgQuery, -1}};
+        QTest::newRow("query all in a workdir")
+            << QStringList{"/QueryNow", "WorkDir=/tmp"} << QVector<RemoteCommand>{{MsgQuery, -1}};
         QTest::newRow("query some") << QStringList{"/querynow", "3", "x", "12"}
                                     << QVector<RemoteCommand>{{MsgQuery, 3}, {MsgQuery, 12}};
         QTest::newRow("query nothing valid") << QStringList{"/QueryNow", "abc"} << QVector<RemoteCommand>{};

@@ -70,9 +70,9 @@ private Q_SLOTS:
 
     void skipRulesOfTheWalk()
     {
-        ctx->phones.editRow(2).setPassword(QString());          // no password: skipped
+        ctx->phones.editRow(2).setPassword(QString());      // no password: skipped
         addAccount(3, QStringLiteral("Custom"), QString()); // custom: queried without one
-        ctx->phones.editRow(4).Monitor = false;                 // not monitored
+        ctx->phones.editRow(4).Monitor = false;             // not monitored
         ctx->phones.editRow(5).ExSetup.IgnoreAutoRequest = true;
         RequestCycle cycle(*ctx, engine);
         cycle.TimeForRequestIsGone(true); // automatic: account 5 stays out
@@ -106,7 +106,7 @@ private Q_SLOTS:
         engine.queried.clear();
         cycle.RequestInformation(ModeAll, -1); // a full round resets state 3
         QCOMPARE(engine.queried.size(), 5);
-        QVERIFY(cycle.HaseBadPhones());
+        QVERIFY(cycle.HasBadPhones());
     }
 
     void failedAccountsAreRepeatedTwiceWhenSet()
@@ -186,11 +186,11 @@ private Q_SLOTS:
             if (n != 2 || once)
                 return;
             once = true;
-            cycle.QueryRequested(-1);    // a full round
-            cycle.TaskTick(8 * 3600);    // the schedule: a full round is already waiting
+            cycle.QueryRequested(-1); // a full round
+            cycle.TaskTick(8 * 3600); // the schedule: a full round is already waiting
             cycle.QueryRequested(4);
-            cycle.QueryRequested(4);     // already waiting
-            cycle.RepeatFailed();        // nothing failed by then: does nothing
+            cycle.QueryRequested(4); // already waiting
+            cycle.RepeatFailed();    // nothing failed by then: does nothing
             QCOMPARE(cycle.pending().size(), 3);
             QVERIFY(cycle.roundRunning());
         };

@@ -34,11 +34,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("workDir");
         QTest::addColumn<QString>("starts");
-        QTest::newRow("desktop") << "/home/u/Desktop/Saldomir/.." << "Программа установлена на рабочем столе";
-        QTest::newRow("russian desktop") << "/home/u/Рабочий стол" << "Программа установлена на рабочем столе";
-        QTest::newRow("temp folder") << "/var/Temp123/x" << "Программа запущена из временной директории";
-        QTest::newRow("system temp") << "/tmp/sdm" << "Программа запущена из временной директории";
-        QTest::newRow("fine") << "/home/u/Saldomir" << "";
+        QTest::newRow("desktop") << "/home/u/Desktop/Saldomir/.."
+                                 << "Программа установлена на рабочем столе";
+        QTest::newRow("russian desktop") << "/home/u/Рабочий стол"
+                                         << "Программа установлена на рабочем столе";
+        QTest::newRow("temp folder") << "/var/Temp123/x"
+                                     << "Программа запущена из временной директории";
+        QTest::newRow("system temp") << "/tmp/sdm"
+                                     << "Программа запущена из временной директории";
+        QTest::newRow("fine") << "/home/u/Saldomir"
+                              << "";
     }
     void locationWarnings()
     {

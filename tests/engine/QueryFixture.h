@@ -4,10 +4,10 @@
 // what it needs, and the program's request choice, which a test may take over.
 
 #include "accounts/Logger.h"
+#include "accounts/OperatorCatalogue.h"
 #include "accounts/OperatorHosts.h"
-#include "accounts/UnicalNames.h"
+#include "engine/QuerySession.h"
 #include "engine/RequestIssa.h"
-#include "engine/WBForm.h"
 #include "support/OperatorSimulator.h"
 #include "support/TestSupport.h"
 #include "util/Cp1251.h"
@@ -39,12 +39,13 @@ public:
     void SetTrayHintStatus(const QString &text) override { hintStatuses << text; }
 };
 
-class TestHandOff : public sdm::TPageHandOff
+class TestHandoff : public sdm::PageHandoffSink
 {
 public:
-    std::function<void(sdm::TfrmWB &, const QString &, const QString &, const QString &)> onPage;
+    std::function<void(sdm::QuerySession &, const QString &, const QString &, const QString &)> onPage;
     QStringList addresses;
-    void ProcessReceiveDocument(sdm::TfrmWB &wb, const QString &html, const QString &text, const QString &address) override
+    void ProcessReceiveDocument(sdm::QuerySession &wb, const QString &html, const QString &text,
+                                const QString &address) override
     {
         addresses << address;
         if (onPage)
@@ -59,9 +60,9 @@ class TestProcedures : public sdm::TRequestProcedures
 public:
     // Runs first; returning true means the test started the request itself, false leaves
     // it to the program's choice.
-    std::function<bool(sdm::TfrmWB &)> start;
+    std::function<bool(sdm::QuerySession &)> start;
 
-    void StartRequest(sdm::TfrmWB &wb) override
+    void StartRequest(sdm::QuerySession &wb) override
     {
         if (start && start(wb))
             return;
@@ -87,7 +88,7 @@ struct QueryFixture
     std::unique_ptr<sdm::TLogger> log;
     std::unique_ptr<sdm::TErrorLog> errors;
     TestHost host;
-    TestHandOff handOff;
+    TestHandoff handoff;
     TestProcedures procedures;
     sdm::TQueryContext ctx;
 
@@ -100,7 +101,7 @@ struct QueryFixture
         ctx.hosts = &hosts;
         ctx.log = log.get();
         ctx.errors = errors.get();
-        ctx.handOff = &handOff;
+        ctx.handoff = &handoff;
         ctx.procedures = &procedures;
         ctx.settings.DataFolder = work.path();
     }

@@ -12,7 +12,7 @@
 #include "accounts/UslugiOnStore.h"
 #include "engine/EmbeddedBrowser.h"
 #include "engine/PageDrivenSteps.h"
-#include "engine/PageHandOffEngine.h"
+#include "engine/PageHandoffEngine.h"
 #include "util/DateTime.h"
 #include "util/SdmError.h"
 
@@ -35,7 +35,7 @@ TProxyOptions noProxy()
     return p;
 }
 
-class HandOffHost : public TestHost
+class HandoffHost : public TestHost
 {
 public:
     QString lightUrl;
@@ -48,7 +48,7 @@ public:
 };
 
 // The program around one query with the real hand-off.
-struct HandOffFixture
+struct HandoffFixture
 {
     TempWorkDir work;
     RunFlags flags;
@@ -56,14 +56,14 @@ struct HandOffFixture
     OperatorHosts hosts;
     std::unique_ptr<TLogger> log;
     std::unique_ptr<TErrorLog> errors;
-    HandOffHost host;
+    HandoffHost host;
     TestProcedures procedures;
     TQueryContext ctx;
     UslugiOnStore services;
-    THandOffContext hctx;
-    std::unique_ptr<TPageHandOffEngine> handOff;
+    HandoffContext hctx;
+    std::unique_ptr<PageHandoffEngine> handoff;
 
-    HandOffFixture() : services(work.file(QStringLiteral("UslugiOn.ini")))
+    HandoffFixture() : services(work.file(QStringLiteral("UslugiOn.ini")))
     {
         log = std::make_unique<TLogger>(work.file(QStringLiteral("Saldomir.log.txt")), true);
         errors = std::make_unique<TErrorLog>(work.file(QStringLiteral("Errors.txt")));
@@ -111,9 +111,9 @@ struct HandOffFixture
 
     void run()
     {
-        handOff = std::make_unique<TPageHandOffEngine>(hctx);
-        ctx.handOff = handOff.get();
-        TfrmWB wb(host, ctx);
+        handoff = std::make_unique<PageHandoffEngine>(hctx);
+        ctx.handoff = handoff.get();
+        QuerySession wb(host, ctx);
         wb.RequestInfoForPhoneID(1, 0);
     }
 
@@ -149,7 +149,7 @@ QString servicesOf(const QString &text)
     return lines.join(QStringLiteral("\r\n"));
 }
 
-void standInMts(THandOffContext &h)
+void standInMts(HandoffContext &h)
 {
     h.parsers.Set(QStringLiteral("ParseBalans_Mts"), [](const TParseInput &in, TIssa &r) {
         readBalance(in.pages.join(QString()), QStringLiteral("id=\"?bal\"?>([0-9.]+)<"), r);
@@ -159,14 +159,11 @@ void standInMts(THandOffContext &h)
     });
 }
 
-int requestCount(const QString &path)
-{
-    return gSim->requestsTo(path).size();
-}
+int requestCount(const QString &path) { return gSim->requestsTo(path).size(); }
 
 } // namespace
 
-class TestHandOffEngine : public QObject
+class TestHandoffEngine : public QObject
 {
     Q_OBJECT
 
@@ -176,7 +173,7 @@ private Q_SLOTS:
         gSim = new OperatorSimulator;
         QString error;
         QVERIFY2(gSim->start(&error), qPrintable(error));
-        TfrmWB::ApplyConnectionSettings(noProxy());
+        QuerySession::ApplyConnectionSettings(noProxy());
     }
 
     void cleanupTestCase()
@@ -195,9 +192,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("login");
         QTest::addColumn<double>("balance");
         QTest::addColumn<QString>("error");
-        QTest::newRow("demo") << "/demo/login.html" << "9001112233" << 250.75 << QString();
-        QTest::newRow("demo2 session") << "/demo2/login.html" << "9001112233" << 1250.75 << QString();
-        QTest::newRow("wrong password") << "/demo/login.html" << "9000000000" << 55.0 << "Неверный логин или пароль";
+        QTest::newRow("demo") << "/demo/login.html"
+                              << "9001112233" << 250.75 << QString();
+        QTest::newRow("demo2 session") << "/demo2/login.html"
+                                       << "9001112233" << 1250.75 << QString();
+        QTest::newRow("wrong password") << "/demo/login.html"
+                                        << "9000000000" << 55.0 << "Неверный логин или пароль";
     }
     void demoQueryEndsInFullRecord()
     {
@@ -205,7 +205,7 @@ private Q_SLOTS:
         QFETCH(QString, login);
         QFETCH(double, balance);
         QFETCH(QString, error);
-        HandOffFixture f;
+        HandoffFixture f;
         // The built-in marks: the demo answer must be known without any override.
         f.hosts = OperatorHosts();
         f.setEntry(path);
@@ -244,7 +244,7 @@ private Q_SLOTS:
     void issaLoginToTrayAnswer()
     {
         QFETCH(QString, path);
-        HandOffFixture f;
+        HandoffFixture f;
         f.setEntry(path, QStringLiteral("mobnum"), QStringLiteral("pass"));
         f.host.login = QStringLiteral("9161234567");
         f.run();
@@ -262,7 +262,7 @@ private Q_SLOTS:
     // query ends at once, and the chained message reaches Errors.txt.
     void parserThatRaisesStillCompletesTheRecord()
     {
-        HandOffFixture f;
+        HandoffFixture f;
         f.setEntry(QStringLiteral("/issa/login.html"), QStringLiteral("mobnum"), QStringLiteral("pass"));
         f.host.login = QStringLiteral("9161234567");
         f.setPrevious();
@@ -293,11 +293,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("pages");
         QTest::addColumn<QString>("error");
         QTest::addColumn<double>("balance");
-        QTest::newRow("UTEL third page")
-            << "UTEL"
-            << QStringList{"<body><form>PIN</form></body>", "<body>Загрузка...</body>",
-                           "<body><td id=\"balancefornumber\">-15.75 руб.</td></body>"}
-            << QString() << -15.75;
+        QTest::newRow("UTEL third page") << "UTEL"
+                                         << QStringList{"<body><form>PIN</form></body>", "<body>Загрузка...</body>",
+                                                        "<body><td id=\"balancefornumber\">-15.75 руб.</td></body>"}
+                                         << QString() << -15.75;
         QTest::newRow("Skype two pages are too few")
             << "SKYPE" << QStringList{"<body>Sign in</body>", "<body><span class=\"first\">$7.50</span></body>"}
             << "Ошибка при запросе баланса. Проверьте логин и пароль" << 55.0;
@@ -308,10 +307,10 @@ private Q_SLOTS:
         QFETCH(QStringList, pages);
         QFETCH(QString, error);
         QFETCH(double, balance);
-        HandOffFixture f;
+        HandoffFixture f;
         f.setEntry(QStringLiteral("/never"));
         f.setPrevious();
-        f.procedures.start = [&](TfrmWB &wb) {
+        f.procedures.start = [&](QuerySession &wb) {
             for (const QString &page : pages)
                 wb.AddLoadedPage(wb.Issa().Pages, page);
             wb.ProcessReceiveDocument(QString(), QString(), tag);
@@ -332,17 +331,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("state");
-        QTest::newRow("84 over a log-in form") << "/handoff/page/server-error" << "Internal Server Error" << 2;
-        QTest::newRow("85") << "/handoff/page/unavailable" << "система временно недоступна" << 2;
+        QTest::newRow("84 over a log-in form") << "/handoff/page/server-error"
+                                               << "Internal Server Error" << 2;
+        QTest::newRow("85") << "/handoff/page/unavailable"
+                            << "система временно недоступна" << 2;
         QTest::newRow("86") << "/handoff/page/unknown?is_account=1"
                             << "Неопознанная ошибка. Просмотрите загруженные страницы." << 2;
-        QTest::newRow("87") << "/handoff/page/auth-error" << "Ошибка аутентификации" << 3;
-        QTest::newRow("88 page's own text") << "/handoff/page/own-error" << "Лицевой счёт закрыт" << 3;
-        QTest::newRow("88 no balance") << "/handoff/page/no-balance" << "Баланс не доступен" << 3;
-        QTest::newRow("89") << "/handoff/page/session?function=balance" << "Время сеанса истекло" << 2;
-        QTest::newRow("91") << "/handoff/xml-broken" << "Ошибка в XML ответе." << 2;
-        QTest::newRow("92") << "/handoff/page/wrong-password" << "Пароль неверен!" << 3;
-        QTest::newRow("93") << "/handoff/page/blocked" << "Пользователь заблокирован!" << 3;
+        QTest::newRow("87") << "/handoff/page/auth-error"
+                            << "Ошибка аутентификации" << 3;
+        QTest::newRow("88 page's own text") << "/handoff/page/own-error"
+                                            << "Лицевой счёт закрыт" << 3;
+        QTest::newRow("88 no balance") << "/handoff/page/no-balance"
+                                       << "Баланс не доступен" << 3;
+        QTest::newRow("89") << "/handoff/page/session?function=balance"
+                            << "Время сеанса истекло" << 2;
+        QTest::newRow("91") << "/handoff/xml-broken"
+                            << "Ошибка в XML ответе." << 2;
+        QTest::newRow("92") << "/handoff/page/wrong-password"
+                            << "Пароль неверен!" << 3;
+        QTest::newRow("93") << "/handoff/page/blocked"
+                            << "Пользователь заблокирован!" << 3;
         QTest::newRow("71 session ended") << "/handoff/page/session-ended" << QString() << 2;
     }
     void errorKinds()
@@ -350,7 +358,7 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QString, error);
         QFETCH(int, state);
-        HandOffFixture f;
+        HandoffFixture f;
         f.setEntry(path);
         f.setPrevious();
         f.run();
@@ -376,14 +384,16 @@ private Q_SLOTS:
         QTest::newRow("90 after the time-out") << plain << plain << false << 1 << "Время сеанса истекло" << 2 << true;
         QTest::newRow("90 loses to 84") << "<p>Internal Server Error</p>" << QString() << false << 1
                                         << "Internal Server Error" << 2 << true;
-        QTest::newRow("permanent error") << "PermanentError" << "Номер не обслуживается" << true << 1
-                                         << "Номер не обслуживается" << 3 << true;
+        QTest::newRow("permanent error") << "PermanentError"
+                                         << "Номер не обслуживается" << true << 1 << "Номер не обслуживается" << 3
+                                         << true;
         QTest::newRow("15 kept pages") << plain << plain << true << 14 << QString() << 1 << false;
-        QTest::newRow("16 kept pages") << plain << plain << true << 15
-                                       << "Загружено слишком много страниц (>15). Возможно, Интернет-сервис некорректно работает!"
-                                       << 3 << true;
+        QTest::newRow("16 kept pages")
+            << plain << plain << true << 15
+            << "Загружено слишком много страниц (>15). Возможно, Интернет-сервис некорректно работает!" << 3 << true;
         QTest::newRow("no parser yet") << "<img src=person.gif>" << QString() << true << 1
-                                       << "Разбор страниц этого вида (65) пока не поддерживается программой" << 2 << true;
+                                       << "Разбор страниц этого вида (65) пока не поддерживается программой" << 2
+                                       << true;
     }
     void directPages()
     {
@@ -394,19 +404,19 @@ private Q_SLOTS:
         QFETCH(QString, error);
         QFETCH(int, state);
         QFETCH(bool, done);
-        HandOffFixture f;
+        HandoffFixture f;
         f.setPrevious();
         f.record().Pages.clear();
         for (int i = 0; i < keptBefore; ++i)
             f.record().Pages << QStringLiteral("страница %1").arg(i);
         f.record().RequestState = RequestRunning;
-        TPageHandOffEngine handOff(f.hctx);
-        TfrmWB wb(f.host, f.ctx);
+        PageHandoffEngine handoff(f.hctx);
+        QuerySession wb(f.host, f.ctx);
         wb.CurrentPhoneID = 1;
         wb.QueryEntry.Login = f.host.login;
         if (timerOn)
             wb.TimeOutTimer().start(60000);
-        handOff.ProcessReceiveDocument(wb, html, text, QStringLiteral("http://127.0.0.1/any"));
+        handoff.ProcessReceiveDocument(wb, html, text, QStringLiteral("http://127.0.0.1/any"));
         const TIssa &r = f.record();
         QCOMPARE(r.ErrorMsg, error);
         QCOMPARE(int(r.RequestState), state);
@@ -441,7 +451,7 @@ private Q_SLOTS:
         QFETCH(bool, fromFirstPage);
         QFETCH(QStringList, visited);
         QFETCH(bool, servicesStored);
-        HandOffFixture f;
+        HandoffFixture f;
         f.setEntry(QStringLiteral("/mts/selfcare/welcome.aspx"));
         f.setPrevious();
         standInMts(f.hctx);
@@ -490,12 +500,12 @@ private Q_SLOTS:
     {
         QFETCH(bool, scripts);
         QFETCH(QString, error);
-        HandOffFixture f;
+        HandoffFixture f;
         f.setEntry(QStringLiteral("/mtsdyn/selfcare/account-status.aspx"));
         f.setPrevious();
         standInMts(f.hctx);
         if (!scripts) {
-            f.procedures.start = [](TfrmWB &wb) {
+            f.procedures.start = [](QuerySession &wb) {
                 wb.SetScriptsEnabled(false);
                 return false;
             };
@@ -526,7 +536,7 @@ private Q_SLOTS:
     void mtsBelarusTariffs()
     {
         QFETCH(bool, byBlockStatus);
-        HandOffFixture f;
+        HandoffFixture f;
         f.hosts.setValue(QStringLiteral("SiteMtsBy"), gSim->url(QStringLiteral("/mtsby")));
         f.setEntry(QStringLiteral("/mtsby/account-status.aspx"));
         standInMts(f.hctx);
@@ -547,13 +557,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("error");
         QTest::newRow("to the tariff page") << "demo" << QString();
-        QTest::newRow("refused") << "wrong" << "Неверный пароль";
+        QTest::newRow("refused") << "wrong"
+                                 << "Неверный пароль";
     }
     void lightDialogue()
     {
         QFETCH(QString, password);
         QFETCH(QString, error);
-        HandOffFixture f;
+        HandoffFixture f;
         f.host.lightUrl = gSim->url(QStringLiteral("/light/"));
         f.setEntry(QStringLiteral("/light/"));
         f.host.password = password;
@@ -589,17 +600,16 @@ private Q_SLOTS:
         QTest::addColumn<double>("balance");
         QTest::addColumn<QStringList>("visited");
         QTest::addColumn<QStringList>("notVisited");
-        QTest::newRow("contract")
-            << "9051112233" << false << 777.70
-            << QStringList{"/beecorp/OnLoadSubscriberProfileFilterAction.do", "/beecorp/loadUnbilledAction.do",
-                           "/beecorp/unusedInclusive.do", "/beecorp/logout.do"}
-            << QStringList{"/beecorp/vip/prepaid/refreshedPrepaidBalance.jsp"};
-        QTest::newRow("prepaid with services")
-            << "9035550000" << false << 88.80
-            << QStringList{"/beecorp/vip/prepaid/refreshedPrepaidBalance.jsp",
-                           "/beecorp/VIPLoadPrepaidCtnFinancialInfoAction.do",
-                           "/beecorp/VIPLoadPrepaidCtnServiceManagementAction.do"}
-            << QStringList{"/beecorp/navigateMenu.do"};
+        QTest::newRow("contract") << "9051112233" << false << 777.70
+                                  << QStringList{"/beecorp/OnLoadSubscriberProfileFilterAction.do",
+                                                 "/beecorp/loadUnbilledAction.do", "/beecorp/unusedInclusive.do",
+                                                 "/beecorp/logout.do"}
+                                  << QStringList{"/beecorp/vip/prepaid/refreshedPrepaidBalance.jsp"};
+        QTest::newRow("prepaid with services") << "9035550000" << false << 88.80
+                                               << QStringList{"/beecorp/vip/prepaid/refreshedPrepaidBalance.jsp",
+                                                              "/beecorp/VIPLoadPrepaidCtnFinancialInfoAction.do",
+                                                              "/beecorp/VIPLoadPrepaidCtnServiceManagementAction.do"}
+                                               << QStringList{"/beecorp/navigateMenu.do"};
         QTest::newRow("prepaid, balance only")
             << "9035550000" << true << 88.80 << QStringList{"/beecorp/vip/prepaid/refreshedPrepaidBalance.jsp"}
             << QStringList{"/beecorp/VIPLoadPrepaidCtnFinancialInfoAction.do"};
@@ -611,7 +621,7 @@ private Q_SLOTS:
         QFETCH(double, balance);
         QFETCH(QStringList, visited);
         QFETCH(QStringList, notVisited);
-        HandOffFixture f;
+        HandoffFixture f;
         f.setEntry(QStringLiteral("/beecorp/login.html"));
         f.host.login = login;
         f.setPrevious();
@@ -648,14 +658,16 @@ private Q_SLOTS:
     {
         QCOMPARE(GoToCheckingUrl(QStringLiteral("http://a/main.aspx"), QStringLiteral("http://b/x?y=1"), 42),
                  QStringLiteral("http://a/main.aspx?r=42"));
-        QCOMPARE(GoToCheckingUrl(QString(), QStringLiteral("http://b/wait.aspx?y=1"), 7), QStringLiteral("http://b/wait.aspx?r=7"));
+        QCOMPARE(GoToCheckingUrl(QString(), QStringLiteral("http://b/wait.aspx?y=1"), 7),
+                 QStringLiteral("http://b/wait.aspx?r=7"));
         OperatorHosts hosts;
-        QCOMPARE(BeeSiteUrl(hosts, QStringLiteral("https://uslugi.beeline.kz/navigateMenu.do"), QStringLiteral("/x.do")),
-                 QStringLiteral("https://uslugi.beeline.kz/x.do"));
+        QCOMPARE(
+            BeeSiteUrl(hosts, QStringLiteral("https://uslugi.beeline.kz/navigateMenu.do"), QStringLiteral("/x.do")),
+            QStringLiteral("https://uslugi.beeline.kz/x.do"));
         QCOMPARE(BeeSiteUrl(hosts, QStringLiteral("http://elsewhere/"), QStringLiteral("/x.do")),
                  QStringLiteral("http://uslugi.beeline.ru/x.do"));
     }
 };
 
-SDM_ENGINE_TEST_MAIN(TestHandOffEngine)
+SDM_ENGINE_TEST_MAIN(TestHandoffEngine)
 #include "tst_handoffengine.moc"

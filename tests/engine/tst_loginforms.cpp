@@ -6,10 +6,10 @@
 #include "QueryFixture.h"
 
 #include "engine/EmbeddedBrowser.h"
-#include "engine/WBText.h"
 #include "handoff/DebugPages.h"
 #include "handoff/SecretMask.h"
 #include "parsers/BalanceParser_MegafonVolga_XML.h"
+#include "query/QueryText.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
 
@@ -37,7 +37,7 @@ QMap<QString, QString> formFields(const QByteArray &body)
     return fields;
 }
 
-void load(TfrmWB &wb, const QString &url)
+void load(QuerySession &wb, const QString &url)
 {
     if (!wb.TimeOutEnabled())
         wb.TimeOutTimer().start(30000);
@@ -49,7 +49,7 @@ void load(TfrmWB &wb, const QString &url)
 // The first page after about:blank ends the query.
 void endOnFirstPage(QueryFixture &f)
 {
-    f.handOff.onPage = [](TfrmWB &wb, const QString &, const QString &, const QString &address) {
+    f.handoff.onPage = [](QuerySession &wb, const QString &, const QString &, const QString &address) {
         if (address != QStringLiteral("about:blank")) {
             wb.Issa().RequestState = RequestIdle;
             wb.QueryDone = true;
@@ -82,38 +82,69 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         const QString pw = QStringLiteral("p@ss 'Ж\"");
         QTest::newRow("general case, form submitted")
-            << "issa" << "SubmitIssa" << "mobnum" << "pass" << "9001234567 #02"
-            << QStringList{"mobnum=9001234567", "pass=" + pw};
-        QTest::newRow("placer fields")
-            << "placer" << "SubmitIssa" << "phoneNumberEdit" << "passwordEdit" << "9001234567"
-            << QStringList{"ctl00$placer$phoneNumberEdit=9001234567", "ctl00$placer$passwordEdit=" + pw,
-                           "ctl00$placer$btnEnter=Войти"};
+            << "issa"
+            << "SubmitIssa"
+            << "mobnum"
+            << "pass"
+            << "9001234567 #02" << QStringList{"mobnum=9001234567", "pass=" + pw};
+        QTest::newRow("placer fields") << "placer"
+                                       << "SubmitIssa"
+                                       << "phoneNumberEdit"
+                                       << "passwordEdit"
+                                       << "9001234567"
+                                       << QStringList{"ctl00$placer$phoneNumberEdit=9001234567",
+                                                      "ctl00$placer$passwordEdit=" + pw, "ctl00$placer$btnEnter=Войти"};
         QTest::newRow("content fields with agreement")
-            << "phcontent" << "SubmitIssa" << "phoneNumberEdit" << "passwordEdit" << "9001234567"
+            << "phcontent"
+            << "SubmitIssa"
+            << "phoneNumberEdit"
+            << "passwordEdit"
+            << "9001234567"
             << QStringList{"ctl00$phContent$tbPhoneNumber=9001234567", "ctl00$phContent$tbPassword=" + pw,
                            "ctl00$phContent$cbAgreement=on", "ctl00$phContent$btnEnter=Войти"};
         QTest::newRow("main content fields")
-            << "maincontent" << "SubmitIssa" << "phoneNumberEdit" << "passwordEdit" << "9001234567"
+            << "maincontent"
+            << "SubmitIssa"
+            << "phoneNumberEdit"
+            << "passwordEdit"
+            << "9001234567"
             << QStringList{"ctl00$MainContent$tbPhoneNumber=9001234567", "ctl00$MainContent$tbPassword=" + pw,
                            "ctl00$MainContent$btnEnter=Войти"};
         QTest::newRow("passwordEdit: three buttons missing, btnEnter clicked")
-            << "passwordedit" << "SubmitIssa" << "phoneNumberEdit" << "passwordEdit" << "9001234567"
-            << QStringList{"phoneNumberEdit=9001234567", "passwordEdit=" + pw, "btnEnter=Войти"};
+            << "passwordedit"
+            << "SubmitIssa"
+            << "phoneNumberEdit"
+            << "passwordEdit"
+            << "9001234567" << QStringList{"phoneNumberEdit=9001234567", "passwordEdit=" + pw, "btnEnter=Войти"};
         QTest::newRow("login quoted for scripts, also in a field")
-            << "issa" << "SubmitIssa" << "mobnum" << "pass" << "o'k"
-            << QStringList{"mobnum=o\\'k", "pass=" + pw};
-        QTest::newRow("SMARTS office")
-            << "smartoffice" << "SubmitSMARTofficeLoginForm" << "login" << "passw" << "9001234567"
-            << QStringList{"login=9001234567", "passw=" + pw, "btnRegister=Войти"};
-        QTest::newRow("prefix form")
-            << "bash" << "SubmitBashLoginForm" << "login" << "password" << "9001234567"
-            << QStringList{"prefix=900", "login=1234567", "password=" + pw};
-        QTest::newRow("Beeline form")
-            << "beeline" << "BeelineSubmitForm" << "x" << "y" << "9001234567"
-            << QStringList{"_ctl0:ddCode=900", "_ctl0:tbLogin=1234567", "_ctl0:tbPassword=" + pw, "_ctl0:ibLogon=Вход"};
-        QTest::newRow("e-care script log-in")
-            << "ecare" << "SubmitEcareLoginForm" << "x" << "y" << "9001234567"
-            << QStringList{"userName=9001234567", "password=" + pw};
+            << "issa"
+            << "SubmitIssa"
+            << "mobnum"
+            << "pass"
+            << "o'k" << QStringList{"mobnum=o\\'k", "pass=" + pw};
+        QTest::newRow("SMARTS office") << "smartoffice"
+                                       << "SubmitSMARTofficeLoginForm"
+                                       << "login"
+                                       << "passw"
+                                       << "9001234567"
+                                       << QStringList{"login=9001234567", "passw=" + pw, "btnRegister=Войти"};
+        QTest::newRow("prefix form") << "bash"
+                                     << "SubmitBashLoginForm"
+                                     << "login"
+                                     << "password"
+                                     << "9001234567" << QStringList{"prefix=900", "login=1234567", "password=" + pw};
+        QTest::newRow("Beeline form") << "beeline"
+                                      << "BeelineSubmitForm"
+                                      << "x"
+                                      << "y"
+                                      << "9001234567"
+                                      << QStringList{"_ctl0:ddCode=900", "_ctl0:tbLogin=1234567",
+                                                     "_ctl0:tbPassword=" + pw, "_ctl0:ibLogon=Вход"};
+        QTest::newRow("e-care script log-in") << "ecare"
+                                              << "SubmitEcareLoginForm"
+                                              << "x"
+                                              << "y"
+                                              << "9001234567" << QStringList{"userName=9001234567", "password=" + pw};
     }
     void fillAndSubmit()
     {
@@ -124,7 +155,7 @@ private Q_SLOTS:
         QFETCH(QString, login);
         QFETCH(QStringList, expected);
         QueryFixture f;
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         wb.QueryEntry.LoginName = loginName;
         wb.QueryEntry.PasswName = passwName;
         wb.QueryEntry.Login = login;
@@ -164,9 +195,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("passwName");
         QTest::addColumn<QString>("missing");
         // The page's fields belong to case 3, but the entry's field name selects the general case.
-        QTest::newRow("general case on a main-content page") << "maincontent" << "mobnum" << "pass" << "mobnum";
-        QTest::newRow("passwordEdit without any of the buttons") << "maincontent" << "ctl00$MainContent$tbPhoneNumber"
-                                                                 << "passwordEdit" << "passwordEdit";
+        QTest::newRow("general case on a main-content page") << "maincontent"
+                                                             << "mobnum"
+                                                             << "pass"
+                                                             << "mobnum";
+        QTest::newRow("passwordEdit without any of the buttons") << "maincontent"
+                                                                 << "ctl00$MainContent$tbPhoneNumber"
+                                                                 << "passwordEdit"
+                                                                 << "passwordEdit";
     }
     void missingElements()
     {
@@ -175,7 +211,7 @@ private Q_SLOTS:
         QFETCH(QString, passwName);
         QFETCH(QString, missing);
         QueryFixture f;
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         wb.QueryEntry.LoginName = loginName;
         wb.QueryEntry.PasswName = passwName;
         wb.QueryEntry.Login = QStringLiteral("9001234567");
@@ -200,20 +236,48 @@ private Q_SLOTS:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("formHeader");
-        QTest::newRow("template GET") << "X" << "/echo?n=<%PhoneNumber%>&p=<%Password%>" << ""
-                                      << "GET" << "^n=9001234567&p=pw1&sdm_no_cache=\\d+$" << QByteArray() << false;
+        QTest::newRow("template GET") << "X"
+                                      << "/echo?n=<%PhoneNumber%>&p=<%Password%>"
+                                      << ""
+                                      << "GET"
+                                      << "^n=9001234567&p=pw1&sdm_no_cache=\\d+$" << QByteArray() << false;
         QTest::newRow("template POST without header")
-            << "X" << "/echo" << "PhoneNumber=<%PhoneNumber%>&PinCode=<%Password%>&LogOn=1"
-            << "POST" << "^$" << QByteArray("PhoneNumber=9001234567&PinCode=pw1&LogOn=1") << false;
-        QTest::newRow("template POST with header") << "X" << "/echo?pirelux" << "a=<%phonenumber%>"
-                                                   << "POST" << "^pirelux$" << QByteArray("a=9001234567") << true;
-        QTest::newRow("lower-case placeholder in the address is posted")
-            << "X" << "/echo?n=<%phonenumber%>" << "b=<%PASSWORD%>" << "POST" << "." << QByteArray("b=pw1") << false;
-        QTest::newRow("AltPh") << "AltPh" << "/echo" << "" << "POST" << "^$" << QByteArray("user=9001234567&pswd=pw1") << true;
-        QTest::newRow("empty body: plain GET") << "X" << "/echo?plain=1" << "" << "GET" << "^plain=1$" << QByteArray() << false;
+            << "X"
+            << "/echo"
+            << "PhoneNumber=<%PhoneNumber%>&PinCode=<%Password%>&LogOn=1"
+            << "POST"
+            << "^$" << QByteArray("PhoneNumber=9001234567&PinCode=pw1&LogOn=1") << false;
+        QTest::newRow("template POST with header") << "X"
+                                                   << "/echo?pirelux"
+                                                   << "a=<%phonenumber%>"
+                                                   << "POST"
+                                                   << "^pirelux$" << QByteArray("a=9001234567") << true;
+        QTest::newRow("lower-case placeholder in the address is posted") << "X"
+                                                                         << "/echo?n=<%phonenumber%>"
+                                                                         << "b=<%PASSWORD%>"
+                                                                         << "POST"
+                                                                         << "." << QByteArray("b=pw1") << false;
+        QTest::newRow("AltPh") << "AltPh"
+                               << "/echo"
+                               << ""
+                               << "POST"
+                               << "^$" << QByteArray("user=9001234567&pswd=pw1") << true;
+        QTest::newRow("empty body: plain GET") << "X"
+                                               << "/echo?plain=1"
+                                               << ""
+                                               << "GET"
+                                               << "^plain=1$" << QByteArray() << false;
         QTest::newRow("first page: is_login becomes is_newlog")
-            << "Kyiv" << "/echo?function=is_login" << "" << "GET" << "^function=is_newlog&sdm_no_cache=\\d+$" << QByteArray() << false;
-        QTest::newRow("prepared page") << "Z" << "/echo/saldomir.html" << "" << "GET" << "^sdm_no_cache=\\d+$" << QByteArray() << false;
+            << "Kyiv"
+            << "/echo?function=is_login"
+            << ""
+            << "GET"
+            << "^function=is_newlog&sdm_no_cache=\\d+$" << QByteArray() << false;
+        QTest::newRow("prepared page") << "Z"
+                                       << "/echo/saldomir.html"
+                                       << ""
+                                       << "GET"
+                                       << "^sdm_no_cache=\\d+$" << QByteArray() << false;
     }
     void firstRequest()
     {
@@ -230,7 +294,7 @@ private Q_SLOTS:
         f.host.password = QStringLiteral("pw1");
         endOnFirstPage(f);
         gSim->clearRequests();
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestIdle));
         QVector<SimRequest> requests;
@@ -243,7 +307,8 @@ private Q_SLOTS:
         QVERIFY2(QRegularExpression(query).match(r.query).hasMatch(), qPrintable(r.query));
         QCOMPARE(r.body, body);
         if (formHeader)
-            QCOMPARE(r.headers.value(QStringLiteral("content-type")), QStringLiteral("application/x-www-form-urlencoded"));
+            QCOMPARE(r.headers.value(QStringLiteral("content-type")),
+                     QStringLiteral("application/x-www-form-urlencoded"));
     }
 
     void customOperator_data()
@@ -252,10 +317,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("queryString");
         QTest::addColumn<QString>("query");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("GET with the query string") << true << "a=[login]&b=[PASSWORD]" << "^x=1&a=9001234567&b=pw1&sdm_no_cache=\\d+$" << QByteArray();
-        QTest::newRow("POST with an empty query string posts a blank") << false << "" << "^x=1$" << QByteArray(" ");
-        QTest::newRow("POST with fields, login as typed") << false << "l=[Login]&p=[password]" << "^x=1$"
-                                                          << QByteArray("l=9001234567%20%2301&p=pw1");
+        QTest::newRow("GET with the query string") << true << "a=[login]&b=[PASSWORD]"
+                                                   << "^x=1&a=9001234567&b=pw1&sdm_no_cache=\\d+$" << QByteArray();
+        QTest::newRow("POST with an empty query string posts a blank") << false << ""
+                                                                       << "^x=1$" << QByteArray(" ");
+        QTest::newRow("POST with fields, login as typed") << false << "l=[Login]&p=[password]"
+                                                          << "^x=1$" << QByteArray("l=9001234567%20%2301&p=pw1");
     }
     void customOperator()
     {
@@ -272,13 +339,13 @@ private Q_SLOTS:
         f.host.custom.QueryString = queryString;
         f.host.custom.UseGet = useGet;
         QString address;
-        f.handOff.onPage = [&](TfrmWB &wb, const QString &html, const QString &, const QString &a) {
+        f.handoff.onPage = [&](QuerySession &wb, const QString &html, const QString &, const QString &a) {
             address = a;
             if (html.contains(QStringLiteral("id=\"method\"")))
                 wb.QueryDone = true;
         };
         gSim->clearRequests();
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
         QCOMPARE(address, QStringLiteral("Custom"));
         const auto requests = gSim->requestsTo(QStringLiteral("/echo"));
@@ -300,12 +367,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("loginField");
         QTest::addColumn<QString>("passwordField");
-        QTest::newRow("template GET") << "X" << "/echo?n=<%PhoneNumber%>&p=<%Password%>" << "" << 0 << "GET" << "n" << "p";
-        QTest::newRow("template POST") << "X" << "/echo" << "n=<%PhoneNumber%>&p=<%Password%>&LogOn=1" << 0 << "POST"
-                                       << "n" << "p";
-        QTest::newRow("AltPh") << "AltPh" << "/echo" << "" << 0 << "POST" << "user" << "pswd";
-        QTest::newRow("user-defined GET") << "Custom" << "" << "" << 1 << "GET" << "l" << "p";
-        QTest::newRow("user-defined POST") << "Custom" << "" << "" << 2 << "POST" << "l" << "p";
+        QTest::newRow("template GET") << "X"
+                                      << "/echo?n=<%PhoneNumber%>&p=<%Password%>"
+                                      << "" << 0 << "GET"
+                                      << "n"
+                                      << "p";
+        QTest::newRow("template POST") << "X"
+                                       << "/echo"
+                                       << "n=<%PhoneNumber%>&p=<%Password%>&LogOn=1" << 0 << "POST"
+                                       << "n"
+                                       << "p";
+        QTest::newRow("AltPh") << "AltPh"
+                               << "/echo"
+                               << "" << 0 << "POST"
+                               << "user"
+                               << "pswd";
+        QTest::newRow("user-defined GET") << "Custom"
+                                          << ""
+                                          << "" << 1 << "GET"
+                                          << "l"
+                                          << "p";
+        QTest::newRow("user-defined POST") << "Custom"
+                                           << ""
+                                           << "" << 2 << "POST"
+                                           << "l"
+                                           << "p";
     }
     void credentialsReachTheSiteWhole()
     {
@@ -319,8 +405,8 @@ private Q_SLOTS:
         const QString login = QStringLiteral("user+1@x.ru");
         const QString password = QStringLiteral("p&w+d%41#;1 x=");
         QueryFixture f;
-        f.setEntry(shortName, custom ? QString() : gSim->url(loginUrl), QStringLiteral("login"), QStringLiteral("password"),
-                   loginStr);
+        f.setEntry(shortName, custom ? QString() : gSim->url(loginUrl), QStringLiteral("login"),
+                   QStringLiteral("password"), loginStr);
         f.host.login = login;
         f.host.password = password;
         if (custom) {
@@ -328,7 +414,7 @@ private Q_SLOTS:
             f.host.custom.URL = gSim->url(QStringLiteral("/echo?x=1"));
             f.host.custom.QueryString = QStringLiteral("l=[login]&p=[password]");
             f.host.custom.UseGet = custom == 1;
-            f.handOff.onPage = [](TfrmWB &wb, const QString &html, const QString &, const QString &) {
+            f.handoff.onPage = [](QuerySession &wb, const QString &html, const QString &, const QString &) {
                 if (html.contains(QStringLiteral("id=\"method\""))) {
                     wb.Issa().RequestState = RequestIdle;
                     wb.QueryDone = true;
@@ -338,14 +424,14 @@ private Q_SLOTS:
             endOnFirstPage(f);
         }
         gSim->clearRequests();
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestIdle));
         const auto requests = gSim->requestsTo(QStringLiteral("/echo"));
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().method, method);
-        const QMap<QString, QString> fields =
-            formFields(method == QStringLiteral("GET") ? requests.first().query.toLatin1() : requests.first().body);
+        const QMap<QString, QString> fields
+            = formFields(method == QStringLiteral("GET") ? requests.first().query.toLatin1() : requests.first().body);
         QCOMPARE(fields.value(loginField), login);
         QCOMPARE(fields.value(passwordField), password);
     }
@@ -359,11 +445,16 @@ private Q_SLOTS:
         QTest::addColumn<quint8>("state");
         QTest::addColumn<double>("balance");
         QTest::addColumn<QString>("error");
-        QTest::newRow("first account") << "ТЕСТ" << "9001112233" << quint8(RequestIdle) << 250.75 << "";
-        QTest::newRow("second account") << "ТЕСТ" << "9004445566" << quint8(RequestIdle) << 12.30 << "";
-        QTest::newRow("twin login suffix") << "ТЕСТ" << "9004445566 #01" << quint8(RequestIdle) << 12.30 << "";
-        QTest::newRow("cookie and redirect site") << "ТЕСТ2" << "9007778899" << quint8(RequestIdle) << 954.40 << "";
-        QTest::newRow("wrong password") << "ТЕСТ" << "9000000000" << quint8(RequestFailedUser) << 0.0
+        QTest::newRow("first account") << "ТЕСТ"
+                                       << "9001112233" << quint8(RequestIdle) << 250.75 << "";
+        QTest::newRow("second account") << "ТЕСТ"
+                                        << "9004445566" << quint8(RequestIdle) << 12.30 << "";
+        QTest::newRow("twin login suffix") << "ТЕСТ"
+                                           << "9004445566 #01" << quint8(RequestIdle) << 12.30 << "";
+        QTest::newRow("cookie and redirect site") << "ТЕСТ2"
+                                                  << "9007778899" << quint8(RequestIdle) << 954.40 << "";
+        QTest::newRow("wrong password") << "ТЕСТ"
+                                        << "9000000000" << quint8(RequestFailedUser) << 0.0
                                         << "Неверный логин или пароль";
     }
     void demoSite()
@@ -374,10 +465,11 @@ private Q_SLOTS:
         QFETCH(double, balance);
         QFETCH(QString, error);
         QueryFixture f;
-        const QString path = shortName == QStringLiteral("ТЕСТ2") ? QStringLiteral("/demo2/login.html") : QStringLiteral("/demo/login.html");
+        const QString path = shortName == QStringLiteral("ТЕСТ2") ? QStringLiteral("/demo2/login.html")
+                                                                  : QStringLiteral("/demo/login.html");
         f.setEntry(shortName, gSim->url(path));
         f.host.login = login;
-        f.handOff.onPage = [](TfrmWB &wb, const QString &html, const QString &, const QString &address) {
+        f.handoff.onPage = [](QuerySession &wb, const QString &html, const QString &, const QString &address) {
             if (html.contains(QStringLiteral("Submit Form For Saldomir"))) {
                 wb.SubmitIssa();
             } else if (address.contains(QStringLiteral("SC_TRAY_INFO"))) {
@@ -386,7 +478,7 @@ private Q_SLOTS:
                 wb.QueryDone = true;
             }
         };
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
         const TIssa &issa = f.host.issas[1];
         QCOMPARE(issa.RequestState, state);
@@ -395,12 +487,15 @@ private Q_SLOTS:
         QCOMPARE(issa.Pages.size(), 1);
         // The demo password "demo" is also part of the site's paths, so the address comment
         // shows them masked.
-        QVERIFY(issa.Pages.first().endsWith(QStringLiteral("\n\r\n\r<!-- ") + wb.Masked(wb.LastUrl) + QStringLiteral(" -->")));
+        QVERIFY(issa.Pages.first().endsWith(QStringLiteral("\n\r\n\r<!-- ") + wb.Masked(wb.LastUrl)
+                                            + QStringLiteral(" -->")));
         const auto posts = gSim->requests();
         bool posted = false;
         for (const SimRequest &r : posts)
-            posted = posted || (r.method == QLatin1String("POST") && formFields(r.body).value(QStringLiteral("login")) == login.left(10) &&
-                                formFields(r.body).value(QStringLiteral("password")) == QLatin1String("demo"));
+            posted = posted
+                     || (r.method == QLatin1String("POST")
+                         && formFields(r.body).value(QStringLiteral("login")) == login.left(10)
+                         && formFields(r.body).value(QStringLiteral("password")) == QLatin1String("demo"));
         QVERIFY(posted);
     }
 
@@ -413,14 +508,14 @@ private Q_SLOTS:
         f.setEntry(QStringLiteral("MGF"), gSim->url(QStringLiteral("/echo?l=<%PhoneNumber%>&p=<%Password%>")));
         f.host.password = password;
         f.ctx.settings.SaveLogFiles = true;
-        f.handOff.onPage = [&](TfrmWB &wb, const QString &html, const QString &, const QString &address) {
+        f.handoff.onPage = [&](QuerySession &wb, const QString &html, const QString &, const QString &address) {
             if (!address.contains(QStringLiteral("/echo")))
                 return;
             wb.AddLoadedPage(wb.Issa().Pages, html);
             SaveHtmlLog(f.work.path(), html, QDateTime::currentDateTime(), wb.QueryPassword());
             wb.JSFormat(QStringLiteral("var p = \"%s\"; noSuchFunction(p);"), {ScriptText(password)});
         };
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
         QVERIFY(wb.QueryDone);
 

@@ -7,11 +7,11 @@
 #include "QueryFixture.h"
 
 #include "accounts/UslugiOnStore.h"
-#include "engine/HandOffTable.h"
-#include "engine/PageHandOffEngine.h"
+#include "engine/PageHandoffEngine.h"
 #include "engine/RequestIssa.h"
 #include "handoff/PageKinds.h"
-#include "history/StoreMDB.h"
+#include "history/HistoryStore.h"
+#include "query/HandoffTable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,10 +29,7 @@ const QString kLogin = QStringLiteral("9001112233");
 const QString kCaptchaLogin = QStringLiteral("9005550000");
 const QString kSlowLogin = QStringLiteral("9009990000");
 
-QString binary(const QString &relative)
-{
-    return QDir(QStringLiteral(SALDOMIR_BINARY_DIR)).filePath(relative);
-}
+QString binary(const QString &relative) { return QDir(QStringLiteral(SALDOMIR_BINARY_DIR)).filePath(relative); }
 
 QString pluginLibraryPath()
 {
@@ -59,7 +56,7 @@ class ShortTimeOut : public TRequestProcedures
 public:
     TRequestProcedures *inner = nullptr;
     int timeOutMs = 0;
-    void StartRequest(TfrmWB &wb) override
+    void StartRequest(QuerySession &wb) override
     {
         if (timeOutMs > 0)
             wb.TimeOutTimer().setInterval(timeOutMs);
@@ -81,12 +78,12 @@ struct ProcFixture
     TQueryContext ctx;
     UslugiOnStore services;
     std::unique_ptr<TOperatorCatalogue> catalogue;
-    THandOffContext hctx;
+    HandoffContext hctx;
     TProcedureContext pctx;
     ShortTimeOut shortTimeOut;
     bool servicesDue = false;
     // After the query: the page handler installed and the log lines.
-    TfrmWB::CompleteHandler handlerAfter = TfrmWB::CompleteHandler::Store;
+    QuerySession::CompleteHandler handlerAfter = QuerySession::CompleteHandler::Store;
     QStringList logLines;
 
     ProcFixture() : services(work.file(QStringLiteral("UslugiOn.ini")))
@@ -98,16 +95,26 @@ struct ProcFixture
             const char *name;
             const char *path;
         } sites[] = {
-            {"HostMgfVolgaGuide", "/proc/mgf-volga"}, {"HostMgfKavkazGuide", "/proc/mgf-kavkaz"},
-            {"HostMgfNWGuide", "/proc/mgf-nw"},       {"HostMgfMoscowGuide", "/proc/mgf-moscow"},
-            {"HostMgfLK", "/proc/mgflk"},             {"MgfBalanceWidget", "/proc/mgfwidget/"},
-            {"HostMtsLogin", "/proc/mtslogin"},       {"HostMtsApi", "/proc/mtsapi"},
-            {"HostMtsGadget", "/proc/mtsgadget"},     {"HostMtsIP", "/proc/mtsip"},
-            {"HostMtsTraffic", "/proc/mtstraffic"},   {"HostBeeApi", "/proc/beeapi"},
-            {"HostTele2LK", "/proc/tele2"},           {"HostTele2Login", "/proc/tele2login"},
-            {"SiteUtel", "/proc/utel/"},              {"SiteVelcom", "/proc/velcom/"},
-            {"HostSkylinkService", "/proc/skyservice"}, {"HostSkylinkLK", "/proc/skylk"},
-            {"HostSkype", "/proc/skype"},             {"HostSkypeLogin", "/proc/skypelogin"},
+            {"HostMgfVolgaGuide", "/proc/mgf-volga"},
+            {"HostMgfKavkazGuide", "/proc/mgf-kavkaz"},
+            {"HostMgfNWGuide", "/proc/mgf-nw"},
+            {"HostMgfMoscowGuide", "/proc/mgf-moscow"},
+            {"HostMgfLK", "/proc/mgflk"},
+            {"MgfBalanceWidget", "/proc/mgfwidget/"},
+            {"HostMtsLogin", "/proc/mtslogin"},
+            {"HostMtsApi", "/proc/mtsapi"},
+            {"HostMtsGadget", "/proc/mtsgadget"},
+            {"HostMtsIP", "/proc/mtsip"},
+            {"HostMtsTraffic", "/proc/mtstraffic"},
+            {"HostBeeApi", "/proc/beeapi"},
+            {"HostTele2LK", "/proc/tele2"},
+            {"HostTele2Login", "/proc/tele2login"},
+            {"SiteUtel", "/proc/utel/"},
+            {"SiteVelcom", "/proc/velcom/"},
+            {"HostSkylinkService", "/proc/skyservice"},
+            {"HostSkylinkLK", "/proc/skylk"},
+            {"HostSkype", "/proc/skype"},
+            {"HostSkypeLogin", "/proc/skypelogin"},
             {"HostTMobile", "/proc/tmobile"},
         };
         for (const auto &s : sites)
@@ -125,11 +132,12 @@ struct ProcFixture
         pctx.pluginDir = work.path();
         pctx.pluginRunner = pluginRunner();
         pctx.addUrl = [](int) { return gSim->url(QStringLiteral("/proc/lanb/")); };
-        pctx.needServicesRefresh = [this](TfrmWB &, const QString &) { return servicesDue; };
+        pctx.needServicesRefresh = [this](QuerySession &, const QString &) { return servicesDue; };
         pctx.webClientTimeoutMs = 20000;
     }
 
-    void setEntry(const QString &shortName, const QString &loginUrl, const QString &longName = QStringLiteral("Оператор"))
+    void setEntry(const QString &shortName, const QString &loginUrl,
+                  const QString &longName = QStringLiteral("Оператор"))
     {
         host.entry = TIssaUrlInfo();
         host.entry.ShortName = shortName;
@@ -155,12 +163,12 @@ struct ProcFixture
         hctx.kinds = KindContextFromCatalogue(*catalogue);
         pctx.catalogue = catalogue.get();
         TRequestIssa procedures(pctx);
-        TPageHandOffEngine handOff(hctx);
+        PageHandoffEngine handoff(hctx);
         shortTimeOut.inner = &procedures;
         shortTimeOut.timeOutMs = timeOutMs;
         ctx.procedures = &shortTimeOut;
-        ctx.handOff = &handOff;
-        TfrmWB wb(host, ctx);
+        ctx.handoff = &handoff;
+        QuerySession wb(host, ctx);
         wb.RequestInfoForPhoneID(1, 0);
         handlerAfter = wb.DocumentCompleteHandler();
         logLines = wb.LogLines();
@@ -177,15 +185,9 @@ struct ProcFixture
     QString errorsTxt() const { return QueryFixture::readText(work.file(QStringLiteral("Errors.txt"))); }
 };
 
-int requests(const QString &path)
-{
-    return gSim->requestsTo(path).size();
-}
+int requests(const QString &path) { return gSim->requestsTo(path).size(); }
 
-QString url(const char *path)
-{
-    return gSim->url(QString::fromLatin1(path));
-}
+QString url(const char *path) { return gSim->url(QString::fromLatin1(path)); }
 
 } // namespace
 
@@ -223,23 +225,25 @@ private Q_SLOTS:
         QTest::addColumn<bool>("success");
 
         const QString p = QStringLiteral("demo");
-        auto row = [&](const char *name, const char *code, const char *path, const char *requestPath, const char *method,
-                       const QString &password = QStringLiteral("demo")) {
+        auto row = [&](const char *name, const char *code, const char *path, const char *requestPath,
+                       const char *method, const QString &password = QStringLiteral("demo")) {
             QTest::newRow(name) << QString::fromUtf8(code) << url(path) << kLogin << password
                                 << QString::fromLatin1(requestPath) << QString::fromLatin1(method) << (password == p);
         };
-        row("Far East tray", "Z", "/proc/sg-dv.megafon/ROBOTS/SC_TRAY_INFO", "/proc/sg-dv.megafon/ROBOTS/SC_TRAY_INFO", "GET");
-        row("Far East refused", "Z", "/proc/sg-dv.megafon/ROBOTS/SC_TRAY_INFO", "/proc/sg-dv.megafon/ROBOTS/SC_TRAY_INFO",
-            "GET", QStringLiteral("bad"));
+        row("Far East tray", "Z", "/proc/sg-dv.megafon/ROBOTS/SC_TRAY_INFO", "/proc/sg-dv.megafon/ROBOTS/SC_TRAY_INFO",
+            "GET");
+        row("Far East refused", "Z", "/proc/sg-dv.megafon/ROBOTS/SC_TRAY_INFO",
+            "/proc/sg-dv.megafon/ROBOTS/SC_TRAY_INFO", "GET", QStringLiteral("bad"));
         row("Centre tray", "Z", "/proc/sg-center.megafon/ROBOTS/SC_TRAY_INFO",
             "/proc/sg-center.megafon/ROBOTS/SC_TRAY_INFO", "GET");
         row("Siberia tray", "Z", "/proc/sg-sib.megafon/ROBOTS/SC_TRAY_INFO", "/proc/sg-sib.megafon/ROBOTS/SC_TRAY_INFO",
             "GET");
-        row("North-West tray", "Z", "/proc/sg-nw.megafon/ROBOTS/SC_TRAY_INFO", "/proc/sg-nw.megafon/ROBOTS/SC_TRAY_INFO",
-            "GET");
+        row("North-West tray", "Z", "/proc/sg-nw.megafon/ROBOTS/SC_TRAY_INFO",
+            "/proc/sg-nw.megafon/ROBOTS/SC_TRAY_INFO", "GET");
         row("Ural tray", "Z", "/proc/sg-ural.megafon/ROBOTS/SC_TRAY_INFO", "/proc/sg-ural.megafon/ROBOTS/SC_TRAY_INFO",
             "POST");
-        row("Volga tray", "Z", "/proc/sg-volga.megafon/ROBOTS/SC_TRAY_INFO", "/proc/mgf-volga/ROBOTS/SC_TRAY_INFO", "POST");
+        row("Volga tray", "Z", "/proc/sg-volga.megafon/ROBOTS/SC_TRAY_INFO", "/proc/mgf-volga/ROBOTS/SC_TRAY_INFO",
+            "POST");
         row("Volga refused", "Z", "/proc/sg-volga.megafon/ROBOTS/SC_TRAY_INFO", "/proc/mgf-volga/ROBOTS/SC_TRAY_INFO",
             "POST", QStringLiteral("bad"));
         row("Caucasus", "MgfKV", "/x", "/proc/mgf-kavkaz/ROBOTS/SC_TRAY_INFO", "POST");
@@ -264,7 +268,8 @@ private Q_SLOTS:
         const auto sent = gSim->requestsTo(requestPath);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().method, method);
-        const QString fields = method == QStringLiteral("GET") ? sent.first().query : QString::fromLatin1(sent.first().body);
+        const QString fields
+            = method == QStringLiteral("GET") ? sent.first().query : QString::fromLatin1(sent.first().body);
         QVERIFY2(fields.contains(login) && fields.contains(password), qPrintable(fields));
         const TIssa &r = f.record();
         if (success) {
@@ -278,7 +283,7 @@ private Q_SLOTS:
             QCOMPARE(r.Balance, Money::fromDouble(55));
             QCOMPARE(r.TarifPlan, QStringLiteral("Прежний тариф"));
         }
-        QCOMPARE(int(f.handlerAfter), int(TfrmWB::CompleteHandler::Process));
+        QCOMPARE(int(f.handlerAfter), int(QuerySession::CompleteHandler::Process));
     }
 
     // A password with the characters that end a form field reaches the site whole.
@@ -331,7 +336,7 @@ private Q_SLOTS:
             QCOMPARE(int(r.RequestState), int(RequestFailedUser));
             QCOMPARE(r.Balance, Money::fromDouble(55));
         }
-        QCOMPARE(int(f.handlerAfter), int(TfrmWB::CompleteHandler::Process));
+        QCOMPARE(int(f.handlerAfter), int(QuerySession::CompleteHandler::Process));
     }
 
     // Pages that never show the balance: the procedures stop reading after their rounds
@@ -345,7 +350,8 @@ private Q_SLOTS:
         QTest::newRow("Volga pages") << "Z" << url("/proc/sg-volga.megafon/") << -1;
         QTest::newRow("UTEL") << "Z" << url("/proc/utel/") << -1;
         // The widget page, one per round, and the page the hand-off keeps as it parses it.
-        QTest::newRow("widget") << "MgfAll" << "x" << 12;
+        QTest::newRow("widget") << "MgfAll"
+                                << "x" << 12;
     }
     void pollingLimits()
     {
@@ -362,7 +368,7 @@ private Q_SLOTS:
         QVERIFY2(!r.ErrorMsg.isEmpty() && !r.ErrorMsg.contains(QStringLiteral("TimeOut")), qPrintable(r.ErrorMsg));
         if (keptPages >= 0)
             QCOMPARE(r.Pages.size(), keptPages);
-        QCOMPARE(int(f.handlerAfter), int(TfrmWB::CompleteHandler::Process));
+        QCOMPARE(int(f.handlerAfter), int(QuerySession::CompleteHandler::Process));
     }
 
     // The cabinet: log-in, key and server time, three JSON answers and the remainders page.
@@ -415,7 +421,7 @@ private Q_SLOTS:
         QCOMPARE(int(r.RequestState), int(RequestFailedUser));
         QCOMPARE(r.Balance, Money::fromDouble(55));
         QCOMPARE(requests(QStringLiteral("/proc/mgflk-captcha/login")), 0);
-        QCOMPARE(int(f.handlerAfter), int(TfrmWB::CompleteHandler::Process));
+        QCOMPARE(int(f.handlerAfter), int(QuerySession::CompleteHandler::Process));
     }
 
     void megafonWidget()
@@ -441,11 +447,13 @@ private Q_SLOTS:
                                                 QStringLiteral("/proc/mtslogin/profile/header")};
         QTest::newRow("assistant") << QStringLiteral("МтсM") << false << int(PageKind::MtsAssistant)
                                    << QStringList{QStringLiteral("/proc/mtsip/selfcare/account-status.aspx")};
-        QTest::newRow("assistant with services") << QStringLiteral("МтсM") << true << int(PageKind::MtsAssistant)
-                                                 << QStringList{QStringLiteral("/proc/mtsip/selfcare//product-2-view.aspx")};
-        QTest::newRow("cabinet and assistant") << QStringLiteral("МтсLkIp") << false << int(PageKind::MtsAssistant)
-                                               << QStringList{QStringLiteral("/proc/mtstraffic/"),
-                                                              QStringLiteral("/proc/mtsip/selfcare/account-status.aspx")};
+        QTest::newRow("assistant with services")
+            << QStringLiteral("МтсM") << true << int(PageKind::MtsAssistant)
+            << QStringList{QStringLiteral("/proc/mtsip/selfcare//product-2-view.aspx")};
+        QTest::newRow("cabinet and assistant")
+            << QStringLiteral("МтсLkIp") << false << int(PageKind::MtsAssistant)
+            << QStringList{QStringLiteral("/proc/mtstraffic/"),
+                           QStringLiteral("/proc/mtsip/selfcare/account-status.aspx")};
     }
     void mtsFamily()
     {
@@ -466,7 +474,7 @@ private Q_SLOTS:
         QCOMPARE(f.record().ErrorMsg, UnsupportedKindMessage(kind));
         QVERIFY(f.record().Pages.size() >= 3);
         QVERIFY(f.logged(QStringLiteral("Выходим из ЛК МТС")));
-        QCOMPARE(int(f.handlerAfter), int(TfrmWB::CompleteHandler::Process));
+        QCOMPARE(int(f.handlerAfter), int(QuerySession::CompleteHandler::Process));
     }
 
     void mtsLogInFailures_data()
@@ -475,7 +483,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("error");
         QTest::newRow("captcha") << "/proc/mtslogin" << kCaptchaLogin
-                                 << QStringLiteral("Сервер МТС просит ввести капчу. Автоматически это сделать невозможно!");
+                                 << QStringLiteral(
+                                        "Сервер МТС просит ввести капчу. Автоматически это сделать невозможно!");
         QTest::newRow("no log-in form") << "/proc/mtslogin-down" << kLogin << QStringLiteral("Сервис недоступен");
     }
     void mtsLogInFailures()
@@ -494,7 +503,7 @@ private Q_SLOTS:
         QCOMPARE(int(r.RequestState), int(RequestFailedUser));
         QCOMPARE(r.Balance, Money::fromDouble(55));
         QCOMPARE(requests(QStringLiteral("/proc/mtsgadget/wrs-4.1/gadgets/ifr")), 0);
-        QCOMPARE(int(f.handlerAfter), int(TfrmWB::CompleteHandler::Process));
+        QCOMPARE(int(f.handlerAfter), int(QuerySession::CompleteHandler::Process));
     }
 
     // The Beeline cabinet interface over the web client; the browser is not prepared.
@@ -507,8 +516,10 @@ private Q_SLOTS:
         const QString prepaid = QStringLiteral("/proc/beeapi/api/1.0/info/prepaidBalance");
         const QString postpaid = QStringLiteral("/proc/beeapi/api/1.0/info/postpaidBalance");
         QTest::newRow("prepaid") << kLogin << "demo" << 123.45 << QStringList{prepaid};
-        QTest::newRow("contract: prepaid 0") << "9006660000" << "demo" << -50.5 << QStringList{prepaid, postpaid};
-        QTest::newRow("no balance") << "9007770000" << "demo" << 55.0 << QStringList{prepaid, postpaid};
+        QTest::newRow("contract: prepaid 0") << "9006660000"
+                                             << "demo" << -50.5 << QStringList{prepaid, postpaid};
+        QTest::newRow("no balance") << "9007770000"
+                                    << "demo" << 55.0 << QStringList{prepaid, postpaid};
         QTest::newRow("refused") << kLogin << "bad" << 55.0 << QStringList{};
     }
     void beelineInterface()
@@ -532,8 +543,9 @@ private Q_SLOTS:
         QVERIFY(!f.logged(QStringLiteral("Очищаем Cookies")));
         const QString kept = f.record().Pages.join(QString());
         if (balance == 55.0)
-            QVERIFY2(kept.contains(password == QStringLiteral("bad") ? QStringLiteral("Info not found. Please check login and password")
-                                                                      : QStringLiteral("Balance not found. Please check login and password")),
+            QVERIFY2(kept.contains(password == QStringLiteral("bad")
+                                       ? QStringLiteral("Info not found. Please check login and password")
+                                       : QStringLiteral("Balance not found. Please check login and password")),
                      qPrintable(kept));
     }
 
@@ -598,16 +610,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("longName");
         QTest::addColumn<int>("unsupportedKind"); // 0: a completed record
         QTest::addColumn<QString>("lastPath");
-        QTest::newRow("Tele2") << "TELE2" << "x" << "Оператор" << 0 << "/proc/tele2/sso/logout";
+        QTest::newRow("Tele2") << "TELE2"
+                               << "x"
+                               << "Оператор" << 0 << "/proc/tele2/sso/logout";
         QTest::newRow("UTEL") << "Z" << url("/proc/utel/") << "Оператор" << 0 << "/proc/utel/";
-        QTest::newRow("Skype") << "Z" << url("/proc/skypelogin/login") << "Оператор" << 0 << "/proc/skype/store/member/logout";
-        QTest::newRow("Skylink cabinet (SkyM2)") << "SkyM2" << "x" << "Оператор" << 0 << "/proc/skylk/login";
-        QTest::newRow("LANBilling") << "Z" << "x" << "LANBilling" << 0 << "/proc/lanb/";
-        QTest::newRow("Skylink service (SkyP2)") << "SkyP2" << "x" << "Оператор" << int(PageKind::SkyP2)
-                                                 << "/proc/skyservice/abandon.aspx";
+        QTest::newRow("Skype") << "Z" << url("/proc/skypelogin/login") << "Оператор" << 0
+                               << "/proc/skype/store/member/logout";
+        QTest::newRow("Skylink cabinet (SkyM2)") << "SkyM2"
+                                                 << "x"
+                                                 << "Оператор" << 0 << "/proc/skylk/login";
+        QTest::newRow("LANBilling") << "Z"
+                                    << "x"
+                                    << "LANBilling" << 0 << "/proc/lanb/";
+        QTest::newRow("Skylink service (SkyP2)")
+            << "SkyP2"
+            << "x"
+            << "Оператор" << int(PageKind::SkyP2) << "/proc/skyservice/abandon.aspx";
         QTest::newRow("Kyivstar") << "Z" << url("/proc/my.kyivstar.ua/login") << "Оператор" << int(PageKind::Kyivstar)
                                   << "/proc/my.kyivstar.ua/tbmb/logout/perform.do";
-        QTest::newRow("Velcom") << "Z" << url("/proc/velcom/") << "Оператор" << int(PageKind::Velcom) << "/proc/velcom/_exit";
+        QTest::newRow("Velcom") << "Z" << url("/proc/velcom/") << "Оператор" << int(PageKind::Velcom)
+                                << "/proc/velcom/_exit";
         QTest::newRow("Motiv") << "Z" << url("/proc/motivtelecom.ru/login") << "Оператор" << int(PageKind::Motiv)
                                << "/proc/motivtelecom.ru/logout/";
         QTest::newRow("T-Mobile") << "Z" << url("/proc/t-mobile") << "Оператор" << int(PageKind::TMobile)
@@ -636,7 +658,7 @@ private Q_SLOTS:
             QCOMPARE(r.ErrorMsg, UnsupportedKindMessage(unsupportedKind));
             QCOMPARE(r.Balance, Money::fromDouble(55));
         }
-        QCOMPARE(int(f.handlerAfter), int(TfrmWB::CompleteHandler::Process));
+        QCOMPARE(int(f.handlerAfter), int(QuerySession::CompleteHandler::Process));
     }
 
     // The Skylink cabinet's newer form: its pages go to the cabinet's parser.
@@ -663,9 +685,10 @@ private Q_SLOTS:
         QCOMPARE(r.ErrorMsg, kUnrecognised);
         QCOMPARE(int(r.RequestState), int(RequestFailedPassing));
         QCOMPARE(r.Balance, Money::fromDouble(55));
-        QVERIFY2(f.errorsTxt().contains(QStringLiteral("TfrmWB.RequestIssa -- > TfrmWB.RequestKyivstar -- > TfrmWB.JS -- > ")),
+        QVERIFY2(f.errorsTxt().contains(
+                     QStringLiteral("TfrmWB.RequestIssa -- > TfrmWB.RequestKyivstar -- > TfrmWB.JS -- > ")),
                  qPrintable(f.errorsTxt()));
-        QCOMPARE(int(f.handlerAfter), int(TfrmWB::CompleteHandler::Process));
+        QCOMPARE(int(f.handlerAfter), int(QuerySession::CompleteHandler::Process));
     }
 
     // A site that answers after the time-out, and entries that make no request: the query
@@ -676,7 +699,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("loginUrl");
         QTest::addColumn<QString>("plugin");
         QTest::addColumn<QString>("login");
-        QTest::newRow("slow guide") << "Z" << url("/proc/sg-volga.megafon/ROBOTS/SC_TRAY_INFO") << QString() << kSlowLogin;
+        QTest::newRow("slow guide") << "Z" << url("/proc/sg-volga.megafon/ROBOTS/SC_TRAY_INFO") << QString()
+                                    << kSlowLogin;
         QTest::newRow("unknown plug-in extension") << "Z" << kIssaPluginUrl << "op.txt" << kLogin;
         QTest::newRow("Centre without TRAY_INFO") << "Z" << url("/proc/sg-center.megafon/") << QString() << kLogin;
         QTest::newRow("Siberia without TRAY_INFO") << "Z" << url("/proc/sg-sib.megafon/") << QString() << kLogin;
@@ -698,7 +722,7 @@ private Q_SLOTS:
         QCOMPARE(r.ErrorMsg, QStringLiteral("TimeOut: Нет информации о балансе в течение 1 минуты"));
         QCOMPARE(int(r.RequestState), int(RequestFailedPassing));
         QCOMPARE(r.Balance, Money::fromDouble(55));
-        QCOMPARE(int(f.handlerAfter), int(TfrmWB::CompleteHandler::Process));
+        QCOMPARE(int(f.handlerAfter), int(QuerySession::CompleteHandler::Process));
         if (login != kSlowLogin) {
             for (const SimRequest &q : gSim->requests())
                 QVERIFY2(!q.path.startsWith(QStringLiteral("/proc/")), qPrintable(q.path));
@@ -718,15 +742,22 @@ private Q_SLOTS:
         const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(sdmtest::closedLoopbackPort());
         const QString unknown = QStringLiteral("http://saldomir-no-such-host.invalid");
         QTest::newRow("Volga guide, connection refused")
-            << "Z" << url("/proc/sg-volga.megafon/ROBOTS/SC_TRAY_INFO") << "" << "HostMgfVolgaGuide"
-            << closed + "/ROBOTS/SC_TRAY_INFO" << "ERR_CONNECTION_REFUSED";
-        QTest::newRow("Tele2 cabinet, connection refused") << "TELE2" << "x" << "" << "HostTele2LK" << closed + "/sso/logout"
+            << "Z" << url("/proc/sg-volga.megafon/ROBOTS/SC_TRAY_INFO") << ""
+            << "HostMgfVolgaGuide" << closed + "/ROBOTS/SC_TRAY_INFO"
+            << "ERR_CONNECTION_REFUSED";
+        QTest::newRow("Tele2 cabinet, connection refused") << "TELE2"
+                                                           << "x"
+                                                           << ""
+                                                           << "HostTele2LK" << closed + "/sso/logout"
                                                            << "ERR_CONNECTION_REFUSED";
-        QTest::newRow("template POST, name not resolved")
-            << "X" << unknown + "/login" << "n=<%PhoneNumber%>&p=<%Password%>" << "" << unknown + "/login"
-            << "ERR_NAME_NOT_RESOLVED";
-        QTest::newRow("first page, name not resolved") << "Kyiv" << unknown + "/login?function=is_login" << "" << ""
-                                                       << unknown + "/login" << "ERR_NAME_NOT_RESOLVED";
+        QTest::newRow("template POST, name not resolved") << "X" << unknown + "/login"
+                                                          << "n=<%PhoneNumber%>&p=<%Password%>"
+                                                          << "" << unknown + "/login"
+                                                          << "ERR_NAME_NOT_RESOLVED";
+        QTest::newRow("first page, name not resolved") << "Kyiv" << unknown + "/login?function=is_login"
+                                                       << ""
+                                                       << "" << unknown + "/login"
+                                                       << "ERR_NAME_NOT_RESOLVED";
     }
     void unreachableSite()
     {
@@ -739,7 +770,7 @@ private Q_SLOTS:
         ProcFixture f;
         HistoryStartParams params;
         params.workDir = f.work.path();
-        std::unique_ptr<TmdbStore> history = StartHistory(params, {});
+        std::unique_ptr<HistoryStore> history = StartHistory(params, {});
         QVERIFY(history);
         f.hctx.history = history.get();
         if (!hostKey.isEmpty())
@@ -751,13 +782,14 @@ private Q_SLOTS:
         f.run(20000);
         const TIssa &r = f.record();
         QCOMPARE(int(r.RequestState), int(RequestFailedPassing));
-        QVERIFY2(r.ErrorMsg.startsWith(QStringLiteral("Не удалось загрузить страницу %1: ").arg(failedAddress)), qPrintable(r.ErrorMsg));
+        QVERIFY2(r.ErrorMsg.startsWith(QStringLiteral("Не удалось загрузить страницу %1: ").arg(failedAddress)),
+                 qPrintable(r.ErrorMsg));
         QVERIFY2(r.ErrorMsg.contains(error), qPrintable(r.ErrorMsg));
         QVERIFY(!r.Success);
         QCOMPARE(r.Balance, Money::fromDouble(55));
         QCOMPARE(r.TarifPlan, QStringLiteral("Прежний тариф"));
         QVERIFY(history->SelectRows(kLogin, HistoryRowsMode::All, 0).empty());
-        QCOMPARE(int(f.handlerAfter), int(TfrmWB::CompleteHandler::Process));
+        QCOMPARE(int(f.handlerAfter), int(QuerySession::CompleteHandler::Process));
     }
 
 private:
@@ -765,7 +797,7 @@ private:
     {
         TProxyOptions p;
         p.Proxy_Type = QStringLiteral("NoProxy");
-        TfrmWB::ApplyConnectionSettings(p);
+        QuerySession::ApplyConnectionSettings(p);
     }
 };
 

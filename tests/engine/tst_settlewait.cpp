@@ -27,7 +27,8 @@ bool loadPage(EmbeddedBrowser &b, const QString &url)
 
 QString state(EmbeddedBrowser &b)
 {
-    return b.Evaluate(QStringLiteral("var e = document.getElementById('state'); return e ? e.textContent : null;")).toString();
+    return b.Evaluate(QStringLiteral("var e = document.getElementById('state'); return e ? e.textContent : null;"))
+        .toString();
 }
 
 } // namespace
@@ -51,10 +52,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("changes for a while") << "/settle/busy.html?ms=800" << "done";
-        QTest::newRow("XMLHttpRequest") << "/settle/xhr.html?ms=700" << "answer-arrived";
-        QTest::newRow("fetch") << "/settle/fetch.html?ms=700" << "answer-arrived";
-        QTest::newRow("short timer") << "/settle/timer.html?ms=700" << "timer-fired";
+        QTest::newRow("changes for a while") << "/settle/busy.html?ms=800"
+                                             << "done";
+        QTest::newRow("XMLHttpRequest") << "/settle/xhr.html?ms=700"
+                                        << "answer-arrived";
+        QTest::newRow("fetch") << "/settle/fetch.html?ms=700"
+                               << "answer-arrived";
+        QTest::newRow("short timer") << "/settle/timer.html?ms=700"
+                                     << "timer-fired";
     }
     void waitsForThePageToFinish()
     {

@@ -1,11 +1,11 @@
 // Completion of the account record after a parser: success, corrections, the zero-balance
 // rule, failures that keep the previous result, and the history row.
 #include "handoff/FinishDocument.h"
-#include "history/StoreMDB.h"
+#include "history/HistoryStore.h"
+#include "support/FixedClock.h"
 #include "support/TestSupport.h"
 #include "util/DateTime.h"
 #include "util/SdmError.h"
-#include "support/FixedClock.h"
 
 #include <QtTest>
 

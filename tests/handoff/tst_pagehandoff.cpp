@@ -1,7 +1,7 @@
 // The display-free steps of the page hand-off: kinds decided by options and permanent
 // errors, the page as it is kept, the page limit, error kinds, page files, services store.
+#include "accounts/OperatorCatalogue.h"
 #include "accounts/OperatorHosts.h"
-#include "accounts/UnicalNames.h"
 #include "accounts/UslugiOnStore.h"
 #include "handoff/DebugPages.h"
 #include "handoff/HandoffServices.h"
@@ -27,7 +27,8 @@ const QDateTime kNow(QDate(2026, 12, 12), QTime(10, 0, 0));
 PageSessionInfo sessionInfo(const QString &dataDir = QString())
 {
     PageSessionInfo info;
-    info.lastUrl = QStringLiteral("https://sg.example.ru/ROBOTS/SC_TRAY_INFO?X_Username=9161234567&X_Password=Pa%20ss%231");
+    info.lastUrl
+        = QStringLiteral("https://sg.example.ru/ROBOTS/SC_TRAY_INFO?X_Username=9161234567&X_Password=Pa%20ss%231");
     info.lastCookies = QStringLiteral("JSESSIONID=abc; pw=Pa ss#1");
     info.password = kPassword;
     info.dataDir = dataDir;
@@ -98,11 +99,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("page");
         const QString viewerText = kXmlViewerHeader + "\n\n<A>\n<B>1 & 2</B>\n</A>";
-        QTest::newRow("ordinary page") << 26 << "<p>\"a\"</p>" << "" << "<p>\"a\"</p>";
-        QTest::newRow("preformatted, not from text") << 35 << "<A>1 & 2</A>" << "ignored"
+        QTest::newRow("ordinary page") << 26 << "<p>\"a\"</p>"
+                                       << ""
+                                       << "<p>\"a\"</p>";
+        QTest::newRow("preformatted, not from text") << 35 << "<A>1 & 2</A>"
+                                                     << "ignored"
                                                      << "<pre>\r\n&lt;A&gt;1 &amp; 2&lt;/A&gt;\r\n</pre>";
-        QTest::newRow("XML from the viewer text") << 42 << "<html>viewer</html>" << viewerText
-                                                  << "<pre>\r\n&lt;A&gt;\r\n&lt;B&gt;1 &amp;amp; 2&lt;/B&gt;\r\n&lt;/A&gt;\r\n</pre>";
+        QTest::newRow("XML from the viewer text")
+            << 42 << "<html>viewer</html>" << viewerText
+            << "<pre>\r\n&lt;A&gt;\r\n&lt;B&gt;1 &amp;amp; 2&lt;/B&gt;\r\n&lt;/A&gt;\r\n</pre>";
     }
     void keptPageText()
     {
@@ -122,8 +127,10 @@ private Q_SLOTS:
     void xmlKindsGiveTheAnswerToTheParser()
     {
         // The working html of an XML-from-text kind is the answer itself, from the captured page.
-        const QString outer = QString::fromUtf8(sdmtest::readBytes(sdmtest::dataPath("handoff/viewer_cp1251.outer.html")));
-        const QString inner = QString::fromUtf8(sdmtest::readBytes(sdmtest::dataPath("handoff/viewer_cp1251.inner.txt")));
+        const QString outer
+            = QString::fromUtf8(sdmtest::readBytes(sdmtest::dataPath("handoff/viewer_cp1251.outer.html")));
+        const QString inner
+            = QString::fromUtf8(sdmtest::readBytes(sdmtest::dataPath("handoff/viewer_cp1251.inner.txt")));
         ReceivedPage p(outer, inner, "https://sg-volga.megafon.ru/ROBOTS/SC_TRAY_INFO");
         p.kind = PageKind::MegafonVolgaTray;
         TIssa record;
@@ -142,7 +149,8 @@ private Q_SLOTS:
         p.kind = 26;
         PrepareAndKeepPage(p, record, s, sessionInfo());
         const QString kept = record.Pages.first();
-        QVERIFY(kept.contains("<!-- URL: https://sg.example.ru/ROBOTS/SC_TRAY_INFO?X_Username=9161234567&X_Password=********** -->"));
+        QVERIFY(kept.contains(
+            "<!-- URL: https://sg.example.ru/ROBOTS/SC_TRAY_INFO?X_Username=9161234567&X_Password=********** -->"));
         QVERIFY(kept.contains("<!-- Cookies: JSESSIONID=abc; pw=********** -->"));
         QVERIFY(!kept.contains("Pa ss") && !kept.contains("Pa%20ss"));
 
@@ -177,8 +185,9 @@ private Q_SLOTS:
         QCOMPARE(p.kind, 88);
         QCOMPARE(record.RequestState, quint8(RequestFailedUser));
         ApplyErrorKind(record, p.kind, p.pendingError);
-        QCOMPARE(record.ErrorMsg, QStringLiteral(
-                     "Загружено слишком много страниц (>15). Возможно, Интернет-сервис некорректно работает!"));
+        QCOMPARE(
+            record.ErrorMsg,
+            QStringLiteral("Загружено слишком много страниц (>15). Возможно, Интернет-сервис некорректно работает!"));
     }
 
     void errorKinds_data()
@@ -242,7 +251,8 @@ private Q_SLOTS:
         const QString log = dir.file("26-12-12_10-00-00-000.html");
         QVERIFY(QFile::exists(log));
         QCOMPARE(fromCp1251(sdmtest::readBytes(log)), QStringLiteral("<input value=\"**********\">Баланс"));
-        QCOMPARE(fromCp1251(sdmtest::readBytes(dir.file("HtmlSource.html"))), QStringLiteral("<input value=\"**********\">Баланс"));
+        QCOMPARE(fromCp1251(sdmtest::readBytes(dir.file("HtmlSource.html"))),
+                 QStringLiteral("<input value=\"**********\">Баланс"));
         const QString all = fromCp1251(sdmtest::readBytes(dir.file("AllPages.html")));
         QVERIFY(all.startsWith(QStringLiteral("первая\r\n<input value=\"**********\">Баланс")));
         QCOMPARE(fromCp1251(sdmtest::readBytes(dir.file("Page_1.html"))), QStringLiteral("первая"));
@@ -300,20 +310,24 @@ private Q_SLOTS:
         TIssa before;
         before.UslugiOn = "[3]";
         before.UslugiOnText = "old";
-        const QString list = QStringLiteral("<Services format=\"MTS\">\r\n<S><Name>Гудок</Name><DateOn>01.01.2026</DateOn><Cost>1.5</Cost></S>\r\n</Services>");
+        const QString list = QStringLiteral(
+            "<Services "
+            "format=\"MTS\">\r\n<S><Name>Гудок</Name><DateOn>01.01.2026</DateOn><Cost>1.5</Cost></S>\r\n</Services>");
 
         // A page without services: the services of before come back.
         TIssa record;
         record.UslugiOn = "";
         record.UslugiOnText = "";
-        KeepServicesAfterParse(record, before, "https://ihelper.mts.ru/selfcare/account-status.aspx", "9161234567", store, kNow);
+        KeepServicesAfterParse(record, before, "https://ihelper.mts.ru/selfcare/account-status.aspx", "9161234567",
+                               store, kNow);
         QCOMPARE(record.UslugiOn, QStringLiteral("[3]"));
         QCOMPARE(record.UslugiOnText, QStringLiteral("old"));
         QVERIFY(!QFile::exists(dir.file("UslugiOn.ini")));
 
         // The services page: the list goes to the store and the file, and leaves the record.
-        for (const QString &url : {QStringLiteral("https://ihelper.mts.ru/selfcare/Product-2-View.aspx"),
-                                   QStringLiteral("https://uslugi.beeline.ru/VIPLoadPrepaidCtnServiceManagementAction.do")}) {
+        for (const QString &url :
+             {QStringLiteral("https://ihelper.mts.ru/selfcare/Product-2-View.aspx"),
+              QStringLiteral("https://uslugi.beeline.ru/VIPLoadPrepaidCtnServiceManagementAction.do")}) {
             record.UslugiOn = "1.50 [1/1]";
             record.UslugiOnText = list;
             KeepServicesAfterParse(record, before, url, "9161234567", store, kNow);
@@ -327,7 +341,8 @@ private Q_SLOTS:
         }
         // The Beeline test has letter case.
         record.UslugiOnText = list;
-        KeepServicesAfterParse(record, before, "https://uslugi.beeline.ru/viploadprepaidctnservicemanagementaction.do", "9161234567", store, kNow);
+        KeepServicesAfterParse(record, before, "https://uslugi.beeline.ru/viploadprepaidctnservicemanagementaction.do",
+                               "9161234567", store, kNow);
         QCOMPARE(record.UslugiOnText, QStringLiteral("old"));
     }
 
@@ -344,7 +359,8 @@ private Q_SLOTS:
         QVERIFY(!NeedsMtsDynamicBalance(65, QStringLiteral("ctl00_placer_btnBillingStatus Баланс")));
         QVERIFY(NeedsMtsDynamicBalance(65, QStringLiteral("ctl00_placer_btnBillingStatus баланс")));
         QVERIFY(!NeedsMtsDynamicBalance(27, "ctl00_placer_btnBillingStatus"));
-        QVERIFY(HasMtsBalanceText(QStringLiteral("Кредитный баланс")) && !HasMtsBalanceText(QStringLiteral("кредитный баланс")));
+        QVERIFY(HasMtsBalanceText(QStringLiteral("Кредитный баланс"))
+                && !HasMtsBalanceText(QStringLiteral("кредитный баланс")));
 
         QCOMPARE(MtsAccountStatusUrl("https://ihelper.mts.ru/SelfCare/Welcome.aspx?x=1"),
                  QStringLiteral("https://ihelper.mts.ru/SelfCare/account-status.aspx"));

@@ -52,11 +52,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("root");
-        QTest::newRow("with a path") << "https://light.example.ru/ML/index.html" << "https://light.example.ru/";
-        QTest::newRow("host and slash") << "http://a.ru/" << "http://a.ru/";
-        QTest::newRow("host only") << "http://a.ru" << "http://";
-        QTest::newRow("query without path") << "http://a.ru?x=1/2" << "http://a.ru?x=1/";
-        QTest::newRow("tag") << "MgfM" << "";
+        QTest::newRow("with a path") << "https://light.example.ru/ML/index.html"
+                                     << "https://light.example.ru/";
+        QTest::newRow("host and slash") << "http://a.ru/"
+                                        << "http://a.ru/";
+        QTest::newRow("host only") << "http://a.ru"
+                                   << "http://";
+        QTest::newRow("query without path") << "http://a.ru?x=1/2"
+                                            << "http://a.ru?x=1/";
+        QTest::newRow("tag") << "MgfM"
+                             << "";
     }
     void siteRoot()
     {
@@ -73,10 +78,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("cp1251");
         QTest::addColumn<bool>("sameText"); // else the same document (a character reference became its character)
-        QTest::newRow("cp1251") << "viewer_cp1251" << "answer_cp1251.xml" << true << true;
-        QTest::newRow("utf-8") << "viewer_utf8" << "answer_utf8.xml" << false << true;
-        QTest::newRow("div elements and CDATA inside") << "viewer_nested" << "answer_nested.xml" << false << true;
-        QTest::newRow("entities in attributes and text") << "viewer_entities" << "answer_entities.xml" << false << false;
+        QTest::newRow("cp1251") << "viewer_cp1251"
+                                << "answer_cp1251.xml" << true << true;
+        QTest::newRow("utf-8") << "viewer_utf8"
+                               << "answer_utf8.xml" << false << true;
+        QTest::newRow("div elements and CDATA inside") << "viewer_nested"
+                                                       << "answer_nested.xml" << false << true;
+        QTest::newRow("entities in attributes and text") << "viewer_entities"
+                                                         << "answer_entities.xml" << false << false;
     }
     void viewerSourceElementGivesTheAnswer()
     {
@@ -111,7 +120,8 @@ private Q_SLOTS:
         // A request procedure's own answer is taken as it is, the password masked; a one-line
         // answer keeps everything around the password element.
         const QString raw = QStringLiteral("<A><param name=\"pwd\">p&amp;w</param><B>1 &amp; 2</B></A>");
-        QCOMPARE(XmlAnswerFromViewerPage(raw, raw), QStringLiteral("<A><param name=\"pwd\">**********</param><B>1 &amp; 2</B></A>"));
+        QCOMPARE(XmlAnswerFromViewerPage(raw, raw),
+                 QStringLiteral("<A><param name=\"pwd\">**********</param><B>1 &amp; 2</B></A>"));
         // A malformed answer has no source element; the page stays what it is and classifies
         // as an XML error.
         const QString bad = fixture("viewer_malformed.outer.html");

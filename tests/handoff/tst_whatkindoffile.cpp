@@ -44,10 +44,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pendingError");
 
         const OperatorHosts h;
-        auto row = [](const char *name, const QString &html, const QString &address, int kind,
-                      const QString &pending = QString()) {
-            QTest::newRow(name) << html << address << kind << pending;
-        };
+        auto row
+            = [](const char *name, const QString &html, const QString &address, int kind,
+                 const QString &pending = QString()) { QTest::newRow(name) << html << address << kind << pending; };
         const QString none;
         // Rule set A, in its order.
         row("A1 t-mobile", none, "https://my.T-Mobile.com/acc", 1);
@@ -100,7 +99,8 @@ private Q_SLOTS:
         row("A42 Sib tray", none, "https://" + h.value("SiteMgfSib") + ".ru/ROBOTS/SC_TRAY_INFO", 47);
         row("A42 Sib page", none, "https://" + h.value("SiteMgfSib") + ".ru/", 0);
         row("A43 Volga tray", none, "https://" + h.value("SiteMgfVolga") + ".ru/ROBOTS/SC_TRAY_INFO", 42);
-        row("A43 Volga tray_info lower case", none, "https://" + h.value("SiteMgfVolga") + ".ru/robots/sc_tray_info", 43);
+        row("A43 Volga tray_info lower case", none, "https://" + h.value("SiteMgfVolga") + ".ru/robots/sc_tray_info",
+            43);
         row("A44 MgfVolgaXML", none, "MgfVolgaXML", 42);
         row("A45 Ural tray", none, "https://" + h.value("SiteMgfUral") + ".ru/ROBOTS/SC_TRAY_INFO", 44);
         row("A45 Ural page", none, "https://" + h.value("SiteMgfUral") + ".ru/", 45);
@@ -161,8 +161,8 @@ private Q_SLOTS:
         row("light enter wins over menu", "<!--[LIGHT_ENTER]--> jumpTo('_root/BAL')", light + "m.html", 15);
         row("light input", "<!--[LIGHT_INPUT]-->", light + "i.html", 17);
         row("light tarif", "<!--[Tarif]-->", light + "t.html", 18);
-        row("light error", QStringLiteral("<!--[LIGHT_ERROR]--><b>Неверный</b> пароль<!--[/LIGHT_ERROR]-->"), light + "e.html",
-            88, QStringLiteral("Неверный пароль"));
+        row("light error", QStringLiteral("<!--[LIGHT_ERROR]--><b>Неверный</b> пароль<!--[/LIGHT_ERROR]-->"),
+            light + "e.html", 88, QStringLiteral("Неверный пароль"));
         row("light other", "<!--[tarif]-->", light + "t.html", 0);
         row("light other host", "<!--[Tarif]-->", "https://light2.example.ru/t.html", 0);
 
@@ -184,7 +184,8 @@ private Q_SLOTS:
         row("B11 password wrong", QStringLiteral("Пароль неверен"), "x", 92);
         row("B11 incorrect password", QStringLiteral("Неправильный пароль"), "x", 92);
         row("B12 blocked", QStringLiteral("Пользователь заблокирован"), "x", 93);
-        row("B13 balance unavailable", QStringLiteral("Баланс не доступен"), "x", 88, QStringLiteral("Баланс не доступен"));
+        row("B13 balance unavailable", QStringLiteral("Баланс не доступен"), "x", 88,
+            QStringLiteral("Баланс не доступен"));
         row("B14 database stopped", "Database stopped", "x", 88, QStringLiteral("База данных недоступна"));
         row("B15 is_account unrecognised", none, "https://x.ru/is_account", 86);
         row("B15 only when nothing found", "mobnum", "https://x.ru/is_account", 26);
@@ -227,14 +228,17 @@ private Q_SLOTS:
     {
         const OperatorHosts hosts;
         // The welcome page remembers that the services are on the second product page.
-        KindResult r = WhatKindOfFile(QString(), "https://x.ru/welcome.aspx", context(hosts, true, "<a href=product-2-view.aspx>"));
+        KindResult r = WhatKindOfFile(QString(), "https://x.ru/welcome.aspx",
+                                      context(hosts, true, "<a href=product-2-view.aspx>"));
         QCOMPARE(r.kind, 27);
         QVERIFY(r.setUseProductView2);
-        r = WhatKindOfFile(QString(), "https://x.ru/welcome.aspx", context(hosts, true, "<a href=PRODUCT-2-VIEW.aspx>"));
+        r = WhatKindOfFile(QString(), "https://x.ru/welcome.aspx",
+                           context(hosts, true, "<a href=PRODUCT-2-VIEW.aspx>"));
         QVERIFY(!r.setUseProductView2);
 
         // The statistics site's default page leads to its balance page and stays kind 0.
-        r = WhatKindOfFile(QString(), "http://" + hosts.value("SiteSkyKuban") + ":8080/index.php?Action=Default", context(hosts));
+        r = WhatKindOfFile(QString(), "http://" + hosts.value("SiteSkyKuban") + ":8080/index.php?Action=Default",
+                           context(hosts));
         QCOMPARE(r.kind, 0);
         QCOMPARE(r.navigateNoCache, "http://" + hosts.value("SiteSkyKuban") + ":8080/?Action=GetBalance");
     }

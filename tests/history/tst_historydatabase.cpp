@@ -2,7 +2,7 @@
 // the upgrade failure, and what a crash in the middle of a write leaves behind.
 #include "history/AlterTable.h"
 #include "history/HistorySql.h"
-#include "history/StoreMDB.h"
+#include "history/HistoryStore.h"
 #include "support/TestSupport.h"
 #include "util/SdmError.h"
 
@@ -45,13 +45,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("where"); // sqlite file name, or host:port/db user password options
         QTest::newRow("empty: embedded file") << QString() << false << "BalanceHistory.db";
         QTest::newRow("old Jet string: embedded file")
-            << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\x\\BalanceHistory.mdb;Persist Security Info=False" << false
-            << "BalanceHistory.db";
+            << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\x\\BalanceHistory.mdb;Persist Security Info=False"
+            << false << "BalanceHistory.db";
         QTest::newRow("sqlite file") << "Driver=QSQLITE;Database=other.db" << false << "other.db";
         QTest::newRow("url") << "postgresql://sdm:p%40ss@db.lan:5433/hist?sslmode=require" << true
                              << "db.lan:5433/hist sdm p@ss sslmode=require";
-        QTest::newRow("pairs") << "Driver=QPSQL; Host=10.0.0.2; Database=h; User Id=u; Password=\"a;b\"\"c\"; Options=\"sslmode=disable;connect_timeout=5\"; application_name=sdm"
-                               << true << "10.0.0.2:5432/h u a;b\"c sslmode=disable;connect_timeout=5;application_name=sdm";
+        QTest::newRow("pairs") << "Driver=QPSQL; Host=10.0.0.2; Database=h; User Id=u; Password=\"a;b\"\"c\"; "
+                                  "Options=\"sslmode=disable;connect_timeout=5\"; application_name=sdm"
+                               << true
+                               << "10.0.0.2:5432/h u a;b\"c sslmode=disable;connect_timeout=5;application_name=sdm";
     }
 
     void connectionStrings()
@@ -62,7 +64,11 @@ private Q_SLOTS:
         const HistoryConfig c = ParseHistoryConnectionString(text, QStringLiteral("/work/dir"));
         QCOMPARE(c.engine == HistoryEngine::PostgreSQL, postgres);
         if (postgres) {
-            QCOMPARE(QStringLiteral("%1:%2/%3 %4 %5 %6").arg(c.host).arg(c.port).arg(c.database, c.user, c.password, c.options), where);
+            QCOMPARE(QStringLiteral("%1:%2/%3 %4 %5 %6")
+                         .arg(c.host)
+                         .arg(c.port)
+                         .arg(c.database, c.user, c.password, c.options),
+                     where);
             QVERIFY(!c.describe().contains(c.password));
         } else {
             QCOMPARE(c.sqlitePath, QStringLiteral("/work/dir/") + where);
@@ -88,7 +94,8 @@ private Q_SLOTS:
             ParseHistoryConnectionString(text, QStringLiteral("/w"));
             QFAIL("accepted");
         } catch (const SdmError &e) {
-            QVERIFY2(e.message().startsWith(QStringLiteral("common.cHistoryConnectionString2 -- > ")), qPrintable(e.message()));
+            QVERIFY2(e.message().startsWith(QStringLiteral("common.cHistoryConnectionString2 -- > ")),
+                     qPrintable(e.message()));
         }
     }
 
@@ -144,12 +151,14 @@ private Q_SLOTS:
             StartHistory(p, hooks());
             QFAIL("no error");
         } catch (const SdmError &e) {
-            QVERIFY2(e.message().startsWith(QStringLiteral("AlterTable.AlterTablePhonesIfNeed -- > AlterTable.AddNewColumns -- > ")),
+            QVERIFY2(e.message().startsWith(
+                         QStringLiteral("AlterTable.AlterTablePhonesIfNeed -- > AlterTable.AddNewColumns -- > ")),
                      qPrintable(e.message()));
         }
         QCOMPARE(m_warnings.size(), 1);
-        QVERIFY(m_warnings[0].startsWith(QStringLiteral("Невозможно преобразовать базу данных с историей баланса в новый формат.\n"
-                                                        "Пожалуйста, свяжитесь с авторами !!! ")));
+        QVERIFY(m_warnings[0].startsWith(
+            QStringLiteral("Невозможно преобразовать базу данных с историей баланса в новый формат.\n"
+                           "Пожалуйста, свяжитесь с авторами !!! ")));
         QVERIFY(m_warnings[0].contains(QStringLiteral("\n\nОшибка: \nAlterTable.AddNewColumns -- > ")));
     }
 
@@ -163,7 +172,7 @@ private Q_SLOTS:
         TIssa earlier;
         earlier.PhoneNumber = QStringLiteral("1");
         earlier.Balance = Money::fromDouble(3);
-        QVERIFY(store->SaveIssaToMdb(earlier));
+        QVERIFY(store->SaveIssaToHistory(earlier));
         QFile::remove(dir.file("BalanceHistory.db"));
         TIssa r;
         r.PhoneNumber = QStringLiteral("1");
@@ -188,7 +197,7 @@ private Q_SLOTS:
             QVERIFY(store);
             TIssa r;
             r.PhoneNumber = QStringLiteral("kept");
-            QVERIFY(store->SaveIssaToMdb(r));
+            QVERIFY(store->SaveIssaToHistory(r));
         }
         const HistoryConfig cfg = ParseHistoryConnectionString(QString(), dir.path());
         const pid_t child = fork();

@@ -29,16 +29,17 @@ class TstMdbImport : public QObject
     QString fakeExporter(int code = 0)
     {
         const QString script = m_tmp->file("fake-mdb-export");
-        sdmtest::writeBytes(script, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n"
-                                                   "cat '%2'\necho 'oops' >&2\nexit %3\n")
-                                        .arg(m_tmp->file("args.txt"), sdmtest::dataPath("history/mdb-export-phones.csv"))
-                                        .arg(code)
-                                        .toUtf8());
+        sdmtest::writeBytes(script,
+                            QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n"
+                                           "cat '%2'\necho 'oops' >&2\nexit %3\n")
+                                .arg(m_tmp->file("args.txt"), sdmtest::dataPath("history/mdb-export-phones.csv"))
+                                .arg(code)
+                                .toUtf8());
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return script;
     }
 
-    std::unique_ptr<TmdbStore> start(const QString &program)
+    std::unique_ptr<HistoryStore> start(const QString &program)
     {
         HistoryStartParams p;
         p.workDir = m_work;
@@ -101,11 +102,14 @@ private Q_SLOTS:
         {
             auto store = start(exporter);
             QVERIFY(store);
-            QCOMPARE(QString::fromUtf8(sdmtest::readBytes(m_tmp->file("args.txt"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+            QCOMPARE(QString::fromUtf8(sdmtest::readBytes(m_tmp->file("args.txt")))
+                         .split(QLatin1Char('\n'), Qt::SkipEmptyParts),
                      mdbExportOptions() << m_work + QStringLiteral("/BalanceHistory.mdb") << QStringLiteral("Phones"));
             QVERIFY(!QFile::exists(m_work + QStringLiteral("/BalanceHistory.mdb")));
-            QCOMPARE(sdmtest::readBytes(m_work + QStringLiteral("/BalanceHistory.mdb.imported")), QByteArray("jet bytes"));
-            QCOMPARE(m_errors, QStringList{QStringLiteral("Импорт истории из BalanceHistory.mdb: пропущено строк без даты запроса: 1")});
+            QCOMPARE(sdmtest::readBytes(m_work + QStringLiteral("/BalanceHistory.mdb.imported")),
+                     QByteArray("jet bytes"));
+            QCOMPARE(m_errors, QStringList{QStringLiteral(
+                                   "Импорт истории из BalanceHistory.mdb: пропущено строк без даты запроса: 1")});
 
             const auto rows = store->SelectRows(QStringLiteral("9161234567"), HistoryRowsMode::All, 0);
             QCOMPARE(int(rows.size()), 2);
@@ -137,9 +141,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("message");
-        QTest::newRow("exporter missing") << "/nonexistent/mdb-export" << "не удалось запустить /nonexistent/mdb-export (пакет mdbtools)";
-        QTest::newRow("exporter fails") << "fake:3" << "завершилась с ошибкой: oops";
-        QTest::newRow("real mdb-export, not a Jet file") << "real" << "mdb-export завершилась с ошибкой";
+        QTest::newRow("exporter missing") << "/nonexistent/mdb-export"
+                                          << "не удалось запустить /nonexistent/mdb-export (пакет mdbtools)";
+        QTest::newRow("exporter fails") << "fake:3"
+                                        << "завершилась с ошибкой: oops";
+        QTest::newRow("real mdb-export, not a Jet file") << "real"
+                                                         << "mdb-export завершилась с ошибкой";
     }
 
     void failuresKeepTheFileAndTheStore()
@@ -159,7 +166,8 @@ private Q_SLOTS:
         QVERIFY(store);
         QVERIFY(QFile::exists(m_work + QStringLiteral("/BalanceHistory.mdb")));
         QCOMPARE(m_errors.size(), 1);
-        QVERIFY2(m_errors[0].startsWith(QStringLiteral("Импорт истории из BalanceHistory.mdb: ")) && m_errors[0].contains(message),
+        QVERIFY2(m_errors[0].startsWith(QStringLiteral("Импорт истории из BalanceHistory.mdb: "))
+                     && m_errors[0].contains(message),
                  qPrintable(m_errors[0]));
         QVERIFY(store->SelectRows(QStringLiteral("9161234567"), HistoryRowsMode::All, 0).empty());
     }

@@ -44,11 +44,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("real");
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("plus seven") << "+79990001122" << "" << "(999) 000-1122";
-        QTest::newRow("eight") << "" << "89990001122" << "(999) 000-1122";
-        QTest::newRow("belarus") << "375290001122" << "" << "(375 29) 000-1122";
-        QTest::newRow("suffix dropped") << "" << "9990001122 #02" << "(999) 000-1122";
-        QTest::newRow("other stays") << "user'1" << "" << "user\\'1";
+        QTest::newRow("plus seven") << "+79990001122"
+                                    << ""
+                                    << "(999) 000-1122";
+        QTest::newRow("eight") << ""
+                               << "89990001122"
+                               << "(999) 000-1122";
+        QTest::newRow("belarus") << "375290001122"
+                                 << ""
+                                 << "(375 29) 000-1122";
+        QTest::newRow("suffix dropped") << ""
+                                        << "9990001122 #02"
+                                        << "(999) 000-1122";
+        QTest::newRow("other stays") << "user'1"
+                                     << ""
+                                     << "user\\'1";
     }
     void phoneLayouts()
     {
@@ -105,7 +115,8 @@ private Q_SLOTS:
         QVERIFY(!SaveAllInfoToTextFile(lines, {}));
         QCOMPARE(lines.size(), 1);
         const QStringList pre = snapshotPreamble("Saldomir", "", QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
-        QCOMPARE(pre, QStringList({"ProgramName: Saldomir\t18.03\tSaldomir balance monitor", "DateTime: 02.01.2026 03:04:05", ""}));
+        QCOMPARE(pre, QStringList({"ProgramName: Saldomir\t18.03\tSaldomir balance monitor",
+                                   "DateTime: 02.01.2026 03:04:05", ""}));
     }
 };
 

@@ -37,10 +37,7 @@ inline QStringList cases(const QString &parser)
     return QDir(sdmtest::dataPath("parsers/" + parser)).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
-inline QString num(double v)
-{
-    return QString::number(v, 'g', 15);
-}
+inline QString num(double v) { return QString::number(v, 'g', 15); }
 
 // The result fields that are not empty or zero, as "Field=value", sorted.
 inline QStringList filled(const sdm::TIssa &r)
@@ -104,10 +101,7 @@ inline sdm::TIssa usedRecord()
     return r;
 }
 // What usedRecord() shows in filled() when a parser left it alone.
-inline QStringList usedRecordFields()
-{
-    return {"ErrorMsg=old", "RequestState=2", "SMS=5"};
-}
+inline QStringList usedRecordFields() { return {"ErrorMsg=old", "RequestState=2", "SMS=5"}; }
 
 using Parser = std::function<void(const QStringList &pages, sdm::TIssa &)>;
 

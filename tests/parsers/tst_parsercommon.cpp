@@ -19,16 +19,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("text before the first tag is lost") << "Баланс: <b>12</b> руб" << "12 руб";
-        QTest::newRow("no tag") << "12" << "12";
-        QTest::newRow("entity") << "<td>1&nbsp;234</td>" << "1 234";
-        QTest::newRow("comment") << "<!-- a --><td>5</td>" << "5";
-        QTest::newRow("comment without end cuts to the end") << "<td>5</td><!-- open <b>6</b>" << "5";
-        QTest::newRow("only the first comment") << "<!--a--><p>1<!--b-->2" << "12";
-        QTest::newRow("stops at a > before the first <") << "<b>x > y <i>z" << "x > y <i>z";
-        QTest::newRow("unclosed tag stays") << "<b>1</b><i" << "1<i";
-        QTest::newRow("trims controls, keeps nbsp inside") << "<td>\t 1" + nbsp + "2 \r\n</td>" << "1" + nbsp + "2";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("text before the first tag is lost") << "Баланс: <b>12</b> руб"
+                                                           << "12 руб";
+        QTest::newRow("no tag") << "12"
+                                << "12";
+        QTest::newRow("entity") << "<td>1&nbsp;234</td>"
+                                << "1 234";
+        QTest::newRow("comment") << "<!-- a --><td>5</td>"
+                                 << "5";
+        QTest::newRow("comment without end cuts to the end") << "<td>5</td><!-- open <b>6</b>"
+                                                             << "5";
+        QTest::newRow("only the first comment") << "<!--a--><p>1<!--b-->2"
+                                                << "12";
+        QTest::newRow("stops at a > before the first <") << "<b>x > y <i>z"
+                                                         << "x > y <i>z";
+        QTest::newRow("unclosed tag stays") << "<b>1</b><i"
+                                            << "1<i";
+        QTest::newRow("trims controls, keeps nbsp inside") << "<td>\t 1" + nbsp + "2 \r\n</td>"
+                                                           << "1" + nbsp + "2";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void removeTags()
     {
@@ -42,12 +52,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
         // In the stated order "&lt;" runs before "&amp;", so an escaped "&lt;" decodes once only.
-        QTest::newRow("escaped lt decodes one level") << "&AMP;lt;" << "&lt;";
-        QTest::newRow("any case") << "&LT;b&Gt;" << "<b>";
-        QTest::newRow("quote with e is a semicolon") << "a&quote;b" << "a;b";
-        QTest::newRow("amp before quot") << "&amp;quot;" << "\"";
-        QTest::newRow("nbsp before amp") << "&amp;nbsp;" << "&nbsp;";
-        QTest::newRow("nothing else") << "&copy;&#160;" << "&copy;&#160;";
+        QTest::newRow("escaped lt decodes one level") << "&AMP;lt;"
+                                                      << "&lt;";
+        QTest::newRow("any case") << "&LT;b&Gt;"
+                                  << "<b>";
+        QTest::newRow("quote with e is a semicolon") << "a&quote;b"
+                                                     << "a;b";
+        QTest::newRow("amp before quot") << "&amp;quot;"
+                                         << "\"";
+        QTest::newRow("nbsp before amp") << "&amp;nbsp;"
+                                         << "&nbsp;";
+        QTest::newRow("nothing else") << "&copy;&#160;"
+                                      << "&copy;&#160;";
     }
     void htmlToStr()
     {
@@ -63,16 +79,47 @@ private Q_SLOTS:
         QTest::addColumn<QString>("after");
         QTest::addColumn<QString>("plain");  // GetStringParam, default "D"
         QTest::addColumn<QString>("second"); // GetStringParam2, default "D"
-        QTest::newRow("markers found") << "<td>Баланс: 12,50 руб.</td>" << "Баланс:" << "руб" << "12,50" << "12,50";
-        QTest::newRow("markers ignore case") << "<td>БАЛАНС: 7 РУБ</td>" << "баланс:" << "руб" << "7" << "7";
-        QTest::newRow("markers not found") << "<td>Баланс: 12,50</td>" << "Долг" << "коп" << "Баланс: 12,50" << "D";
-        QTest::newRow("only before found") << "<td>Долг 3 р</td>" << "Долг" << "коп" << "3 р" << "3 р";
-        QTest::newRow("empty markers") << "<td>a&amp;b </td>" << "" << "" << "a&b" << "D";
-        QTest::newRow("tag markers work on raw text") << "<td class=x>12</td><td>13</td>" << "<td class=x>"
-                                                      << "</td>" << "12" << "12";
-        QTest::newRow("nothing left gives the default") << "<td>Баланс:</td>" << "Баланс:" << "" << "D" << "D";
+        QTest::newRow("markers found") << "<td>Баланс: 12,50 руб.</td>"
+                                       << "Баланс:"
+                                       << "руб"
+                                       << "12,50"
+                                       << "12,50";
+        QTest::newRow("markers ignore case") << "<td>БАЛАНС: 7 РУБ</td>"
+                                             << "баланс:"
+                                             << "руб"
+                                             << "7"
+                                             << "7";
+        QTest::newRow("markers not found") << "<td>Баланс: 12,50</td>"
+                                           << "Долг"
+                                           << "коп"
+                                           << "Баланс: 12,50"
+                                           << "D";
+        QTest::newRow("only before found") << "<td>Долг 3 р</td>"
+                                           << "Долг"
+                                           << "коп"
+                                           << "3 р"
+                                           << "3 р";
+        QTest::newRow("empty markers") << "<td>a&amp;b </td>"
+                                       << ""
+                                       << ""
+                                       << "a&b"
+                                       << "D";
+        QTest::newRow("tag markers work on raw text") << "<td class=x>12</td><td>13</td>"
+                                                      << "<td class=x>"
+                                                      << "</td>"
+                                                      << "12"
+                                                      << "12";
+        QTest::newRow("nothing left gives the default") << "<td>Баланс:</td>"
+                                                        << "Баланс:"
+                                                        << ""
+                                                        << "D"
+                                                        << "D";
         // Removing tags twice decodes an escaped entity twice.
-        QTest::newRow("double decoding") << "<p>&amp;lt;</p>" << "" << "" << "<" << "D";
+        QTest::newRow("double decoding") << "<p>&amp;lt;</p>"
+                                         << ""
+                                         << ""
+                                         << "<"
+                                         << "D";
     }
     void getStringParam()
     {
@@ -153,10 +200,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QString utf8AsCp1251 = fromCp1251(QStringLiteral("Тариф «Всё» Р").toUtf8());
         QTest::newRow("UTF-8 read as cp1251") << utf8AsCp1251 << QStringLiteral("Тариф «Всё» Р");
-        QTest::newRow("cp1251 without the lead byte") << "Баланс 12" << "Баланс 12";
-        QTest::newRow("cp1251 with Р stays") << "Рубли и Рубль" << "Рубли и Рубль";
-        QTest::newRow("ASCII") << "abc" << "abc";
-        QTest::newRow("already Unicode beyond cp1251") << "Р 漢" << "Р 漢";
+        QTest::newRow("cp1251 without the lead byte") << "Баланс 12"
+                                                      << "Баланс 12";
+        QTest::newRow("cp1251 with Р stays") << "Рубли и Рубль"
+                                             << "Рубли и Рубль";
+        QTest::newRow("ASCII") << "abc"
+                               << "abc";
+        QTest::newRow("already Unicode beyond cp1251") << "Р 漢"
+                                                       << "Р 漢";
     }
     void utf8ToAnsi()
     {
@@ -181,14 +232,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("minutes");
         QTest::addColumn<int>("seconds");
         // The outputs start at 7/8: a routine that leaves them untouched keeps those.
-        QTest::newRow("clock 8") << "clock" << "01:02:03" << 62 << 3;
-        QTest::newRow("clock 5") << "clock" << "05:07" << 5 << 7;
-        QTest::newRow("clock 6") << "clock" << ":05:07" << 5 << 7;
-        QTest::newRow("clock 4 untouched") << "clock" << "5:07" << 7 << 8;
-        QTest::newRow("clock garbage parts") << "clock" << "ab:02:xx" << 2 << 0;
-        QTest::newRow("pair") << "pair" << "12:34" << 12 << 34;
-        QTest::newRow("pair bad part") << "pair" << "x:34" << 0 << 34;
-        QTest::newRow("pair without colon") << "pair" << "15" << 15 << 0;
+        QTest::newRow("clock 8") << "clock"
+                                 << "01:02:03" << 62 << 3;
+        QTest::newRow("clock 5") << "clock"
+                                 << "05:07" << 5 << 7;
+        QTest::newRow("clock 6") << "clock"
+                                 << ":05:07" << 5 << 7;
+        QTest::newRow("clock 4 untouched") << "clock"
+                                           << "5:07" << 7 << 8;
+        QTest::newRow("clock garbage parts") << "clock"
+                                             << "ab:02:xx" << 2 << 0;
+        QTest::newRow("pair") << "pair"
+                              << "12:34" << 12 << 34;
+        QTest::newRow("pair bad part") << "pair"
+                                       << "x:34" << 0 << 34;
+        QTest::newRow("pair without colon") << "pair"
+                                            << "15" << 15 << 0;
     }
     void timeForms()
     {
@@ -240,9 +299,8 @@ private Q_SLOTS:
     void servicesMts()
     {
         TIssa issa;
-        QVERIFY(SetServicesMts(issa, {{"Определитель", "01.02.2018", 0},
-                                      {"GPRS", "03.02.2018", 1.5},
-                                      {"", "", 10}})); // counted, no line
+        QVERIFY(SetServicesMts(
+            issa, {{"Определитель", "01.02.2018", 0}, {"GPRS", "03.02.2018", 1.5}, {"", "", 10}})); // counted, no line
         QCOMPARE(issa.UslugiOn, QStringLiteral("11.50 [2/03]"));
         QCOMPARE(issa.UslugiOnText,
                  QStringLiteral("<Services format=\"MTS\">\r\n"
@@ -266,10 +324,11 @@ private Q_SLOTS:
         TIssa issa;
         QVERIFY(SetServicesBeeLine(issa, {{"Определитель номера (0/3,5)", 0, 3.5}}));
         QCOMPARE(issa.UslugiOn, QStringLiteral("(0/3.5) [1/1]"));
-        QCOMPARE(issa.UslugiOnText,
-                 QStringLiteral("<Services format=\"BeeLine\">\r\n"
-                                "<S><Name>Определитель номера (0/3,5)</Name><Cost1>0.00</Cost1><Cost2>3.50</Cost2></S>\r\n"
-                                "</Services>"));
+        QCOMPARE(
+            issa.UslugiOnText,
+            QStringLiteral("<Services format=\"BeeLine\">\r\n"
+                           "<S><Name>Определитель номера (0/3,5)</Name><Cost1>0.00</Cost1><Cost2>3.50</Cost2></S>\r\n"
+                           "</Services>"));
         QVERIFY(SetServicesBeeLine(issa, {{"A", 0, 0}, {"B", 10, 0}, {"C", 0.5, 2.25}}));
         QCOMPARE(issa.UslugiOn, QStringLiteral("(10.5/2.25) [2/3]"));
         QVERIFY(SetServicesBeeLine(issa, {{"A", 0, 0}}));
@@ -283,11 +342,16 @@ private Q_SLOTS:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("n2");
         QTest::addColumn<QString>("shortForm");
-        QTest::newRow("small") << 11.5 << "11.50" << "11.5";
-        QTest::newRow("whole") << 12.0 << "12.00" << "12";
-        QTest::newRow("millions") << 1234567.891 << "1" + nbsp + "234" + nbsp + "567.89" << "1234567.89";
-        QTest::newRow("negative") << -1000.0 << "-1" + nbsp + "000.00" << "-1000";
-        QTest::newRow("rounds away") << 0.004 << "0.00" << "0";
+        QTest::newRow("small") << 11.5 << "11.50"
+                               << "11.5";
+        QTest::newRow("whole") << 12.0 << "12.00"
+                               << "12";
+        QTest::newRow("millions") << 1234567.891 << "1" + nbsp + "234" + nbsp + "567.89"
+                                  << "1234567.89";
+        QTest::newRow("negative") << -1000.0 << "-1" + nbsp + "000.00"
+                                  << "-1000";
+        QTest::newRow("rounds away") << 0.004 << "0.00"
+                                     << "0";
     }
     void numberFormats()
     {

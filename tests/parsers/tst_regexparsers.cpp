@@ -66,105 +66,141 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
 
         // Minutes: the first package's "0" is passed over for the second's 25.
-        QTest::newRow("NewLK 2016 design")
-            << "MegafonNewLK" << "cabinet2016"
-            << QStringList{"Balance=-12.5", "Balance2=150", "KreditLimit=300", "UserName=Иванов Иван Иванович",
-                           "TarifPlan=Всё включено S", "Minutes=25", "Internet=3.5", "SMS=40"};
+        QTest::newRow("NewLK 2016 design") << "MegafonNewLK"
+                                           << "cabinet2016" << QStringList{"Balance=-12.5",
+                                                                           "Balance2=150",
+                                                                           "KreditLimit=300",
+                                                                           "UserName=Иванов Иван Иванович",
+                                                                           "TarifPlan=Всё включено S",
+                                                                           "Minutes=25",
+                                                                           "Internet=3.5",
+                                                                           "SMS=40"};
         // The pages as the current browser serialises them: lower-case tags, quoted
         // attributes, decoded text, the JSON answer shown as a document of its own.
         QTest::newRow("NewLK 2016 design, browser form")
-            << "MegafonNewLK" << "cabinet2016_browser"
-            << QStringList{"Balance=-12.5", "Balance2=150", "KreditLimit=300", "UserName=Иванов Иван Иванович",
-                           "TarifPlan=Всё включено S", "Minutes=25", "Internet=3.5", "SMS=40"};
+            << "MegafonNewLK"
+            << "cabinet2016_browser" << QStringList{"Balance=-12.5",
+                                                    "Balance2=150",
+                                                    "KreditLimit=300",
+                                                    "UserName=Иванов Иван Иванович",
+                                                    "TarifPlan=Всё включено S",
+                                                    "Minutes=25",
+                                                    "Internet=3.5",
+                                                    "SMS=40"};
         // The JSON answer (UTF-8) wins over the HTML balance of 100.
-        QTest::newRow("NewLK JSON") << "MegafonNewLK" << "cabinet_json"
-                                    << QStringList{"Balance=345.67", "KreditLimit=500", "UserName=Петров Пётр",
-                                                   "TarifPlan=Включайся! Общайся - 2", "BlockStatus=Заблокирован",
-                                                   "Minutes=120", "Internet=1024.5", "SMS=15"};
+        QTest::newRow("NewLK JSON") << "MegafonNewLK"
+                                    << "cabinet_json"
+                                    << QStringList{"Balance=345.67",           "KreditLimit=500",
+                                                   "UserName=Петров Пётр",     "TarifPlan=Включайся! Общайся - 2",
+                                                   "BlockStatus=Заблокирован", "Minutes=120",
+                                                   "Internet=1024.5",          "SMS=15"};
         QTest::newRow("NewLK JSON, browser form")
-            << "MegafonNewLK" << "cabinet_json_browser"
-            << QStringList{"Balance=345.67", "KreditLimit=500", "UserName=Петров Пётр", "TarifPlan=Включайся! Общайся - 2",
-                           "BlockStatus=Заблокирован", "Minutes=120", "Internet=1024.5", "SMS=15"};
-        QTest::newRow("NewLK captcha")
-            << "MegafonNewLK" << "captcha"
-            << QStringList{"ErrorMsg=Личный кабинет показал графический защитный код (капчу). "
-                           "Распознать автоматически - невозможно!",
-                           "RequestState=3"};
+            << "MegafonNewLK"
+            << "cabinet_json_browser" << QStringList{"Balance=345.67",           "KreditLimit=500",
+                                                     "UserName=Петров Пётр",     "TarifPlan=Включайся! Общайся - 2",
+                                                     "BlockStatus=Заблокирован", "Minutes=120",
+                                                     "Internet=1024.5",          "SMS=15"};
+        QTest::newRow("NewLK captcha") << "MegafonNewLK"
+                                       << "captcha"
+                                       << QStringList{
+                                              "ErrorMsg=Личный кабинет показал графический защитный код (капчу). "
+                                              "Распознать автоматически - невозможно!",
+                                              "RequestState=3"};
         QTest::newRow("NewLK captcha, browser form")
-            << "MegafonNewLK" << "captcha_browser"
+            << "MegafonNewLK"
+            << "captcha_browser"
             << QStringList{"ErrorMsg=Личный кабинет показал графический защитный код (капчу). "
                            "Распознать автоматически - невозможно!",
                            "RequestState=3"};
-        QTest::newRow("Xml2 widget") << "MegafonXml2" << "widget.html"
-                                     << QStringList{"Balance=56.78", "SpendBalance=123.4",
-                                                    "TarifPlan=Мегафон-Онлайн", "Balance2=250.5"};
+        QTest::newRow("Xml2 widget") << "MegafonXml2"
+                                     << "widget.html"
+                                     << QStringList{"Balance=56.78", "SpendBalance=123.4", "TarifPlan=Мегафон-Онлайн",
+                                                    "Balance2=250.5"};
         QTest::newRow("Xml2 widget, browser form")
-            << "MegafonXml2" << "widget_browser.html"
+            << "MegafonXml2"
+            << "widget_browser.html"
             << QStringList{"Balance=56.78", "SpendBalance=123.4", "TarifPlan=Мегафон-Онлайн", "Balance2=250.5"};
-        QTest::newRow("Volga page") << "MegafonVolga" << "page.html"
-                                    << QStringList{"UserName=Сидоров Сидор", "LicSchet=630001234", "Balance=154.2",
-                                                   "KreditLimit=500", "BlockStatus=Активен", "SpendBalance=45.6",
+        QTest::newRow("Volga page") << "MegafonVolga"
+                                    << "page.html"
+                                    << QStringList{"UserName=Сидоров Сидор", "LicSchet=630001234",  "Balance=154.2",
+                                                   "KreditLimit=500",        "BlockStatus=Активен", "SpendBalance=45.6",
                                                    "TarifPlan=Волга 100"};
         QTest::newRow("Volga page, browser form")
-            << "MegafonVolga" << "page_browser.html"
-            << QStringList{"UserName=Сидоров Сидор", "LicSchet=630001234", "Balance=154.2", "KreditLimit=500",
-                           "BlockStatus=Активен", "SpendBalance=45.6", "TarifPlan=Волга 100"};
-        QTest::newRow("Ural page") << "MegafonUral" << "page.html"
+            << "MegafonVolga"
+            << "page_browser.html"
+            << QStringList{"UserName=Сидоров Сидор", "LicSchet=630001234", "Balance=154.2",      "KreditLimit=500",
+                           "BlockStatus=Активен",    "SpendBalance=45.6",  "TarifPlan=Волга 100"};
+        QTest::newRow("Ural page") << "MegafonUral"
+                                   << "page.html"
                                    << QStringList{"UserName=Уральцев Иван", "LicSchet=660012345", "Balance=-3.4",
                                                   "KreditLimit=100", "TarifPlan=Урал Свободный"};
         // The same page as the current browser writes it: lower case, quoted attributes.
         QTest::newRow("Ural page, browser form")
-            << "MegafonUral" << "page_browser.html"
+            << "MegafonUral"
+            << "page_browser.html"
             << QStringList{"UserName=Уральцев Иван", "LicSchet=660012345", "Balance=-3.4", "KreditLimit=100",
                            "TarifPlan=Урал Свободный"};
-        QTest::newRow("IFon_2 UTF-8 page") << "IFon_2" << "page_utf8.html"
-                                           << QStringList{"Balance=215.3", "Balance2=40", "SpendBalance=78.9",
-                                                          "TarifPlan=Смарт Ультра"};
-        QTest::newRow("IFon_2 page, browser form")
-            << "IFon_2" << "page_browser.html"
+        QTest::newRow("IFon_2 UTF-8 page")
+            << "IFon_2"
+            << "page_utf8.html"
             << QStringList{"Balance=215.3", "Balance2=40", "SpendBalance=78.9", "TarifPlan=Смарт Ультра"};
-        QTest::newRow("SKYPE account") << "SKYPE" << "account"
-                                       << QStringList{"Balance=12.34", "UserName=Иван.Петров"};
+        QTest::newRow("IFon_2 page, browser form")
+            << "IFon_2"
+            << "page_browser.html"
+            << QStringList{"Balance=215.3", "Balance2=40", "SpendBalance=78.9", "TarifPlan=Смарт Ультра"};
+        QTest::newRow("SKYPE account") << "SKYPE"
+                                       << "account" << QStringList{"Balance=12.34", "UserName=Иван.Петров"};
         QTest::newRow("SKYPE account, browser form")
-            << "SKYPE" << "account_browser" << QStringList{"Balance=12.34", "UserName=Иван.Петров"};
-        QTest::newRow("Tele2 old design") << "Tele2" << "old_design"
-                                          << QStringList{"Balance=123.45", "UserName=Иванов Иван Иванович",
-                                                         "TarifPlan=Мой онлайн", "SpendBalance=250", "Internet=5.5",
-                                                         "SMS=30", "Minutes=200"};
+            << "SKYPE"
+            << "account_browser" << QStringList{"Balance=12.34", "UserName=Иван.Петров"};
+        QTest::newRow("Tele2 old design")
+            << "Tele2"
+            << "old_design" << QStringList{"Balance=123.45",       "UserName=Иванов Иван Иванович",
+                                           "TarifPlan=Мой онлайн", "SpendBalance=250",
+                                           "Internet=5.5",         "SMS=30",
+                                           "Minutes=200"};
         QTest::newRow("Tele2 old design, browser form")
-            << "Tele2" << "old_design_browser"
-            << QStringList{"Balance=123.45", "UserName=Иванов Иван Иванович", "TarifPlan=Мой онлайн",
-                           "SpendBalance=250", "Internet=5.5", "SMS=30", "Minutes=200"};
-        QTest::newRow("Tele2 UTF-8 design") << "Tele2" << "utf8_design"
+            << "Tele2"
+            << "old_design_browser" << QStringList{"Balance=123.45",       "UserName=Иванов Иван Иванович",
+                                                   "TarifPlan=Мой онлайн", "SpendBalance=250",
+                                                   "Internet=5.5",         "SMS=30",
+                                                   "Minutes=200"};
+        QTest::newRow("Tele2 UTF-8 design") << "Tele2"
+                                            << "utf8_design"
                                             << QStringList{"Balance=87.1", "UserName=Смирнова Анна Петровна",
                                                            "TarifPlan=Black", "Internet=1500", "Minutes=150"};
         QTest::newRow("Tele2 UTF-8 design, browser form")
-            << "Tele2" << "utf8_design_browser"
+            << "Tele2"
+            << "utf8_design_browser"
             << QStringList{"Balance=87.1", "UserName=Смирнова Анна Петровна", "TarifPlan=Black", "Internet=1500",
                            "Minutes=150"};
-        QTest::newRow("Tele2 remainders line") << "Tele2" << "remainders_line"
-                                               << QStringList{"Balance=10", "Internet=12.5", "Minutes=300",
-                                                              "SMS=100"};
+        QTest::newRow("Tele2 remainders line")
+            << "Tele2"
+            << "remainders_line" << QStringList{"Balance=10", "Internet=12.5", "Minutes=300", "SMS=100"};
         QTest::newRow("Tele2 remainders line, browser form")
-            << "Tele2" << "remainders_line_browser"
-            << QStringList{"Balance=10", "Internet=12.5", "Minutes=300", "SMS=100"};
-        QTest::newRow("UTEL account") << "UTEL" << "account"
+            << "Tele2"
+            << "remainders_line_browser" << QStringList{"Balance=10", "Internet=12.5", "Minutes=300", "SMS=100"};
+        QTest::newRow("UTEL account") << "UTEL"
+                                      << "account"
                                       << QStringList{"Balance=-15.75", "UserName=ООО Вектор", "BlockStatus=Активен",
                                                      "TarifPlan=Бизнес", "LicSchet=1234567"};
         QTest::newRow("UTEL account, browser form")
-            << "UTEL" << "account_browser"
+            << "UTEL"
+            << "account_browser"
             << QStringList{"Balance=-15.75", "UserName=ООО Вектор", "BlockStatus=Активен", "TarifPlan=Бизнес",
                            "LicSchet=1234567"};
-        QTest::newRow("SkyP3 cabinet") << "SkyP3" << "cabinet"
+        QTest::newRow("SkyP3 cabinet") << "SkyP3"
+                                       << "cabinet"
                                        << QStringList{"Balance=234.56", "LicSchet=77001234", "TarifPlan=Скай Лайт",
                                                       "BlockStatus=Не заблокирован", "UserName=Сергеев С.С."};
         QTest::newRow("SkyP3 cabinet, browser form")
-            << "SkyP3" << "cabinet_browser"
+            << "SkyP3"
+            << "cabinet_browser"
             << QStringList{"Balance=234.56", "LicSchet=77001234", "TarifPlan=Скай Лайт", "BlockStatus=Не заблокирован",
                            "UserName=Сергеев С.С."};
         // 12.345 rounds to the even hundredth.
-        QTest::newRow("BeeNewLK texts") << "BeeNewLK" << "texts"
-                                        << QStringList{"Balance=12.34", "AnyString=Предоплата"};
+        QTest::newRow("BeeNewLK texts") << "BeeNewLK"
+                                        << "texts" << QStringList{"Balance=12.34", "AnyString=Предоплата"};
     }
     void fixtures()
     {
@@ -187,41 +223,38 @@ private Q_SLOTS:
         QTest::newRow("NewLK later design after empty ones")
             << "MegafonNewLK" << QStringList{"<h4>Баланс</h4><h3>0</h3> lk_svg_user_balans\"><i><b>77,5 ?"}
             << QStringList{"Balance=77.5"};
-        QTest::newRow("NewLK header design") << "MegafonNewLK" << QStringList{"lk_header_balance\"><a><b><c><d>-7 р<"}
-                                             << QStringList{"Balance=-7"};
-        QTest::newRow("NewLK escaped slash") << "MegafonNewLK" << QStringList{"Баланс счёта: <i class=r></i>250,5 р"}
-                                             << QStringList{"Balance=250.5"};
-        QTest::newRow("NewLK dash is a minus") << "MegafonNewLK"
-                                               << QStringList{"<p>Баланс</p><h4>\u2212 5 р<"}
-                                               << QStringList{"Balance=-5"};
-        QTest::newRow("NewLK minutes with blanks") << "MegafonNewLK"
-                                                   << QStringList{"<span>1 200</span> / 2 000 мин"}
-                                                   << QStringList{"Minutes=1200"};
-        QTest::newRow("NewLK SMS per pieces") << "MegafonNewLK" << QStringList{"<SPAN>0</SPAN> / 5 шт <span>7</span> / 9 ШТ"}
-                                              << QStringList{"SMS=7"};
-        QTest::newRow("NewLK JSON balance not a number") << "MegafonNewLK"
-                                                         << QStringList{"<h4>Баланс</h4><h3>9<", "\"balance\": null}"}
-                                                         << QStringList{};
+        QTest::newRow("NewLK header design")
+            << "MegafonNewLK" << QStringList{"lk_header_balance\"><a><b><c><d>-7 р<"} << QStringList{"Balance=-7"};
+        QTest::newRow("NewLK escaped slash")
+            << "MegafonNewLK" << QStringList{"Баланс счёта: <i class=r></i>250,5 р"} << QStringList{"Balance=250.5"};
+        QTest::newRow("NewLK dash is a minus")
+            << "MegafonNewLK" << QStringList{"<p>Баланс</p><h4>\u2212 5 р<"} << QStringList{"Balance=-5"};
+        QTest::newRow("NewLK minutes with blanks")
+            << "MegafonNewLK" << QStringList{"<span>1 200</span> / 2 000 мин"} << QStringList{"Minutes=1200"};
+        QTest::newRow("NewLK SMS per pieces")
+            << "MegafonNewLK" << QStringList{"<SPAN>0</SPAN> / 5 шт <span>7</span> / 9 ШТ"} << QStringList{"SMS=7"};
+        QTest::newRow("NewLK JSON balance not a number")
+            << "MegafonNewLK" << QStringList{"<h4>Баланс</h4><h3>9<", "\"balance\": null}"} << QStringList{};
         QTest::newRow("NewLK bonus case-insensitive, one line")
             << "MegafonNewLK" << QStringList{">БОНУСНЫЕ БАЛЛЫ</p><p>12,5<", ">Бонусные баллы\n</p><p>9<"}
             << QStringList{"Balance2=12.5"};
-        QTest::newRow("Volga plan without link") << "MegafonVolga"
-                                                 << QStringList{"Текущий тарифный план: <NOBR>Простой</NOBR>"}
-                                                 << QStringList{"TarifPlan=Простой"};
-        QTest::newRow("Ural good balance") << "MegafonUral"
-                                           << QStringList{"<DIV class=\"balance_good td_def\">12,00 руб.</DIV>"}
-                                           << QStringList{"Balance=12"};
+        QTest::newRow("Volga plan without link")
+            << "MegafonVolga" << QStringList{"Текущий тарифный план: <NOBR>Простой</NOBR>"}
+            << QStringList{"TarifPlan=Простой"};
+        QTest::newRow("Ural good balance")
+            << "MegafonUral" << QStringList{"<DIV class=\"balance_good td_def\">12,00 руб.</DIV>"}
+            << QStringList{"Balance=12"};
         QTest::newRow("Ural good balance, browser form")
             << "MegafonUral" << QStringList{"<div class=\"balance_good td_def\">12,00 руб.</div>"}
             << QStringList{"Balance=12"};
         // Only tag and attribute names ignore letter case, not the class.
-        QTest::newRow("Ural class in other case") << "MegafonUral" << QStringList{"<div class=\"TD_DEF\">5</div>"}
-                                                  << QStringList{};
+        QTest::newRow("Ural class in other case")
+            << "MegafonUral" << QStringList{"<div class=\"TD_DEF\">5</div>"} << QStringList{};
         QTest::newRow("SKYPE too few pages keep the record")
             << "SKYPE" << QStringList{"a", "b"}
             << QStringList{"ErrorMsg=Ошибка при запросе баланса. Проверьте логин и пароль", "RequestState=3", "SMS=5"};
-        QTest::newRow("Tele2 one tariff-name") << "Tele2" << QStringList{"<b class=\"tariff-name\">Тарифы</b>"}
-                                               << QStringList{};
+        QTest::newRow("Tele2 one tariff-name")
+            << "Tele2" << QStringList{"<b class=\"tariff-name\">Тарифы</b>"} << QStringList{};
         // The package expressions kept in UTF-8 bytes also read the text the browser decoded.
         QTest::newRow("Tele2 Internet in Мб, decoded")
             << "Tele2" << QStringList{"<div class=\"payment-name\">Интернет</div><div>1 500 из <b>3 000</b> Мб</div>"}
@@ -231,9 +264,9 @@ private Q_SLOTS:
             << QStringList{"Internet=2.5"};
         QTest::newRow("Tele2 user name needs three parts")
             << "Tele2" << QStringList{"user-name <img alt=\"А\"><img alt=\"Б\">"} << QStringList{};
-        QTest::newRow("UTEL fallbacks")
-            << "UTEL" << QStringList{"", "", "<TD>Ваш баланс: 42.10</TD><TD>Ваш тариф: Базовый</TD>"}
-            << QStringList{"Balance=42.1", "TarifPlan=Базовый"};
+        QTest::newRow("UTEL fallbacks") << "UTEL"
+                                        << QStringList{"", "", "<TD>Ваш баланс: 42.10</TD><TD>Ваш тариф: Базовый</TD>"}
+                                        << QStringList{"Balance=42.1", "TarifPlan=Базовый"};
         QTest::newRow("UTEL fallbacks, browser form")
             << "UTEL" << QStringList{"", "", "<td>Ваш баланс: 42.10</td><td>Ваш тариф: Базовый</td>"}
             << QStringList{"Balance=42.1", "TarifPlan=Базовый"};
@@ -241,8 +274,8 @@ private Q_SLOTS:
             << "UTEL" << QStringList{"a", "b"}
             << QStringList{"ErrorMsg=Ошибка при запросе баланса. Проверьте номер телефона и ПИН-код", "RequestState=3"};
         QTest::newRow("BeeNewLK value without CR") << "BeeNewLK" << QStringList{"Balance:12.5"} << QStringList{};
-        QTest::newRow("BeeNewLK comma decimal") << "BeeNewLK" << QStringList{"Balance:-1 234,567\r"}
-                                                << QStringList{"Balance=-1234.57"};
+        QTest::newRow("BeeNewLK comma decimal")
+            << "BeeNewLK" << QStringList{"Balance:-1 234,567\r"} << QStringList{"Balance=-1234.57"};
         QTest::newRow("non-numeric values")
             << "MegafonXml2" << QStringList{"Ваш баланс: <b>много</b> Расходы <BR>n/a "} << QStringList{};
         QTest::newRow("amount out of range")
@@ -352,8 +385,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("parser");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("IFon_2") << "IFon_2" << "page_utf8.html";
-        QTest::newRow("SkyP3") << "SkyP3" << "cabinet";
+        QTest::newRow("IFon_2") << "IFon_2"
+                                << "page_utf8.html";
+        QTest::newRow("SkyP3") << "SkyP3"
+                               << "cabinet";
     }
     void utf8ParsersTakeEveryEncoding()
     {
@@ -433,7 +468,8 @@ private Q_SLOTS:
                 "user-name alt=\"x\" tariff-name payment-name Интернет 5 из Звонки 7 из Пакет интернета > "
                 "rate-plans > > Тарифный план\n Кредитный лимит:\n Статус абонента:\n <span class first 1 "
                 "Баланс лицевого счёта\n id=balancefornumber >1 \"balance\": Balance: private-office-info > Тариф > "
-                ">Доступно по условиям тарифа 5 ГБ мин 1 Ваш баланс > Расходы <BR> title_total итого: 1 class=balance > "
+                ">Доступно по условиям тарифа 5 ГБ мин 1 Ваш баланс > Расходы <BR> title_total итого: 1 class=balance "
+                "> "
                 "js-total-amount > bonus.png > costs > > lblLitsevoySchet > txtLoginName title=\" <DIV class=td_def> "
                 "<DIV class=inside-tbl> Начислено за звонки: Текущий тарифный план: <NOBR> ui-avatar-field <h4> ");
         QString numbers;

@@ -17,30 +17,53 @@ private Q_SLOTS:
         QTest::addColumn<bool>("matches");
         QTest::addColumn<QString>("group1");
 
-        QTest::newRow("dot matches line breaks by default") << "a(.)b" << "a\nb" << true << "\n";
-        QTest::newRow("case-sensitive by default") << "Баланс" << "баланс" << false << "";
-        QTest::newRow("(?i) folds Cyrillic") << "(?i)(БАЛАНС)" << "ваш баланс" << true << "баланс";
-        QTest::newRow("(?i) folds Ё") << "(?i)(ёлка)" << "ЁЛКА" << true << "ЁЛКА";
-        QTest::newRow("(?-s) stops before CR of CR LF") << "(?-s)Баланс: (.*)" << "Баланс: 12,5\r\nруб" << true
-                                                        << "12,5";
-        QTest::newRow("(?-s) stops before a lone CR") << "(?-s)x(.*)" << "x1\r2" << true << "1";
-        QTest::newRow("(?i-s) both") << "(?i-s)A(.*)" << "a1\n2" << true << "1";
-        QTest::newRow("(?s) as written") << "(?s)x(.*)y" << "x1\r\n2y" << true << "1\r\n2";
-        QTest::newRow("lazy") << "<b>(.*?)</b>" << "<b>1</b><b>2</b>" << true << "1";
-        QTest::newRow("greedy") << "<b>(.*)</b>" << "<b>1</b><b>2</b>" << true << "1</b><b>2";
-        QTest::newRow("counted group repetition") << "(?:.*?\\n){2}(\\d+)" << "a\nb\n42" << true << "42";
-        QTest::newRow("last iteration of a counted group") << "(.*?\\n){2}" << "a\nb\nc" << true << "b\n";
-        QTest::newRow("| inside a class is a character") << "([\\d|\\.]+)" << "x1|2.5y" << true << "1|2.5";
-        QTest::newRow("alternation") << "(мин|сек)" << "10 сек" << true << "сек";
-        QTest::newRow("\\D and \\s") << "(\\D+)\\s\\d" << "ab 1" << true << "ab";
-        QTest::newRow("Cyrillic range") << "([а-я]+)" << "ABC где" << true << "где";
-        QTest::newRow("$ is the end of input only") << "(c)$" << "abc\n" << false << "";
-        QTest::newRow("$ at the very end") << "(c)$" << "abc" << true << "c";
-        QTest::newRow("escaped $ is a character") << "(\\$\\d)" << "x$5" << true << "$5";
-        QTest::newRow("$ in a class is a character") << "([$]\\d)" << "x$5" << true << "$5";
-        QTest::newRow("] first in a class") << "([]x]+)" << "a]x]b" << true << "]x]";
-        QTest::newRow("^ is the start of input only") << "^(b)" << "a\nb" << false << "";
-        QTest::newRow("(?m) inline keeps line ends") << "(?m)(b)$" << "b\nc" << true << "b";
+        QTest::newRow("dot matches line breaks by default") << "a(.)b"
+                                                            << "a\nb" << true << "\n";
+        QTest::newRow("case-sensitive by default") << "Баланс"
+                                                   << "баланс" << false << "";
+        QTest::newRow("(?i) folds Cyrillic") << "(?i)(БАЛАНС)"
+                                             << "ваш баланс" << true << "баланс";
+        QTest::newRow("(?i) folds Ё") << "(?i)(ёлка)"
+                                      << "ЁЛКА" << true << "ЁЛКА";
+        QTest::newRow("(?-s) stops before CR of CR LF") << "(?-s)Баланс: (.*)"
+                                                        << "Баланс: 12,5\r\nруб" << true << "12,5";
+        QTest::newRow("(?-s) stops before a lone CR") << "(?-s)x(.*)"
+                                                      << "x1\r2" << true << "1";
+        QTest::newRow("(?i-s) both") << "(?i-s)A(.*)"
+                                     << "a1\n2" << true << "1";
+        QTest::newRow("(?s) as written") << "(?s)x(.*)y"
+                                         << "x1\r\n2y" << true << "1\r\n2";
+        QTest::newRow("lazy") << "<b>(.*?)</b>"
+                              << "<b>1</b><b>2</b>" << true << "1";
+        QTest::newRow("greedy") << "<b>(.*)</b>"
+                                << "<b>1</b><b>2</b>" << true << "1</b><b>2";
+        QTest::newRow("counted group repetition") << "(?:.*?\\n){2}(\\d+)"
+                                                  << "a\nb\n42" << true << "42";
+        QTest::newRow("last iteration of a counted group") << "(.*?\\n){2}"
+                                                           << "a\nb\nc" << true << "b\n";
+        QTest::newRow("| inside a class is a character") << "([\\d|\\.]+)"
+                                                         << "x1|2.5y" << true << "1|2.5";
+        QTest::newRow("alternation") << "(мин|сек)"
+                                     << "10 сек" << true << "сек";
+        QTest::newRow("\\D and \\s") << "(\\D+)\\s\\d"
+                                     << "ab 1" << true << "ab";
+        QTest::newRow("Cyrillic range") << "([а-я]+)"
+                                        << "ABC где" << true << "где";
+        QTest::newRow("$ is the end of input only") << "(c)$"
+                                                    << "abc\n"
+                                                    << false << "";
+        QTest::newRow("$ at the very end") << "(c)$"
+                                           << "abc" << true << "c";
+        QTest::newRow("escaped $ is a character") << "(\\$\\d)"
+                                                  << "x$5" << true << "$5";
+        QTest::newRow("$ in a class is a character") << "([$]\\d)"
+                                                     << "x$5" << true << "$5";
+        QTest::newRow("] first in a class") << "([]x]+)"
+                                            << "a]x]b" << true << "]x]";
+        QTest::newRow("^ is the start of input only") << "^(b)"
+                                                      << "a\nb" << false << "";
+        QTest::newRow("(?m) inline keeps line ends") << "(?m)(b)$"
+                                                     << "b\nc" << true << "b";
     }
     void dialect()
     {

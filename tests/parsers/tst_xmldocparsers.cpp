@@ -105,92 +105,140 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
 
         // The plan is the first text of its markup, whatever follows it.
-        QTest::newRow("IFon answer") << "IFon" << "answer.xml"
-                                     << QStringList{"UserName=Иванов И.И.", "PhoneReal=79001234567",
-                                                    "LicSchet=112233", "Balance=-45.5", "TarifPlan=Базовый",
-                                                    "BlockStatus=Активна"};
+        QTest::newRow("IFon answer") << "IFon"
+                                     << "answer.xml" << QStringList{"UserName=Иванов И.И.", "PhoneReal=79001234567",
+                                                                    "LicSchet=112233",      "Balance=-45.5",
+                                                                    "TarifPlan=Базовый",    "BlockStatus=Активна"};
         // "12,5" is no decimal number here.
-        QTest::newRow("IFon other names") << "IFon" << "answer_c_names.xml"
-                                          << QStringList{"UserName=ООО Айфон", "LicSchet=C-9",
-                                                         "TarifPlan=Корпоративный"};
+        QTest::newRow("IFon other names")
+            << "IFon"
+            << "answer_c_names.xml" << QStringList{"UserName=ООО Айфон", "LicSchet=C-9", "TarifPlan=Корпоративный"};
         // Errors come before the reset: the old record stays.
-        QTest::newRow("IFon denied") << "IFon" << "denied.xml"
+        QTest::newRow("IFon denied") << "IFon"
+                                     << "denied.xml"
                                      << QStringList{"ErrorMsg=Неверный пароль", "RequestState=3", "SMS=5"};
-        QTest::newRow("Shupkar answer") << "ShupkarXML" << "answer.xml"
-                                        << QStringList{"UserName=Чувашов Пётр", "LicSchet=210001", "Balance=88.15",
-                                                       "Minutes=47", "Seconds=30", "TarifPlan=Чебоксары Город",
-                                                       "BlockStatus=Активен"};
-        QTest::newRow("Shupkar error") << "ShupkarXML" << "error.xml"
+        QTest::newRow("Shupkar answer") << "ShupkarXML"
+                                        << "answer.xml" << QStringList{"UserName=Чувашов Пётр",
+                                                                       "LicSchet=210001",
+                                                                       "Balance=88.15",
+                                                                       "Minutes=47",
+                                                                       "Seconds=30",
+                                                                       "TarifPlan=Чебоксары Город",
+                                                                       "BlockStatus=Активен"};
+        QTest::newRow("Shupkar error") << "ShupkarXML"
+                                       << "error.xml"
                                        << QStringList{"ErrorMsg=Неверный PIN", "RequestState=3", "SMS=5"};
-        QTest::newRow("Sonet answer") << "SonetXml" << "answer.xml"
-                                      << QStringList{"UserName=Соколов А.", "TarifPlan=Сонет-Город",
-                                                     "BlockStatus=Не блокирован", "Balance=123.45", "Minutes=100",
-                                                     "Seconds=20", "MinSonet=10.5", "MinLocal=5.75"};
-        QTest::newRow("Sonet error") << "SonetXml" << "error.xml"
+        QTest::newRow("Sonet answer")
+            << "SonetXml"
+            << "answer.xml" << QStringList{"UserName=Соколов А.", "TarifPlan=Сонет-Город", "BlockStatus=Не блокирован",
+                                           "Balance=123.45",      "Minutes=100",           "Seconds=20",
+                                           "MinSonet=10.5",       "MinLocal=5.75"};
+        QTest::newRow("Sonet error") << "SonetXml"
+                                     << "error.xml"
                                      << QStringList{"ErrorMsg=Абонент не найден", "RequestState=3", "SMS=5"};
-        QTest::newRow("Skylink answer") << "SkyLink" << "answer.xml"
+        QTest::newRow("Skylink answer") << "SkyLink"
+                                        << "answer.xml"
                                         << QStringList{"Balance=310.5", "TurnOffStr=05.02.2018", "Average=15",
                                                        "Minutes=120", "Internet=2048"};
-        QTest::newRow("Skylink error") << "SkyLink" << "error.xml"
+        QTest::newRow("Skylink error") << "SkyLink"
+                                       << "error.xml"
                                        << QStringList{"ErrorMsg=Неверный пароль. Проверьте номер телефона и пароль!",
                                                       "RequestState=3", "SMS=5"};
-        QTest::newRow("SkylinkSpb answer")
-            << "SkylinkSpb" << "answer.xml"
-            << QStringList{"UserName=Петербургский П.", "PhoneReal=9217654321", "LicSchet=500100", "Contract=Д-77",
-                           "TarifPlan=Нева", "BlockStatus=Активен", "Balance=75.25", "Minutes=300", "SpendMin=12.5",
-                           "SMS=14", "SMS_RUB=7.7", "Internet=10240", "InternetRUB=33.5"};
-        QTest::newRow("SkylinkSpb error") << "SkylinkSpb" << "error.xml"
-                                          << QStringList{"ErrorMsg=Номер не обслуживается", "RequestState=3", "SMS=5"};
-        QTest::newRow("Emkah answer") << "Emkah" << "answer.xml" << QStringList{"Balance=19.99"};
-        QTest::newRow("Emkah error") << "Emkah" << "error.xml"
-                                     << QStringList{"ErrorMsg=Нет доступа", "RequestState=3", "SMS=5"};
-        QTest::newRow("YarGSM answer") << "YarGSM" << "answer.html"
-                                       << QStringList{"UserName=Ярославцев Я.", "LicSchet=760011", "Balance=64.3",
-                                                      "SMS=12", "Minutes=34", "Seconds=56",
-                                                      "TarifPlan=Ярославль Базовый", "BlockStatus=Активен"};
-        QTest::newRow("YarGSM error") << "YarGSM" << "error.html"
+        QTest::newRow("SkylinkSpb answer") << "SkylinkSpb"
+                                           << "answer.xml"
+                                           << QStringList{"UserName=Петербургский П.",
+                                                          "PhoneReal=9217654321",
+                                                          "LicSchet=500100",
+                                                          "Contract=Д-77",
+                                                          "TarifPlan=Нева",
+                                                          "BlockStatus=Активен",
+                                                          "Balance=75.25",
+                                                          "Minutes=300",
+                                                          "SpendMin=12.5",
+                                                          "SMS=14",
+                                                          "SMS_RUB=7.7",
+                                                          "Internet=10240",
+                                                          "InternetRUB=33.5"};
+        QTest::newRow("SkylinkSpb error")
+            << "SkylinkSpb"
+            << "error.xml" << QStringList{"ErrorMsg=Номер не обслуживается", "RequestState=3", "SMS=5"};
+        QTest::newRow("Emkah answer") << "Emkah"
+                                      << "answer.xml" << QStringList{"Balance=19.99"};
+        QTest::newRow("Emkah error") << "Emkah"
+                                     << "error.xml" << QStringList{"ErrorMsg=Нет доступа", "RequestState=3", "SMS=5"};
+        QTest::newRow("YarGSM answer") << "YarGSM"
+                                       << "answer.html" << QStringList{"UserName=Ярославцев Я.",
+                                                                       "LicSchet=760011",
+                                                                       "Balance=64.3",
+                                                                       "SMS=12",
+                                                                       "Minutes=34",
+                                                                       "Seconds=56",
+                                                                       "TarifPlan=Ярославль Базовый",
+                                                                       "BlockStatus=Активен"};
+        QTest::newRow("YarGSM error") << "YarGSM"
+                                      << "error.html"
                                       << QStringList{"ErrorMsg=Неверный пароль", "RequestState=3", "SMS=5"};
         // The answers as the current browser serialises them: tag names in lower case.
         QTest::newRow("YarGSM answer, browser form")
-            << "YarGSM" << "answer_browser.html"
-            << QStringList{"UserName=Ярославцев Я.", "LicSchet=760011", "Balance=64.3", "SMS=12", "Minutes=34",
-                           "Seconds=56", "TarifPlan=Ярославль Базовый", "BlockStatus=Активен"};
+            << "YarGSM"
+            << "answer_browser.html" << QStringList{"UserName=Ярославцев Я.",
+                                                    "LicSchet=760011",
+                                                    "Balance=64.3",
+                                                    "SMS=12",
+                                                    "Minutes=34",
+                                                    "Seconds=56",
+                                                    "TarifPlan=Ярославль Базовый",
+                                                    "BlockStatus=Активен"};
         QTest::newRow("YarGSM error, browser form")
-            << "YarGSM" << "error_browser.html" << QStringList{"ErrorMsg=Неверный пароль", "RequestState=3", "SMS=5"};
-        QTest::newRow("AltPh answer") << "AltPh" << "answer.html"
-                                      << QStringList{"Balance=1234.5", "Minutes=75", "Recomend=2.35"};
-        QTest::newRow("AltPh error") << "AltPh" << "error.html"
-                                     << QStringList{"ErrorMsg=Неверный номер", "RequestState=3"};
+            << "YarGSM"
+            << "error_browser.html" << QStringList{"ErrorMsg=Неверный пароль", "RequestState=3", "SMS=5"};
+        QTest::newRow("AltPh answer") << "AltPh"
+                                      << "answer.html" << QStringList{"Balance=1234.5", "Minutes=75", "Recomend=2.35"};
+        QTest::newRow("AltPh error") << "AltPh"
+                                     << "error.html" << QStringList{"ErrorMsg=Неверный номер", "RequestState=3"};
         QTest::newRow("AltPh answer, browser form")
-            << "AltPh" << "answer_browser.html" << QStringList{"Balance=1234.5", "Minutes=75", "Recomend=2.35"};
+            << "AltPh"
+            << "answer_browser.html" << QStringList{"Balance=1234.5", "Minutes=75", "Recomend=2.35"};
         QTest::newRow("AltPh error, browser form")
-            << "AltPh" << "error_browser.html" << QStringList{"ErrorMsg=Неверный номер", "RequestState=3"};
+            << "AltPh"
+            << "error_browser.html" << QStringList{"ErrorMsg=Неверный номер", "RequestState=3"};
         // "ОК" in Cyrillic letters is no error; "1'30" and "2'45" add up to 4:15; the
         // address page is ignored although it names a balance.
-        QTest::newRow("SkyM answers") << "SkyM" << "answers"
-                                      << QStringList{"Balance=150.75", "UserName=Москвин М.",
-                                                     "TarifPlan=Москва 200", "Average=12.5", "Internet=100.5",
-                                                     "Minutes=4", "Seconds=15"};
+        QTest::newRow("SkyM answers") << "SkyM"
+                                      << "answers"
+                                      << QStringList{"Balance=150.75", "UserName=Москвин М.", "TarifPlan=Москва 200",
+                                                     "Average=12.5",   "Internet=100.5",      "Minutes=4",
+                                                     "Seconds=15"};
         // Pages before the status page are read, pages after it are not.
-        QTest::newRow("SkyM error") << "SkyM" << "error"
+        QTest::newRow("SkyM error") << "SkyM"
+                                    << "error"
                                     << QStringList{"Balance=5", "ErrorMsg=Неверный пароль", "RequestState=3"};
         QTest::newRow("LanB agreement by alias")
-            << "LanB" << "answer.xml"
-            << QStringList{"UserName=ООО Линк", "LicSchet=2002", "Balance=340.25", "Currenc=руб", "Internet=1500",
-                           "Minutes=62", "Seconds=3"};
-        QTest::newRow("LanB legacy") << "LanB" << "legacy.xml"
+            << "LanB"
+            << "answer.xml" << QStringList{"UserName=ООО Линк", "LicSchet=2002", "Balance=340.25", "Currenc=руб",
+                                           "Internet=1500",     "Minutes=62",    "Seconds=3"};
+        QTest::newRow("LanB legacy") << "LanB"
+                                     << "legacy.xml"
                                      << QStringList{"UserName=Старый Формат", "LicSchet=A-17", "Balance=55.5",
                                                     "Internet=123.4", "Currenc=руб."};
-        QTest::newRow("LanB denied") << "LanB" << "denied.xml"
-                                     << QStringList{"ErrorMsg=Ошибка аутентификации", "RequestState=3"};
-        QTest::newRow("IssaPlugin answer")
-            << "IssaPlugin" << "answer.txt"
-            << QStringList{"Balance=123.45", "LicSchet=LS-1", "UserName=Плагинов П.", "TarifPlan=Внешний",
-                           "TurnOffStr=31.12.2018", "BlockStatus=Активен", "AnyString=любой текст", "Minutes=10",
-                           "Seconds=5", "Internet=1.5", "BeeExpired=01.06.2018"};
+        QTest::newRow("LanB denied") << "LanB"
+                                     << "denied.xml" << QStringList{"ErrorMsg=Ошибка аутентификации", "RequestState=3"};
+        QTest::newRow("IssaPlugin answer") << "IssaPlugin"
+                                           << "answer.txt" << QStringList{"Balance=123.45",
+                                                                          "LicSchet=LS-1",
+                                                                          "UserName=Плагинов П.",
+                                                                          "TarifPlan=Внешний",
+                                                                          "TurnOffStr=31.12.2018",
+                                                                          "BlockStatus=Активен",
+                                                                          "AnyString=любой текст",
+                                                                          "Minutes=10",
+                                                                          "Seconds=5",
+                                                                          "Internet=1.5",
+                                                                          "BeeExpired=01.06.2018"};
         // Only the error, as a passing failure; the rest of the record as it was.
-        QTest::newRow("IssaPlugin error") << "IssaPlugin" << "error.txt"
-                                          << QStringList{"ErrorMsg=Нет связи", "RequestState=2", "SMS=5"};
+        QTest::newRow("IssaPlugin error")
+            << "IssaPlugin"
+            << "error.txt" << QStringList{"ErrorMsg=Нет связи", "RequestState=2", "SMS=5"};
     }
     void fixtures()
     {
@@ -210,8 +258,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
 
         const QString kept = "SMS=5";
-        QTest::newRow("IFon no context1") << "IFon" << QStringList{xml("<r><data/></r>")}
-                                          << QStringList{"ErrorMsg=not found node \"context1\"", "RequestState=3", kept};
+        QTest::newRow("IFon no context1")
+            << "IFon" << QStringList{xml("<r><data/></r>")}
+            << QStringList{"ErrorMsg=not found node \"context1\"", "RequestState=3", kept};
         QTest::newRow("IFon no data") << "IFon" << QStringList{xml("<r><context1><Data/></context1></r>")}
                                       << QStringList{"ErrorMsg=not found node \"data\"", "RequestState=3", kept};
         QTest::newRow("IFon locked") << "IFon" << QStringList{xml("<r><context1><data><locked/></data></context1></r>")}
@@ -220,18 +269,21 @@ private Q_SLOTS:
             << "IFon" << QStringList{xml("<r><context1><data><item name=\"Data\"/></data></context1></r>")}
             << QStringList{"ErrorMsg=Неправильный формат данных", "RequestState=3", kept};
         // An error element without a text must not pass for a success.
-        QTest::newRow("Shupkar empty error") << "ShupkarXML" << QStringList{xml("<A><ERROR/><GET_TARPLAN>x</GET_TARPLAN></A>")}
-                                             << QStringList{"ErrorMsg=Оператор сообщил об ошибке без описания",
-                                                            "RequestState=3", kept};
-        QTest::newRow("Shupkar non-numeric") << "ShupkarXML"
-                                             << QStringList{xml("<A><GET_BALANCE><BALANCE>много</BALANCE></GET_BALANCE>"
-                                                                "<GET_NON_STOP_REMAINDER><REMAINDER_MIN>1.5</REMAINDER_MIN>"
-                                                                "</GET_NON_STOP_REMAINDER></A>")}
-                                             << QStringList{};
+        QTest::newRow("Shupkar empty error")
+            << "ShupkarXML" << QStringList{xml("<A><ERROR/><GET_TARPLAN>x</GET_TARPLAN></A>")}
+            << QStringList{"ErrorMsg=Оператор сообщил об ошибке без описания", "RequestState=3", kept};
+        QTest::newRow("Shupkar non-numeric")
+            << "ShupkarXML"
+            << QStringList{xml("<A><GET_BALANCE><BALANCE>много</BALANCE></GET_BALANCE>"
+                               "<GET_NON_STOP_REMAINDER><REMAINDER_MIN>1.5</REMAINDER_MIN>"
+                               "</GET_NON_STOP_REMAINDER></A>")}
+            << QStringList{};
         QTest::newRow("element names are case-sensitive")
-            << "Emkah" << QStringList{xml("<e><respond><ERROR>x</ERROR><Saldo>5</Saldo></respond></e>")} << QStringList{};
-        QTest::newRow("Skylink code 0 parses") << "SkyLink" << QStringList{xml("<R><RET_CODE>0</RET_CODE><BALANCE>1</BALANCE></R>")}
-                                               << QStringList{"Balance=1"};
+            << "Emkah" << QStringList{xml("<e><respond><ERROR>x</ERROR><Saldo>5</Saldo></respond></e>")}
+            << QStringList{};
+        QTest::newRow("Skylink code 0 parses")
+            << "SkyLink" << QStringList{xml("<R><RET_CODE>0</RET_CODE><BALANCE>1</BALANCE></R>")}
+            << QStringList{"Balance=1"};
         QTest::newRow("Skylink code 5 without text")
             << "SkyLink" << QStringList{xml("<R><RET_CODE>5</RET_CODE></R>")}
             << QStringList{"ErrorMsg=Проверьте номер телефона и пароль", "RequestState=3", kept};
@@ -241,16 +293,17 @@ private Q_SLOTS:
         QTest::newRow("Skylink block date kept without DATE")
             << "SkyLink" << QStringList{xml("<R><BLOCK_DATE>01.01.2018</BLOCK_DATE><DEBIT>3</DEBIT></R>")}
             << QStringList{"TurnOffStr=01.01.2018", "Average=0.1"};
-        QTest::newRow("SkylinkSpb without groups") << "SkylinkSpb" << QStringList{xml("<R><ERROR>0</ERROR></R>")}
-                                                   << QStringList{};
+        QTest::newRow("SkylinkSpb without groups")
+            << "SkylinkSpb" << QStringList{xml("<R><ERROR>0</ERROR></R>")} << QStringList{};
         // The leading letters of a tag name are not looked at, and its letter case is not either.
         QTest::newRow("YarGSM only last letters matter, in either case")
             << "YarGSM" << QStringList{"<XBALANCE>5,5</BALANCE><tarif>x</tarif><Block_Status>y</BLOCK_status>"}
             << QStringList{"Balance=5.5", "TarifPlan=x", "BlockStatus=y"};
-        QTest::newRow("AltPh empty error") << "AltPh" << QStringList{"<ERROR></ERROR>"}
-                                           << QStringList{"ErrorMsg=Оператор сообщил об ошибке без описания",
-                                                          "RequestState=3"};
-        QTest::newRow("SkyM Latin OK") << "SkyM" << QStringList{"<OperCode/><ERR_MSG>OK</ERR_MSG>", "<Balance>7</BALANCE>"}
+        QTest::newRow("AltPh empty error")
+            << "AltPh" << QStringList{"<ERROR></ERROR>"}
+            << QStringList{"ErrorMsg=Оператор сообщил об ошибке без описания", "RequestState=3"};
+        QTest::newRow("SkyM Latin OK") << "SkyM"
+                                       << QStringList{"<OperCode/><ERR_MSG>OK</ERR_MSG>", "<Balance>7</BALANCE>"}
                                        << QStringList{"Balance=7"};
         QTest::newRow("SkyM minutes carry") << "SkyM"
                                             << QStringList{"MinInternet\n<PARAMNAME_ENGL>A_MIN\n\n<v>0'150</v>\n"
@@ -263,12 +316,11 @@ private Q_SLOTS:
         // after it are not read.
         QTest::newRow("LanB answer is the first page")
             << "LanB" << pages("LanB/answer.xml") + pages("LanB/legacy.xml")
-            << QStringList{"UserName=ООО Линк", "LicSchet=2002", "Balance=340.25", "Currenc=руб", "Internet=1500",
-                           "Minutes=62", "Seconds=3"};
+            << QStringList{"UserName=ООО Линк", "LicSchet=2002", "Balance=340.25", "Currenc=руб",
+                           "Internet=1500",     "Minutes=62",    "Seconds=3"};
         QTest::newRow("LanB legacy answer is the first page")
             << "LanB" << pages("LanB/legacy.xml") + pages("LanB/answer.xml")
-            << QStringList{"UserName=Старый Формат", "LicSchet=A-17", "Balance=55.5", "Currenc=руб.",
-                           "Internet=123.4"};
+            << QStringList{"UserName=Старый Формат", "LicSchet=A-17", "Balance=55.5", "Currenc=руб.", "Internet=123.4"};
         QTest::newRow("LanB denied is the first page")
             << "LanB" << pages("LanB/denied.xml") + pages("LanB/answer.xml")
             << QStringList{"ErrorMsg=Ошибка аутентификации", "RequestState=3"};
@@ -276,13 +328,13 @@ private Q_SLOTS:
                                        << QStringList{"ErrorMsg=Ошибка при запросе баланса. ", "RequestState=3"};
         QTest::newRow("LanB auth digit not 1") << "LanB" << QStringList{"<auth>2</auth><balance>5</balance>"}
                                                << QStringList{"ErrorMsg=Ошибка аутентификации", "RequestState=3"};
-        QTest::newRow("IssaPlugin comma is no decimal") << "IssaPlugin" << QStringList{"<Balance>12,5</Balance>"}
-                                                        << QStringList{};
+        QTest::newRow("IssaPlugin comma is no decimal")
+            << "IssaPlugin" << QStringList{"<Balance>12,5</Balance>"} << QStringList{};
         QTest::newRow("IssaPlugin untrimmed, case-sensitive")
             << "IssaPlugin" << QStringList{"<UserName> Я </UserName><balance>5</balance><Min> 3</Min>"}
             << QStringList{"UserName= Я ", "Minutes=3"};
-        QTest::newRow("IssaPlugin empty error is none") << "IssaPlugin" << QStringList{"<Error></Error><Balance>2</Balance>"}
-                                                        << QStringList{"Balance=2"};
+        QTest::newRow("IssaPlugin empty error is none")
+            << "IssaPlugin" << QStringList{"<Error></Error><Balance>2</Balance>"} << QStringList{"Balance=2"};
     }
     void rules()
     {
@@ -298,10 +350,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("alias");
         QTest::addColumn<QString>("licSchet");
-        QTest::newRow("exact") << "2002" << "2002";
-        QTest::newRow("pattern") << "20\\d2" << "2002";
-        QTest::newRow("broken expression") << "20(02" << "1001";
-        QTest::newRow("empty") << "" << "1001";
+        QTest::newRow("exact") << "2002"
+                               << "2002";
+        QTest::newRow("pattern") << "20\\d2"
+                                 << "2002";
+        QTest::newRow("broken expression") << "20(02"
+                                           << "1001";
+        QTest::newRow("empty") << ""
+                               << "1001";
     }
     void lanBAliasAsExpression()
     {
@@ -396,7 +452,8 @@ private Q_SLOTS:
         // The last one expands its entities to gigabytes.
         QString laughs = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY l0 \"lollollollol\">");
         for (int i = 1; i < 10; ++i)
-            laughs += QStringLiteral("<!ENTITY l%1 \"%2\">").arg(i).arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10));
+            laughs
+                += QStringLiteral("<!ENTITY l%1 \"%2\">").arg(i).arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10));
         laughs += QStringLiteral("]><R><ERROR>0</ERROR><BALANCE>&l9;</BALANCE></R>");
         const QStringList broken = {QString(), "not xml", "<a><b></a>", "<a>&bogus;</a>", "<a/><b/>", laughs};
         for (auto it = documentParsers().cbegin(); it != documentParsers().cend(); ++it) {

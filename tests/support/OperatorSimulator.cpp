@@ -11,10 +11,7 @@ namespace sdmtest {
 
 namespace {
 
-QString simulatorScript()
-{
-    return QStringLiteral(SALDOMIR_SOURCE_DIR "/tools/simulator/operator_sim.py");
-}
+QString simulatorScript() { return QStringLiteral(SALDOMIR_SOURCE_DIR "/tools/simulator/operator_sim.py"); }
 
 } // namespace
 
@@ -28,15 +25,9 @@ quint16 closedLoopbackPort()
     return port;
 }
 
-OperatorSimulator::OperatorSimulator(const QStringList &extraArgs)
-    : m_extraArgs(extraArgs)
-{
-}
+OperatorSimulator::OperatorSimulator(const QStringList &extraArgs) : m_extraArgs(extraArgs) {}
 
-OperatorSimulator::~OperatorSimulator()
-{
-    stop();
-}
+OperatorSimulator::~OperatorSimulator() { stop(); }
 
 bool OperatorSimulator::start(QString *error)
 {
@@ -48,9 +39,14 @@ bool OperatorSimulator::start(QString *error)
     };
     if (!m_dir.isValid())
         return fail(QStringLiteral("no temporary folder for the request log"));
-    QStringList args{simulatorScript(), QStringLiteral("--port"), QStringLiteral("0"),
-                     QStringLiteral("--https-port"), QStringLiteral("0"), QStringLiteral("--watch-stdin"),
-                     QStringLiteral("--request-log"), m_dir.filePath(QStringLiteral("requests.jsonl"))};
+    QStringList args{simulatorScript(),
+                     QStringLiteral("--port"),
+                     QStringLiteral("0"),
+                     QStringLiteral("--https-port"),
+                     QStringLiteral("0"),
+                     QStringLiteral("--watch-stdin"),
+                     QStringLiteral("--request-log"),
+                     m_dir.filePath(QStringLiteral("requests.jsonl"))};
     args += m_extraArgs;
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(QStringLiteral("python3"), args);
@@ -70,8 +66,8 @@ bool OperatorSimulator::start(QString *error)
             return true;
         }
     }
-    return fail(QStringLiteral("the simulator did not report its ports: ") +
-                QString::fromLocal8Bit(out + m_process.readAllStandardError()));
+    return fail(QStringLiteral("the simulator did not report its ports: ")
+                + QString::fromLocal8Bit(out + m_process.readAllStandardError()));
 }
 
 void OperatorSimulator::stop()
@@ -130,9 +126,6 @@ QVector<SimRequest> OperatorSimulator::requestsTo(const QString &path) const
     return result;
 }
 
-void OperatorSimulator::clearRequests()
-{
-    QFile::resize(m_dir.filePath(QStringLiteral("requests.jsonl")), 0);
-}
+void OperatorSimulator::clearRequests() { QFile::resize(m_dir.filePath(QStringLiteral("requests.jsonl")), 0); }
 
 } // namespace sdmtest

@@ -13,10 +13,7 @@
 
 namespace sdmtest {
 
-inline QString saldomirProgram()
-{
-    return QStringLiteral(SALDOMIR_BINARY_DIR "/bin/Saldomir");
-}
+inline QString saldomirProgram() { return QStringLiteral(SALDOMIR_BINARY_DIR "/bin/Saldomir"); }
 
 // A normal copy of the program listens on the user's socket.
 inline bool saldomirListening()

@@ -5,10 +5,7 @@
 
 namespace sdmtest {
 
-QString dataPath(const QString &relative)
-{
-    return QStringLiteral(SALDOMIR_TEST_DATA "/") + relative;
-}
+QString dataPath(const QString &relative) { return QStringLiteral(SALDOMIR_TEST_DATA "/") + relative; }
 
 QByteArray readBytes(const QString &path)
 {

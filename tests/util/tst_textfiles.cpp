@@ -39,7 +39,8 @@ private Q_SLOTS:
     void iniLookupIgnoresCaseAndTrims()
     {
         IniFile ini;
-        ini.setText(QStringLiteral("; top comment\r\n[Mark]\r\n  cbMarkIfBalance  =  1 \r\n[Сеть]\r\nКлюч=Значение\r\n"));
+        ini.setText(
+            QStringLiteral("; top comment\r\n[Mark]\r\n  cbMarkIfBalance  =  1 \r\n[Сеть]\r\nКлюч=Значение\r\n"));
         QCOMPARE(ini.readString("MARK", "CBMARKIFBALANCE"), QStringLiteral("1"));
         QCOMPARE(ini.readString(QStringLiteral("сеть"), QStringLiteral("КЛЮЧ")), QStringLiteral("Значение"));
         QCOMPARE(ini.readString("Mark", "missing", "def"), QStringLiteral("def"));
@@ -78,7 +79,8 @@ private Q_SLOTS:
         ini.writeString("a", "X", "5");
         ini.writeString("A", "z", "new");
         ini.writeBool("C", "flag", true);
-        QCOMPARE(ini.text(), QStringLiteral("[A]\r\n; keep me\r\nx=5\r\nz=new\r\n\r\n[B]\r\ny=2\r\n\r\n[C]\r\nflag=1\r\n"));
+        QCOMPARE(ini.text(),
+                 QStringLiteral("[A]\r\n; keep me\r\nx=5\r\nz=new\r\n\r\n[B]\r\ny=2\r\n\r\n[C]\r\nflag=1\r\n"));
     }
 
     void sectionBodiesAndErasing()

@@ -27,24 +27,26 @@ TQuerySettings EngineBridge::QuerySettings() const
     s.Proxy = m_ctx.proxy;
     s.SaveLogFiles = m_ctx.misc.SaveLogFiles;
     s.DataFolder = m_ctx.workDir;
-    s.Settle.fixedWaits = m_ctx.optionsIni.readBool(QStringLiteral("Connection"), QStringLiteral("FixedBrowserWaits"), false);
+    s.Settle.fixedWaits
+        = m_ctx.optionsIni.readBool(QStringLiteral("Connection"), QStringLiteral("FixedBrowserWaits"), false);
     s.TrustedCertificateHosts = m_ctx.misc.TrustedCertificateHosts;
     return s;
 }
 
-THandOffContext EngineBridge::HandOffContext()
+HandoffContext EngineBridge::handoffContext()
 {
-    return HandOffContextFor(m_ctx.options, m_ctx.misc, m_ctx.catalogue, m_ctx.phones, m_ctx.services.get(),
+    return HandoffContextFor(m_ctx.options, m_ctx.misc, m_ctx.catalogue, m_ctx.phones, m_ctx.services.get(),
                              m_ctx.history.get(), &m_ctx.optionsIni, m_ctx.clock, m_ctx.workDir, m_ctx.logger.get());
 }
 
-TProcedureContext EngineBridge::ProcedureContext(TPageHandOffEngine &handOff)
+TProcedureContext EngineBridge::ProcedureContext(PageHandoffEngine &handoff)
 {
     TProcedureContext c;
     c.catalogue = &m_ctx.catalogue;
-    c.mtsGetBalanceFromFirstPage = handOff.Context().settings.mtsGetBalanceFromFirstPage;
+    c.mtsGetBalanceFromFirstPage = handoff.Context().settings.mtsGetBalanceFromFirstPage;
     c.showCaptchaOnlyIfInfoWindowVisible = m_ctx.misc.ShowCaptchaOnlyIfInfoWindowVisible;
-    c.needServicesRefresh = [&handOff](TfrmWB &wb, const QString &login) { return handOff.NeedServicesRefresh(wb, login); };
+    c.needServicesRefresh
+        = [&handoff](QuerySession &wb, const QString &login) { return handoff.NeedServicesRefresh(wb, login); };
     c.addUrl = [this](int n) { return m_ctx.phones.row(n).ExSetup.AddUrl; };
     c.pluginDir = m_ctx.workDir;
     c.pluginRunner = DefaultPluginRunner();
@@ -53,18 +55,18 @@ TProcedureContext EngineBridge::ProcedureContext(TPageHandOffEngine &handOff)
 
 void EngineBridge::RequestInfoForPhoneID(int n, int pauseMs, const TIssaUrlInfo &)
 {
-    TPageHandOffEngine handOff(HandOffContext());
-    TRequestIssa procedures(ProcedureContext(handOff));
+    PageHandoffEngine handoff(handoffContext());
+    TRequestIssa procedures(ProcedureContext(handoff));
     TQueryContext qc;
     qc.flags = &m_ctx.flags;
     qc.state = &m_state;
     qc.log = m_ctx.logger.get();
     qc.errors = m_ctx.errors.get();
     qc.hosts = &m_ctx.catalogue.hosts();
-    qc.handOff = &handOff;
+    qc.handoff = &handoff;
     qc.procedures = &procedures;
     qc.settings = QuerySettings();
-    TfrmWB::RunQuery(*this, qc, n, pauseMs);
+    QuerySession::RunQuery(*this, qc, n, pauseMs);
 }
 
 } // namespace sdm

@@ -5,9 +5,9 @@
 
 #include "app/AppContext.h"
 #include "app/RequestCycle.h"
-#include "engine/PageHandOffEngine.h"
+#include "engine/PageHandoffEngine.h"
+#include "engine/QuerySession.h"
 #include "engine/RequestIssa.h"
-#include "engine/WBForm.h"
 
 #include <memory>
 
@@ -33,9 +33,9 @@ public:
 
     // The options one query reads, taken fresh for every account.
     TQuerySettings QuerySettings() const;
-    THandOffContext HandOffContext();
-    // What the operator request procedures read; valid while handOff lives.
-    TProcedureContext ProcedureContext(TPageHandOffEngine &handOff);
+    HandoffContext handoffContext();
+    // What the operator request procedures read; valid while handoff lives.
+    TProcedureContext ProcedureContext(PageHandoffEngine &handoff);
 
 private:
     AppContext &m_ctx;

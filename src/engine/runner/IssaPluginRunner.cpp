@@ -4,7 +4,7 @@
 // the export was called, 3 when the library cannot be loaded or has no export (the reason on
 // standard error), 4 when the call raised an error.
 
-#include "engine/IssaPluginCall.h"
+#include "query/IssaPluginCall.h"
 #include "util/SdmError.h"
 
 #include <QByteArray>

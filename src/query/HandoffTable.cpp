@@ -1,4 +1,4 @@
-#include "engine/HandOffTable.h"
+#include "query/HandoffTable.h"
 
 #include "handoff/PageKinds.h"
 #include "parsers/Parsers.h"
@@ -21,31 +21,31 @@ using TBindFn = TParserFn (*)(const TParserDeps &deps);
 
 // The adapters hand each parser what its signature asks for, so a parser bound with the
 // wrong one does not compile.
-template<void (*Parse)(const QString &, TIssa &)>
+template <void (*Parse)(const QString &, TIssa &)>
 TParserFn OnPage(const TParserDeps &)
 {
     return [](const TParseInput &in, TIssa &record) { Parse(in.page, record); };
 }
 
-template<void (*Parse)(const QStringList &, TIssa &)>
+template <void (*Parse)(const QStringList &, TIssa &)>
 TParserFn OnPages(const TParserDeps &)
 {
     return [](const TParseInput &in, TIssa &record) { Parse(in.pages, record); };
 }
 
-template<void (*Parse)(const QString &, TIssa &, const QString &workDir)>
+template <void (*Parse)(const QString &, TIssa &, const QString &workDir)>
 TParserFn OnPageInWorkDir(const TParserDeps &)
 {
     return [](const TParseInput &in, TIssa &record) { Parse(in.page, record, in.workDir); };
 }
 
-template<void (*Parse)(const QStringList &, const QString &alias, TIssa &)>
+template <void (*Parse)(const QStringList &, const QString &alias, TIssa &)>
 TParserFn OnPagesOfAlias(const TParserDeps &)
 {
     return [](const TParseInput &in, TIssa &record) { Parse(in.pages, in.alias, record); };
 }
 
-template<void (*Parse)(const QStringList &, TIssa &, TLogger *)>
+template <void (*Parse)(const QStringList &, TIssa &, TLogger *)>
 TParserFn OnPagesLogged(const TParserDeps &deps)
 {
     TLogger *logger = deps.logger;
@@ -53,7 +53,7 @@ TParserFn OnPagesLogged(const TParserDeps &deps)
 }
 
 // The operator's message is kept in the in-memory Options.ini: without it, no parser.
-template<void (*Parse)(const QString &, TIssa &, IniFile &, const TShowOperatorMessage &)>
+template <void (*Parse)(const QString &, TIssa &, IniFile &, const TShowOperatorMessage &)>
 TParserFn OnPageWithOptions(const TParserDeps &deps)
 {
     if (!deps.options)
@@ -80,10 +80,7 @@ struct TKindUse
     bool second = false;
 };
 
-constexpr TKindUse SecondOf(int kind)
-{
-    return TKindUse(kind, TParseSource::Html, true);
-}
+constexpr TKindUse SecondOf(int kind) { return TKindUse(kind, TParseSource::Html, true); }
 
 struct TParserRow
 {
@@ -93,7 +90,7 @@ struct TParserRow
 };
 
 // A parser the program has: its key is the name of its entry point.
-#define SDM_PARSER(adapter, parse) #parse, &adapter<parse>
+#define SDM_PARSER(adapter, parse) #parse, &adapter < parse>
 
 using namespace PageKind;
 constexpr TParseSource kText = TParseSource::Text;
@@ -176,20 +173,11 @@ TParserTable TParserTable::BuiltIn(IniFile *options, TShowOperatorMessage showMe
     return t;
 }
 
-void TParserTable::Set(const QString &name, TParserFn fn)
-{
-    m_parsers.insert(name, std::move(fn));
-}
+void TParserTable::Set(const QString &name, TParserFn fn) { m_parsers.insert(name, std::move(fn)); }
 
-void TParserTable::Remove(const QString &name)
-{
-    m_parsers.remove(name);
-}
+void TParserTable::Remove(const QString &name) { m_parsers.remove(name); }
 
-TParserFn TParserTable::Find(const QString &name) const
-{
-    return m_parsers.value(name);
-}
+TParserFn TParserTable::Find(const QString &name) const { return m_parsers.value(name); }
 
 TKindParser ParserOfKind(int kind)
 {

@@ -1,4 +1,4 @@
-#include "accounts/UnicalNames.h"
+#include "accounts/OperatorCatalogue.h"
 
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
@@ -11,10 +11,7 @@
 #include <algorithm>
 
 // Resources of a static library must be registered by name from the global namespace.
-static void initSaldomirResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
+static void initSaldomirResources() { Q_INIT_RESOURCE(resources); }
 
 namespace sdm {
 
@@ -29,12 +26,12 @@ constexpr TColor kGreen = 0x339900;
 
 const QString kHintPhone = QStringLiteral("hint_title_Phone");
 const QString kHintMegafon = QStringLiteral("hint_title_Megafon");
-const QString kMtsLengthHint =
-    QStringLiteral("Номер телефона должен содержать 10 цифр с указанием кода: 495, 916, 917 и т.д.");
+const QString kMtsLengthHint
+    = QStringLiteral("Номер телефона должен содержать 10 цифр с указанием кода: 495, 916, 917 и т.д.");
 
 // The servers.ini keys copied into an entry, besides GoToIssa.
-const char *const kServerKeys[] = {"LoginURL", "LoginStr", "LoginName", "PasswName",
-                                   "SMS_URL",  "PhoneRegExpr", "SMS_Number", "DetailMethod"};
+const char *const kServerKeys[]
+    = {"LoginURL", "LoginStr", "LoginName", "PasswName", "SMS_URL", "PhoneRegExpr", "SMS_Number", "DetailMethod"};
 
 bool sameText(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
@@ -184,28 +181,31 @@ std::vector<TIssaUrlInfo> SetupStaticOperators(const OperatorHosts &h)
         const QString skyService = h.value(QStringLiteral("HostSkylinkService"));
 
         const QString scriptMts = QStringLiteral("document.location=\"") + mtsSso + QStringLiteral("\";")
-            + QStringLiteral("WaitBrowser(20000);sleep(3000);"
-                             "document.getElementById(\"phone\").value=\"<%LOGIN%>\";"
-                             "document.forms.Login.IDToken1.value=\"<%LOGIN%>\";"
-                             "document.forms.Login.IDToken2.value=\"<%PASSWORD%>\";"
-                             "document.forms.Login.submit();");
-        const QString scriptTele2 = QStringLiteral("document.location=\"") + h.value(QStringLiteral("HostTele2Login"))
-            + QStringLiteral("/ssotele2/wap/auth\";WaitBrowser(20000);"
-                             "document.getElementById(\"pNumber\").value=\"<%LOGIN%>\";"
-                             "document.getElementById(\"pass\").value=\"<%PASSWORD%>\";"
-                             "document.getElementById(\"pass\").form.submit();WaitBrowser(20000);"
-                             "document.location=\"")
-            + h.value(QStringLiteral("HostTele2LK")) + QStringLiteral("/home\";");
-        const QString scriptMegafon = QStringLiteral("document.location=\"") + h.value(QStringLiteral("HostMgfLK"))
-            + QStringLiteral("/logout/\";WaitBrowser(20000);"
-                             "document.forms[0].getElementsByTagName(\"input\")[1].value=\"<%LOGIN%>\";"
-                             "document.forms[0].getElementsByTagName(\"input\")[2].value=\"<%PASSWORD%>\";"
-                             "document.forms[0].submit();");
-        const QString scriptBeeline = QStringLiteral("document.location=\"") + beeLogout
-            + QStringLiteral("\";WaitBrowser(20000);sleep(1000);"
-                             "document.getElementById(\"loginFormB2C:loginForm:login\").value=\"<%LOGIN%>\";"
-                             "document.getElementById(\"loginFormB2C:loginForm:password\").value=\"<%PASSWORD%>\";"
-                             "document.getElementById(\"loginFormB2C:loginForm:loginButton\").click();");
+                                  + QStringLiteral("WaitBrowser(20000);sleep(3000);"
+                                                   "document.getElementById(\"phone\").value=\"<%LOGIN%>\";"
+                                                   "document.forms.Login.IDToken1.value=\"<%LOGIN%>\";"
+                                                   "document.forms.Login.IDToken2.value=\"<%PASSWORD%>\";"
+                                                   "document.forms.Login.submit();");
+        const QString scriptTele2
+            = QStringLiteral("document.location=\"") + h.value(QStringLiteral("HostTele2Login"))
+              + QStringLiteral("/ssotele2/wap/auth\";WaitBrowser(20000);"
+                               "document.getElementById(\"pNumber\").value=\"<%LOGIN%>\";"
+                               "document.getElementById(\"pass\").value=\"<%PASSWORD%>\";"
+                               "document.getElementById(\"pass\").form.submit();WaitBrowser(20000);"
+                               "document.location=\"")
+              + h.value(QStringLiteral("HostTele2LK")) + QStringLiteral("/home\";");
+        const QString scriptMegafon
+            = QStringLiteral("document.location=\"") + h.value(QStringLiteral("HostMgfLK"))
+              + QStringLiteral("/logout/\";WaitBrowser(20000);"
+                               "document.forms[0].getElementsByTagName(\"input\")[1].value=\"<%LOGIN%>\";"
+                               "document.forms[0].getElementsByTagName(\"input\")[2].value=\"<%PASSWORD%>\";"
+                               "document.forms[0].submit();");
+        const QString scriptBeeline
+            = QStringLiteral("document.location=\"") + beeLogout
+              + QStringLiteral("\";WaitBrowser(20000);sleep(1000);"
+                               "document.getElementById(\"loginFormB2C:loginForm:login\").value=\"<%LOGIN%>\";"
+                               "document.getElementById(\"loginFormB2C:loginForm:password\").value=\"<%PASSWORD%>\";"
+                               "document.getElementById(\"loginFormB2C:loginForm:loginButton\").click();");
 
         std::vector<TIssaUrlInfo> list;
         auto add = [&list](TIssaUrlInfo e) -> TIssaUrlInfo & {
@@ -215,8 +215,8 @@ std::vector<TIssaUrlInfo> SetupStaticOperators(const OperatorHosts &h)
 
         // The eight entries of edition 0, in its order.
         {
-            TIssaUrlInfo &e = add(entry(QStringLiteral("МтсЛК"), QStringLiteral("МТС: Все регионы (Личный кабинет)"),
-                                        kMagenta, mtsSso));
+            TIssaUrlInfo &e = add(
+                entry(QStringLiteral("МтсЛК"), QStringLiteral("МТС: Все регионы (Личный кабинет)"), kMagenta, mtsSso));
             e.LoginName = QStringLiteral("IDToken1");
             e.PasswName = QStringLiteral("IDToken2");
             e.PhoneLengthHint = kMtsLengthHint;
@@ -233,9 +233,9 @@ std::vector<TIssaUrlInfo> SetupStaticOperators(const OperatorHosts &h)
             e.SMS_URL = h.value(QStringLiteral("SmsMts"));
         }
         {
-            TIssaUrlInfo &e = add(entry(QStringLiteral("МтсLkIp"),
-                                        QStringLiteral("МТС: Все регионы (ЛК + ИП): самая полная информация"),
-                                        kMagenta, mtsSso));
+            TIssaUrlInfo &e
+                = add(entry(QStringLiteral("МтсLkIp"),
+                            QStringLiteral("МТС: Все регионы (ЛК + ИП): самая полная информация"), kMagenta, mtsSso));
             e.LoginName = QStringLiteral("IDToken1");
             e.PasswName = QStringLiteral("IDToken2");
             e.PhoneLengthHint = kMtsLengthHint;
@@ -247,10 +247,10 @@ std::vector<TIssaUrlInfo> SetupStaticOperators(const OperatorHosts &h)
             e.LoginScript = scriptBeeline;
             e.SMS_URL = h.value(QStringLiteral("SmsBeeline"));
         }
-        for (const auto &[code, name] : {std::pair<QString, QString>{QStringLiteral("MgfLK"),
-                                                                    QStringLiteral("Мегафон: Все регионы (Личный кабинет)")},
-                                        {QStringLiteral("MgfM2"),
-                                         QStringLiteral("Мегафон: Москва (быстрее, чем Личный кабинет)")}}) {
+        for (const auto &[code, name] :
+             {std::pair<QString, QString>{QStringLiteral("MgfLK"),
+                                          QStringLiteral("Мегафон: Все регионы (Личный кабинет)")},
+              {QStringLiteral("MgfM2"), QStringLiteral("Мегафон: Москва (быстрее, чем Личный кабинет)")}}) {
             // The engine's MegaFon procedures do not use the address.
             TIssaUrlInfo &e = add(entry(code, name, kGreen, QStringLiteral("XXXXXXXXX")));
             e.HintPicture = kHintMegafon;
@@ -279,9 +279,9 @@ std::vector<TIssaUrlInfo> SetupStaticOperators(const OperatorHosts &h)
             e.SMS_URL = h.value(QStringLiteral("SmsMegafon"));
         }
         {
-            TIssaUrlInfo &e = add(entry(QStringLiteral("MgfML"), QStringLiteral("Мегафон-Москва: Лайт "), kGreen,
-                                        h.value(QStringLiteral("HostMgfMoscowGuide"))
-                                            + QStringLiteral("/SCWWW/ACCOUNT_LIGHT")));
+            TIssaUrlInfo &e
+                = add(entry(QStringLiteral("MgfML"), QStringLiteral("Мегафон-Москва: Лайт "), kGreen,
+                            h.value(QStringLiteral("HostMgfMoscowGuide")) + QStringLiteral("/SCWWW/ACCOUNT_LIGHT")));
             e.HintPicture = kHintMegafon;
             e.SMS_URL = h.value(QStringLiteral("SmsMegafon"));
         }
@@ -294,21 +294,21 @@ std::vector<TIssaUrlInfo> SetupStaticOperators(const OperatorHosts &h)
             e.PasswName = QStringLiteral("pswd");
         }
         {
-            TIssaUrlInfo &e = add(entry(QStringLiteral("MgfKV"), QStringLiteral("Мегафон-Кавказ"), kGreen,
-                                        h.value(QStringLiteral("HostMgfKavkazGuide"))
-                                            + QStringLiteral("/ROBOTS/SC_TRAY_INFO")));
+            TIssaUrlInfo &e
+                = add(entry(QStringLiteral("MgfKV"), QStringLiteral("Мегафон-Кавказ"), kGreen,
+                            h.value(QStringLiteral("HostMgfKavkazGuide")) + QStringLiteral("/ROBOTS/SC_TRAY_INFO")));
             e.HintPicture = kHintMegafon;
         }
         {
-            TIssaUrlInfo &e = add(entry(QStringLiteral("iFon"), QStringLiteral("Мегафон: Северо-Запад (вариант 1)"), kGreen,
-                                        h.value(QStringLiteral("HostMgfNWGuide"))
-                                            + QStringLiteral("/ROBOTS/SC_TRAY_INFO")));
+            TIssaUrlInfo &e
+                = add(entry(QStringLiteral("iFon"), QStringLiteral("Мегафон: Северо-Запад (вариант 1)"), kGreen,
+                            h.value(QStringLiteral("HostMgfNWGuide")) + QStringLiteral("/ROBOTS/SC_TRAY_INFO")));
             e.HintPicture = kHintMegafon;
         }
         {
-            TIssaUrlInfo &e = add(entry(QStringLiteral("iFon2"), QStringLiteral("Мегафон: Северо-Запад (вариант 2)"), kGreen,
-                                        h.value(QStringLiteral("HostMgfNWGuide"))
-                                            + QStringLiteral("/WIDGET_INFO/GET_INFO")));
+            TIssaUrlInfo &e
+                = add(entry(QStringLiteral("iFon2"), QStringLiteral("Мегафон: Северо-Запад (вариант 2)"), kGreen,
+                            h.value(QStringLiteral("HostMgfNWGuide")) + QStringLiteral("/WIDGET_INFO/GET_INFO")));
             e.HintPicture = kHintMegafon;
         }
         add(entry(QStringLiteral("BeeС"), QStringLiteral("Билайн: Корпоративный"), kOrange,
@@ -454,8 +454,7 @@ TIssaUrlInfo TOperatorCatalogue::GetIssaUrlByShortName(const QString &code) cons
                     r.GoToIssa.Enabled = true;
                     r.GoToIssa.URL = r.LoginURL;
                     const TIssaUrlInfo *mtsIP = staticOperator(QStringLiteral("МтсM"));
-                    if (r.LoginURL.contains(QLatin1String("/selfcare/"))
-                        && (!mtsIP || r.LoginURL != mtsIP->LoginURL)) {
+                    if (r.LoginURL.contains(QLatin1String("/selfcare/")) && (!mtsIP || r.LoginURL != mtsIP->LoginURL)) {
                         r.GoToIssa.LoginField = QStringLiteral("ctl00$placer$phoneNumberEdit");
                         r.GoToIssa.PasswordField = QStringLiteral("ctl00$placer$passwordEdit");
                         r.GoToIssa.Script = QStringLiteral("document.all.ctl00$placer$btnEnter.click()");

@@ -1,12 +1,12 @@
 // The history store's computations and rows, run once on the embedded SQLite file and
 // once on a private PostgreSQL server.
-#include "history/PgTestServer.h"
 #include "history/AlterTable.h"
 #include "history/HistorySql.h"
-#include "history/StoreMDB.h"
+#include "history/HistoryStore.h"
+#include "history/PgTestServer.h"
+#include "support/FixedClock.h"
 #include "support/TestSupport.h"
 #include "util/SdmError.h"
-#include "support/FixedClock.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -19,11 +19,11 @@ namespace {
 const QDateTime kNow(QDate(2024, 3, 15), QTime(14, 0));
 }
 
-class TstStoreMdb : public QObject
+class TstHistoryStore : public QObject
 {
     Q_OBJECT
 public:
-    TstStoreMdb(HistoryEngine engine, sdmtest::PgTestServer *pg, QString pgProblem)
+    TstHistoryStore(HistoryEngine engine, sdmtest::PgTestServer *pg, QString pgProblem)
         : m_engine(engine), m_pg(pg), m_pgProblem(std::move(pgProblem))
     {
     }
@@ -44,10 +44,13 @@ private:
         return h;
     }
 
-    QString connectionString() const { return m_engine == HistoryEngine::PostgreSQL ? m_pg->connectionString() : QString(); }
+    QString connectionString() const
+    {
+        return m_engine == HistoryEngine::PostgreSQL ? m_pg->connectionString() : QString();
+    }
     HistoryConfig config() const { return ParseHistoryConnectionString(connectionString(), m_dir->path()); }
 
-    std::unique_ptr<TmdbStore> store()
+    std::unique_ptr<HistoryStore> store()
     {
         HistoryStartParams p;
         p.workDir = m_dir->path();
@@ -58,14 +61,14 @@ private:
         return s;
     }
 
-    void put(TmdbStore &s, const QString &phone, const QDateTime &when, double balance, int minutes = 0)
+    void put(HistoryStore &s, const QString &phone, const QDateTime &when, double balance, int minutes = 0)
     {
         m_clock.set(when);
         TIssa r;
         r.PhoneNumber = phone;
         r.Balance = Money::fromDouble(balance);
         r.Minutes = minutes;
-        QVERIFY(s.SaveIssaToMdb(r));
+        QVERIFY(s.SaveIssaToHistory(r));
         m_clock.set(kNow);
     }
 
@@ -180,14 +183,17 @@ private Q_SLOTS:
 
     void daysWithoutChange_data()
     {
-        QTest::addColumn<QList<double>>("ages");    // days before now, oldest first
+        QTest::addColumn<QList<double>>("ages"); // days before now, oldest first
         QTest::addColumn<QList<double>>("balances");
         QTest::addColumn<double>("current");
         QTest::addColumn<int>("days");
         QTest::newRow("no history") << QList<double>{} << QList<double>{} << 100.0 << 0;
-        QTest::newRow("0.02 counts as unchanged") << QList<double>{30.5, 20, 10} << QList<double>{90, 100.02, 99.98} << 100.0 << 30;
-        QTest::newRow("0.03 is a change") << QList<double>{30.5, 20, 10} << QList<double>{90, 100.03, 100} << 100.0 << 20;
-        QTest::newRow("all within: from the oldest row") << QList<double>{40.2, 5} << QList<double>{100.01, 100} << 100.0 << 40;
+        QTest::newRow("0.02 counts as unchanged")
+            << QList<double>{30.5, 20, 10} << QList<double>{90, 100.02, 99.98} << 100.0 << 30;
+        QTest::newRow("0.03 is a change")
+            << QList<double>{30.5, 20, 10} << QList<double>{90, 100.03, 100} << 100.0 << 20;
+        QTest::newRow("all within: from the oldest row")
+            << QList<double>{40.2, 5} << QList<double>{100.01, 100} << 100.0 << 40;
         QTest::newRow("newest row differs") << QList<double>{3, 1.5} << QList<double>{100, 105} << 100.0 << 1;
     }
 
@@ -247,7 +253,7 @@ private Q_SLOTS:
         r.BlockStatus = QString(80, QLatin1Char('b')); // wider than its column
         r.Currenc = QStringLiteral(" RUB ");
         r.Seconds = 100000;
-        QVERIFY(s->SaveIssaToMdb(r));
+        QVERIFY(s->SaveIssaToHistory(r));
         const auto rows = s->SelectRows(QStringLiteral("t"), HistoryRowsMode::All, 0);
         QCOMPARE(int(rows.size()), 1);
         QCOMPARE(rows[0].values.TarifPlan, QString(50, QChar(u'Т')));
@@ -294,16 +300,16 @@ private Q_SLOTS:
         a.Currenc = QStringLiteral(" RUB");
         a.TarifPlan = QStringLiteral("old");
         m_clock.set(kNow.addDays(-3));
-        QVERIFY(s->SaveIssaToMdb(a));
+        QVERIFY(s->SaveIssaToHistory(a));
         a.TarifPlan = QStringLiteral(" new ");
         a.Balance = Money::fromDouble(12.34567);
         a.NoChangeDays = 4;
         a.Internet = 1.5;
         // Written later but stamped earlier: the newest row is the last written one.
         m_clock.set(kNow.addDays(-5));
-        QVERIFY(s->SaveIssaToMdb(a));
+        QVERIFY(s->SaveIssaToHistory(a));
         m_clock.set(kNow.addSecs(-3600));
-        QVERIFY(s->SaveIssaToMdb(query(QStringLiteral("222"), 5)));
+        QVERIFY(s->SaveIssaToHistory(query(QStringLiteral("222"), 5)));
         m_clock.set(kNow);
 
         IssaArray issas;
@@ -377,15 +383,15 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     int rc = 0;
     {
-        TstStoreMdb lite(HistoryEngine::SQLite, nullptr, QString());
+        TstHistoryStore lite(HistoryEngine::SQLite, nullptr, QString());
         rc |= QTest::qExec(&lite, argc, argv);
     }
     sdmtest::PgTestServer pg;
     QString why;
     pg.start(&why);
-    TstStoreMdb server(HistoryEngine::PostgreSQL, &pg, why);
+    TstHistoryStore server(HistoryEngine::PostgreSQL, &pg, why);
     rc |= QTest::qExec(&server, argc, argv);
     return rc;
 }
 
-#include "tst_storemdb.moc"
+#include "tst_historystore.moc"

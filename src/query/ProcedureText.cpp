@@ -1,4 +1,4 @@
-#include "engine/ProcedureText.h"
+#include "query/ProcedureText.h"
 
 #include "parsers/BalanceParser_Common.h"
 #include "util/TextConv.h"
@@ -55,7 +55,8 @@ QString DropTwoCharsPerLine(const QString &text)
 
 bool FindMgfCsrf(const QString &html, QString *value)
 {
-    static const QRegularExpression re(QStringLiteral("\"CSRF\":\"(.*?)\""), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression re(QStringLiteral("\"CSRF\":\"(.*?)\""),
+                                       QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch m = re.match(html);
     if (!m.hasMatch())
         return false;
@@ -87,22 +88,21 @@ QString MtsAssistantBase(const QString &url, const QString &pattern, const QStri
 
 QString BeeToken(const QString &answer)
 {
-    static const QRegularExpression re(QStringLiteral("\"token\":\"(.*?)\""), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression re(QStringLiteral("\"token\":\"(.*?)\""),
+                                       QRegularExpression::DotMatchesEverythingOption);
     return re.match(answer).captured(1);
 }
 
 Money BeeBalance(const QString &answer)
 {
-    static const QRegularExpression re(QStringLiteral("\"balance\":(.*?),"), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression re(QStringLiteral("\"balance\":(.*?),"),
+                                       QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch m = re.match(answer);
     if (!m.hasMatch())
         return Money::fromRaw(qint64(kNoNumber) * 10000);
     return StrToCurrNorm(m.captured(1), kNoNumber);
 }
 
-QString BeeAmountText(Money amount)
-{
-    return floatToStr(amount.toDouble());
-}
+QString BeeAmountText(Money amount) { return floatToStr(amount.toDouble()); }
 
 } // namespace sdm

@@ -4,10 +4,10 @@
 // step of the site, or turned into the query's error.
 
 #include "accounts/PhoneSettings.h"
-#include "engine/HandOffTable.h"
-#include "engine/WBForm.h"
+#include "engine/QuerySession.h"
 #include "handoff/PageHandoff.h"
 #include "handoff/WhatKindOfFile.h"
+#include "query/HandoffTable.h"
 
 #include <QString>
 #include <functional>
@@ -19,13 +19,13 @@ class IniFile;
 class PhoneSettings;
 class TLogger;
 class TOperatorCatalogue;
-class TmdbStore;
+class HistoryStore;
 class UslugiOnStore;
 struct TMiscOptions;
 struct TOptions;
 
 // What the hand-off reads of the program besides the query window.
-struct THandOffContext
+struct HandoffContext
 {
     HandoffSettings settings;
     // Site marks and the catalogue entries the classification compares with (hosts required;
@@ -35,7 +35,7 @@ struct THandOffContext
     // "UslugiOn.ini"; null: services lists are not kept and the record keeps its last list.
     UslugiOnStore *services = nullptr;
     // The history store; null while history is off.
-    TmdbStore *history = nullptr;
+    HistoryStore *history = nullptr;
     const Clock *clock = nullptr; // the system clock when null
     // Per account N: Alias(N), the account's corrections and switches, its averaging period.
     std::function<QString(int n)> alias;
@@ -48,37 +48,38 @@ struct THandOffContext
 // The hand-off context of the running program: its options, catalogue and account settings,
 // the services store, the history store (null while off) and the in-memory Options.ini.
 // Every object given must outlive the hand-off.
-THandOffContext HandOffContextFor(const TOptions &options, const TMiscOptions &misc, const TOperatorCatalogue &catalogue,
-                                  const PhoneSettings &phones, UslugiOnStore *services, TmdbStore *history,
-                                  IniFile *optionsIni, const Clock *clock, const QString &workDir,
-                                  TLogger *logger = nullptr, TShowOperatorMessage showMessage = {});
+HandoffContext HandoffContextFor(const TOptions &options, const TMiscOptions &misc, const TOperatorCatalogue &catalogue,
+                                 const PhoneSettings &phones, UslugiOnStore *services, HistoryStore *history,
+                                 IniFile *optionsIni, const Clock *clock, const QString &workDir,
+                                 TLogger *logger = nullptr, TShowOperatorMessage showMessage = {});
 
-class TPageHandOffEngine : public TPageHandOff
+class PageHandoffEngine : public PageHandoffSink
 {
 public:
-    explicit TPageHandOffEngine(THandOffContext ctx);
+    explicit PageHandoffEngine(HandoffContext ctx);
 
     // Steps 1 to 13 of the hand-off. Raises "TfrmWB.ProcessReceiveDocument -- > " + message,
     // after the record of a completion kind has been completed.
-    void ProcessReceiveDocument(TfrmWB &wb, const QString &html, const QString &text, const QString &address) override;
+    void ProcessReceiveDocument(QuerySession &wb, const QString &html, const QString &text,
+                                const QString &address) override;
 
-    THandOffContext &Context() { return m_ctx; }
+    HandoffContext &Context() { return m_ctx; }
 
     // NeedServicesRefresh of a login: the services pages are due.
-    bool NeedServicesRefresh(TfrmWB &wb, const QString &login) const;
+    bool NeedServicesRefresh(QuerySession &wb, const QString &login) const;
 
 private:
-    void Run(TfrmWB &wb, const QString &html, const QString &text, const QString &address);
-    void Act(TfrmWB &wb, ReceivedPage &p, const TIssa &before);
+    void Run(QuerySession &wb, const QString &html, const QString &text, const QString &address);
+    void Act(QuerySession &wb, ReceivedPage &p, const TIssa &before);
     // Runs the kind's parser; false (and the query ended with the unsupported-kind message)
     // when the program has no parser for the kind.
-    bool Parse(TfrmWB &wb, const ReceivedPage &p);
-    void KeepServices(TfrmWB &wb, const TIssa &before);
-    void Finish(TfrmWB &wb, const TIssa &before);
-    QString DataDir(TfrmWB &wb) const;
+    bool Parse(QuerySession &wb, const ReceivedPage &p);
+    void KeepServices(QuerySession &wb, const TIssa &before);
+    void Finish(QuerySession &wb, const TIssa &before);
+    QString DataDir(QuerySession &wb) const;
     QDateTime Now() const;
 
-    THandOffContext m_ctx;
+    HandoffContext m_ctx;
 };
 
 } // namespace sdm

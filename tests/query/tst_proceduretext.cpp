@@ -3,8 +3,8 @@
 // the Beeline interface's answers.
 
 #include "accounts/OperatorHosts.h"
-#include "engine/IssaPluginCall.h"
-#include "engine/ProcedureText.h"
+#include "query/IssaPluginCall.h"
+#include "query/ProcedureText.h"
 #include "util/Cp1251.h"
 
 #include <QtTest>
@@ -20,9 +20,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "9001112233" << "9001112233";
-        QTest::newRow("pair breakers") << "a&b=c+d%e#f;g h" << "a%26b%3Dc%2Bd%25e%23f%3Bg%20h";
-        QTest::newRow("cyrillic stays") << "пароль" << "пароль";
+        QTest::newRow("plain") << "9001112233"
+                               << "9001112233";
+        QTest::newRow("pair breakers") << "a&b=c+d%e#f;g h"
+                                       << "a%26b%3Dc%2Bd%25e%23f%3Bg%20h";
+        QTest::newRow("cyrillic stays") << "пароль"
+                                        << "пароль";
     }
     void formValue()
     {
@@ -36,12 +39,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("mark");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("host mark") << "https://my.kyivstar.ua/tbmb/login/show.do" << "my.kyivstar.ua" << "https://my.kyivstar.ua";
-        QTest::newRow("domain mark, any case") << "https://LK.MotivTelecom.ru/login" << "motivtelecom.ru"
+        QTest::newRow("host mark") << "https://my.kyivstar.ua/tbmb/login/show.do"
+                                   << "my.kyivstar.ua"
+                                   << "https://my.kyivstar.ua";
+        QTest::newRow("domain mark, any case") << "https://LK.MotivTelecom.ru/login"
+                                               << "motivtelecom.ru"
                                                << "https://LK.MotivTelecom.ru";
-        QTest::newRow("mark in a path") << "http://127.0.0.1:5/proc/my.kyivstar.ua/login" << "my.kyivstar.ua"
+        QTest::newRow("mark in a path") << "http://127.0.0.1:5/proc/my.kyivstar.ua/login"
+                                        << "my.kyivstar.ua"
                                         << "http://127.0.0.1:5/proc/my.kyivstar.ua";
-        QTest::newRow("no mark") << "https://other.example:8443/a/b" << "my.kyivstar.ua" << "https://other.example:8443";
+        QTest::newRow("no mark") << "https://other.example:8443/a/b"
+                                 << "my.kyivstar.ua"
+                                 << "https://other.example:8443";
     }
     void siteUpToMark()
     {
@@ -61,7 +70,8 @@ private Q_SLOTS:
     {
         QString key;
         qint64 t = 0;
-        const QString page = QStringLiteral("<script>var SERVER_TIME = 1520000000000;\nvar c = {\"a\":1,\"CSRF\":\"k-1\",\"b\":\"x\"};</script>");
+        const QString page = QStringLiteral(
+            "<script>var SERVER_TIME = 1520000000000;\nvar c = {\"a\":1,\"CSRF\":\"k-1\",\"b\":\"x\"};</script>");
         QVERIFY(FindMgfCsrf(page, &key));
         QCOMPARE(key, QStringLiteral("k-1"));
         QVERIFY(FindMgfServerTime(page, &t));
@@ -88,8 +98,8 @@ private Q_SLOTS:
         QFETCH(QString, base);
         const OperatorHosts hosts;
         bool matched = !found;
-        QCOMPARE(MtsAssistantBase(lastUrl, hosts.mtsAssistantRegionPattern(), QStringLiteral("https://ihelper.mts.ru/selfcare/"),
-                                  &matched),
+        QCOMPARE(MtsAssistantBase(lastUrl, hosts.mtsAssistantRegionPattern(),
+                                  QStringLiteral("https://ihelper.mts.ru/selfcare/"), &matched),
                  base);
         QCOMPARE(matched, found);
     }
@@ -117,7 +127,8 @@ private Q_SLOTS:
     // The plug-in's request text and the answer cut at its buffer.
     void pluginRequestAndAnswer()
     {
-        QCOMPARE(fromCp1251(IssaPluginRequest(QStringLiteral("00000000"), QStringLiteral("9001112233"), QStringLiteral("пароль"))),
+        QCOMPARE(fromCp1251(IssaPluginRequest(QStringLiteral("00000000"), QStringLiteral("9001112233"),
+                                              QStringLiteral("пароль"))),
                  QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\" ?>\r\n<Request>\r\n"
                                 "  <ParentWindow>00000000</ParentWindow>\r\n  <Login>9001112233</Login>\r\n"
                                 "  <Password>пароль</Password>\r\n</Request>"));

@@ -1,8 +1,8 @@
-#include "engine/PageHandOffEngine.h"
+#include "engine/PageHandoffEngine.h"
 
+#include "accounts/OperatorCatalogue.h"
 #include "accounts/OperatorHosts.h"
 #include "accounts/Options.h"
-#include "accounts/UnicalNames.h"
 #include "accounts/UslugiOnStore.h"
 #include "engine/EmbeddedBrowser.h"
 #include "engine/PageDrivenSteps.h"
@@ -25,7 +25,7 @@ const QString kUnrecognisedError = QStringLiteral("Произошла нерас
 
 // What parsers read of the record's Pages: this query's pages only, so that a parser that
 // counts pages from the start does not count the page of an earlier query.
-QStringList QueryPages(TfrmWB &wb)
+QStringList QueryPages(QuerySession &wb)
 {
     const QStringList &pages = wb.Issa().Pages;
     return pages.mid(qBound(0, wb.QueryPagesFrom, int(pages.size())));
@@ -33,12 +33,12 @@ QStringList QueryPages(TfrmWB &wb)
 
 } // namespace
 
-THandOffContext HandOffContextFor(const TOptions &options, const TMiscOptions &misc, const TOperatorCatalogue &catalogue,
-                                  const PhoneSettings &phones, UslugiOnStore *services, TmdbStore *history,
-                                  IniFile *optionsIni, const Clock *clock, const QString &workDir, TLogger *logger,
-                                  TShowOperatorMessage showMessage)
+HandoffContext HandoffContextFor(const TOptions &options, const TMiscOptions &misc, const TOperatorCatalogue &catalogue,
+                                 const PhoneSettings &phones, UslugiOnStore *services, HistoryStore *history,
+                                 IniFile *optionsIni, const Clock *clock, const QString &workDir, TLogger *logger,
+                                 TShowOperatorMessage showMessage)
 {
-    THandOffContext c;
+    HandoffContext c;
     c.settings = HandoffSettings::fromOptions(options, misc);
     c.kinds = KindContextFromCatalogue(catalogue);
     c.parsers = TParserTable::BuiltIn(optionsIni, std::move(showMessage), logger);
@@ -57,18 +57,15 @@ THandOffContext HandOffContextFor(const TOptions &options, const TMiscOptions &m
     return c;
 }
 
-TPageHandOffEngine::TPageHandOffEngine(THandOffContext ctx) : m_ctx(std::move(ctx))
+PageHandoffEngine::PageHandoffEngine(HandoffContext ctx) : m_ctx(std::move(ctx))
 {
     if (!m_ctx.kinds.hosts)
-        throw SdmError(QStringLiteral("TPageHandOffEngine: не заданы адреса сайтов операторов"));
+        throw SdmError(QStringLiteral("PageHandoffEngine: не заданы адреса сайтов операторов"));
 }
 
-QDateTime TPageHandOffEngine::Now() const
-{
-    return m_ctx.clock ? m_ctx.clock->now() : QDateTime::currentDateTime();
-}
+QDateTime PageHandoffEngine::Now() const { return m_ctx.clock ? m_ctx.clock->now() : QDateTime::currentDateTime(); }
 
-QString TPageHandOffEngine::DataDir(TfrmWB &wb) const
+QString PageHandoffEngine::DataDir(QuerySession &wb) const
 {
     if (!m_ctx.dataDir.isEmpty())
         return m_ctx.dataDir;
@@ -77,7 +74,7 @@ QString TPageHandOffEngine::DataDir(TfrmWB &wb) const
     return QDir::currentPath();
 }
 
-bool TPageHandOffEngine::NeedServicesRefresh(TfrmWB &wb, const QString &login) const
+bool PageHandoffEngine::NeedServicesRefresh(QuerySession &wb, const QString &login) const
 {
     if (!m_ctx.services)
         return ServicesWanted(m_ctx.settings.cbUslugiOn);
@@ -88,13 +85,13 @@ bool TPageHandOffEngine::NeedServicesRefresh(TfrmWB &wb, const QString &login) c
     return due;
 }
 
-void TPageHandOffEngine::ProcessReceiveDocument(TfrmWB &wb, const QString &html, const QString &text,
-                                                const QString &address)
+void PageHandoffEngine::ProcessReceiveDocument(QuerySession &wb, const QString &html, const QString &text,
+                                               const QString &address)
 {
     guarded("TfrmWB.ProcessReceiveDocument", [&] { Run(wb, html, text, address); });
 }
 
-void TPageHandOffEngine::Run(TfrmWB &wb, const QString &html, const QString &text, const QString &address)
+void PageHandoffEngine::Run(QuerySession &wb, const QString &html, const QString &text, const QString &address)
 {
     TIssa &record = wb.Issa();
     const OperatorHosts &hosts = *m_ctx.kinds.hosts;
@@ -126,8 +123,7 @@ void TPageHandOffEngine::Run(TfrmWB &wb, const QString &html, const QString &tex
     // 5. The MTS assistant's balance arrives after the page.
     if (NeedsMtsDynamicBalance(p.kind, p.html)) {
         switch (WaitForMtsDynamicBalance(wb, p, wb.QueryPassword())) {
-        case TDynamicBalance::Abandoned:
-            return;
+        case TDynamicBalance::Abandoned: return;
         case TDynamicBalance::ScriptsOff:
             p.kind = PageKind::PendingErrorKind;
             p.setPendingError(kScriptingOffMessage);
@@ -136,8 +132,7 @@ void TPageHandOffEngine::Run(TfrmWB &wb, const QString &html, const QString &tex
             p.kind = PageKind::PendingErrorKind;
             p.setPendingError(kAssistantUnavailableMessage);
             break;
-        case TDynamicBalance::Shown:
-            break;
+        case TDynamicBalance::Shown: break;
         }
     }
 
@@ -183,7 +178,7 @@ void TPageHandOffEngine::Run(TfrmWB &wb, const QString &html, const QString &tex
         std::rethrow_exception(error);
 }
 
-bool TPageHandOffEngine::Parse(TfrmWB &wb, const ReceivedPage &p)
+bool PageHandoffEngine::Parse(QuerySession &wb, const ReceivedPage &p)
 {
     TIssa &record = wb.Issa();
     const TKindParser kp = ParserOfKind(p.kind);
@@ -198,15 +193,9 @@ bool TPageHandOffEngine::Parse(TfrmWB &wb, const ReceivedPage &p)
 
     TParseInput in;
     switch (kp.source) {
-    case TParseSource::Html:
-        in.page = p.workingHtml;
-        break;
-    case TParseSource::Text:
-        in.page = p.text;
-        break;
-    case TParseSource::SavedSource:
-        in.page = wb.Browser().SavedSource();
-        break;
+    case TParseSource::Html: in.page = p.workingHtml; break;
+    case TParseSource::Text: in.page = p.text; break;
+    case TParseSource::SavedSource: in.page = wb.Browser().SavedSource(); break;
     }
     in.pages = QueryPages(wb);
     in.lastUrl = wb.LastUrl;
@@ -229,7 +218,7 @@ bool TPageHandOffEngine::Parse(TfrmWB &wb, const ReceivedPage &p)
     return true;
 }
 
-void TPageHandOffEngine::KeepServices(TfrmWB &wb, const TIssa &before)
+void PageHandoffEngine::KeepServices(QuerySession &wb, const TIssa &before)
 {
     TIssa &record = wb.Issa();
     if (!m_ctx.services) {
@@ -240,7 +229,7 @@ void TPageHandOffEngine::KeepServices(TfrmWB &wb, const TIssa &before)
     KeepServicesAfterParse(record, before, wb.LastUrl, wb.QueryLogin(), *m_ctx.services, Now());
 }
 
-void TPageHandOffEngine::Finish(TfrmWB &wb, const TIssa &before)
+void PageHandoffEngine::Finish(QuerySession &wb, const TIssa &before)
 {
     const int n = wb.CurrentPhoneID;
     FinishContext fc;
@@ -260,7 +249,7 @@ void TPageHandOffEngine::Finish(TfrmWB &wb, const TIssa &before)
     FinishProcessDocument(wb.Issa(), before, fc);
 }
 
-void TPageHandOffEngine::Act(TfrmWB &wb, ReceivedPage &p, const TIssa &before)
+void PageHandoffEngine::Act(QuerySession &wb, ReceivedPage &p, const TIssa &before)
 {
     using namespace PageKind;
     TIssa &record = wb.Issa();
@@ -276,8 +265,7 @@ void TPageHandOffEngine::Act(TfrmWB &wb, ReceivedPage &p, const TIssa &before)
     switch (p.kind) {
     case None:
     case IUrl:
-    case ErrorOccurred:
-        return; // the query waits for another page or for its time-out
+    case ErrorOccurred: return; // the query waits for another page or for its time-out
     case MtsLK:
     case MtsLkAndIp:
     case MtsAssistant:
@@ -289,50 +277,30 @@ void TPageHandOffEngine::Act(TfrmWB &wb, ReceivedPage &p, const TIssa &before)
         return;
     case LightEnter:
     case LightMenu:
-    case LightInput:
-        StartLightStep(wb, p.kind);
-        return;
+    case LightInput: StartLightStep(wb, p.kind); return;
     case LightTarif:
         if (Parse(wb, p))
             StartLightStep(wb, LightTarif);
         return;
-    case LightLogout:
-        wb.QueryDone = true;
-        return;
+    case LightLogout: wb.QueryDone = true; return;
     case Custom:
         Parse(wb, p); // the completion ends the query whatever the parser found
         return;
-    case SmartsOfficeLogin:
-        wb.SubmitSMARTofficeLoginForm();
-        return;
+    case SmartsOfficeLogin: wb.SubmitSMARTofficeLoginForm(); return;
     case IssaLoginForm:
-    case SubmitFormForProgram:
-        wb.SubmitIssa();
-        return;
-    case MtsWelcome:
-        GoToMtsAccountStatus(wb);
-        return;
-    case MtsAccountStatus:
-        GoToMtsServices(wb);
-        return;
-    case BashLogin:
-        wb.SubmitBashLoginForm();
-        return;
-    case MegafonGo2Page:
-        wb.JS(QStringLiteral("go2Page()"));
-        return;
+    case SubmitFormForProgram: wb.SubmitIssa(); return;
+    case MtsWelcome: GoToMtsAccountStatus(wb); return;
+    case MtsAccountStatus: GoToMtsServices(wb); return;
+    case BashLogin: wb.SubmitBashLoginForm(); return;
+    case MegafonGo2Page: wb.JS(QStringLiteral("go2Page()")); return;
     case IFon:
         if (Parse(wb, p)) {
             wb.QueryDone = true;
             wb.SetCookieValue(QStringLiteral("JSESSIONID"), QStringLiteral("null"), QString());
         }
         return;
-    case BeeOldLogin:
-        wb.BeelineSubmitForm();
-        return;
-    case PleaseWait:
-        StartGoToChecking(wb, p.address);
-        return;
+    case BeeOldLogin: wb.BeelineSubmitForm(); return;
+    case PleaseWait: StartGoToChecking(wb, p.address); return;
     case BeeOldAccount:
         if (Parse(wb, p))
             BeelineExit(wb);
@@ -347,9 +315,7 @@ void TPageHandOffEngine::Act(TfrmWB &wb, ReceivedPage &p, const TIssa &before)
     case BeePrepaidBalance:
     case BeeRefreshedBalance:
     case BeeFinancialInfo:
-    case BeeNoBalanceMenu:
-        BeeCorpStep(wb, p.kind, hosts);
-        return;
+    case BeeNoBalanceMenu: BeeCorpStep(wb, p.kind, hosts); return;
     case BeeProfile:
         if (Parse(wb, p)) {
             BeeCorpLogout(wb);
@@ -378,8 +344,7 @@ void TPageHandOffEngine::Act(TfrmWB &wb, ReceivedPage &p, const TIssa &before)
             wb.QueryDone = true;
         }
         return;
-    default:
-        break;
+    default: break;
     }
 
     // Every other kind with a parser: parse, and the query is done.

@@ -1,4 +1,4 @@
-#include "engine/WBText.h"
+#include "query/QueryText.h"
 
 #include "accounts/OperatorHosts.h"
 
@@ -40,10 +40,7 @@ QString AddNoCacheParam(const QString &address, int random)
     return address + joint + QStringLiteral("sdm_no_cache=") + QString::number(random);
 }
 
-int NoCacheRandom(int limit)
-{
-    return int(QRandomGenerator::global()->bounded(quint32(limit)));
-}
+int NoCacheRandom(int limit) { return int(QRandomGenerator::global()->bounded(quint32(limit))); }
 
 QString FirstPageAddress(const QString &address)
 {
@@ -60,10 +57,10 @@ bool TemplatePostNeedsFormHeader(const QString &loginUrl, const QString &shortNa
         const QString value = hosts.value(QLatin1String(mark)).toLower();
         return !value.isEmpty() && url.contains(value);
     };
-    return url.contains(QStringLiteral("pirelux")) || hasMark("SiteSantel") ||
-           shortName.toLower().contains(QStringLiteral("ifon")) ||
-           url.contains(QStringLiteral("mobifon/userdata/personal")) || hasMark("SiteSkyKuban") ||
-           hasMark("SiteMgfNW");
+    return url.contains(QStringLiteral("pirelux")) || hasMark("SiteSantel")
+           || shortName.toLower().contains(QStringLiteral("ifon"))
+           || url.contains(QStringLiteral("mobifon/userdata/personal")) || hasMark("SiteSkyKuban")
+           || hasMark("SiteMgfNW");
 }
 
 QString CookieValueFromString(const QString &cookies, const QString &name)
@@ -93,8 +90,8 @@ QString CookieValueFromString(const QString &cookies, const QString &name)
 
 QString CookieAssignment(const QString &name, const QString &value, const QString &path)
 {
-    return name + QLatin1Char('=') + value + QLatin1Char(';') +
-           (path.isEmpty() ? QString() : QStringLiteral(" Path=") + path);
+    return name + QLatin1Char('=') + value + QLatin1Char(';')
+           + (path.isEmpty() ? QString() : QStringLiteral(" Path=") + path);
 }
 
 QString JsStringLiteral(const QString &text)

@@ -1,4 +1,4 @@
-#include "engine/RequestChoice.h"
+#include "query/RequestChoice.h"
 
 #include "accounts/OperatorHosts.h"
 
@@ -19,10 +19,7 @@ bool hasCase(const QString &text, const QString &needle)
 }
 
 // "is": equality with letter case, never with an empty value.
-bool is(const QString &text, const QString &value)
-{
-    return !value.isEmpty() && text == value;
-}
+bool is(const QString &text, const QString &value) { return !value.isEmpty() && text == value; }
 
 bool isPluginLibrary(const QString &path)
 {
@@ -79,12 +76,18 @@ TRequestChoice ChooseRequest(const TIssaUrlInfo &e, const TOperatorCatalogue &ca
         K kind;
         S scripts;
     } byCode[] = {
-        {7, "MgfLK", K::MgfNewLK, S::On},       {8, "MgfKV", K::MgfKV_XML, S::On},
-        {9, "iFon2", K::IFon2, S::On},          {10, "MgfM2", K::MgfMoscow_XML, S::On},
-        {11, "MgfAll", K::MgfMoscowAsGadjet, S::On}, {12, "SkyP2", K::SkyPoint2, S::On},
-        {13, "SkyM", K::SkyPoint2, S::Off},     {14, "SkyM2", K::SkyPoint3, S::Off},
-        {15, "МтсЛК", K::MtsLK, S::On},         {16, "МтсM", K::MtsIP, S::On},
-        {17, "МтсLkIp", K::MtsLkAndIp, S::On},  {18, "TELE2", K::Tele2, S::On},
+        {7, "MgfLK", K::MgfNewLK, S::On},
+        {8, "MgfKV", K::MgfKV_XML, S::On},
+        {9, "iFon2", K::IFon2, S::On},
+        {10, "MgfM2", K::MgfMoscow_XML, S::On},
+        {11, "MgfAll", K::MgfMoscowAsGadjet, S::On},
+        {12, "SkyP2", K::SkyPoint2, S::On},
+        {13, "SkyM", K::SkyPoint2, S::Off},
+        {14, "SkyM2", K::SkyPoint3, S::Off},
+        {15, "МтсЛК", K::MtsLK, S::On},
+        {16, "МтсM", K::MtsIP, S::On},
+        {17, "МтсLkIp", K::MtsLkAndIp, S::On},
+        {18, "TELE2", K::Tele2, S::On},
     };
     for (const auto &r : byCode)
         if (code == QString::fromUtf8(r.code))

@@ -22,7 +22,7 @@ namespace {
 OperatorSimulator *gSim = nullptr;
 
 // Loads an address outside a query: the time-out runs so that WaitForDocument waits.
-void load(TfrmWB &wb, const QString &url, int timeoutMs = 30000)
+void load(QuerySession &wb, const QString &url, int timeoutMs = 30000)
 {
     if (!wb.TimeOutEnabled())
         wb.TimeOutTimer().start(timeoutMs);
@@ -34,15 +34,17 @@ void load(TfrmWB &wb, const QString &url, int timeoutMs = 30000)
 // The query's time-out, shortened once the query has started it.
 void shortenTimeOut(QueryFixture &f, int ms)
 {
-    f.procedures.start = [ms](TfrmWB &wb) {
+    f.procedures.start = [ms](QuerySession &wb) {
         wb.TimeOutTimer().setInterval(ms);
         return false;
     };
 }
 
-QString textOf(TfrmWB &wb, const QString &id)
+QString textOf(QuerySession &wb, const QString &id)
 {
-    return wb.Browser().Evaluate(QStringLiteral("var e = document.getElementById('%1'); return e ? e.textContent : null;").arg(id)).toString();
+    return wb.Browser()
+        .Evaluate(QStringLiteral("var e = document.getElementById('%1'); return e ? e.textContent : null;").arg(id))
+        .toString();
 }
 
 TProxyOptions noProxy()
@@ -52,7 +54,7 @@ TProxyOptions noProxy()
     return p;
 }
 
-bool logHas(TfrmWB &wb, const QString &text)
+bool logHas(QuerySession &wb, const QString &text)
 {
     for (const QString &line : wb.LogLines())
         if (line.contains(text))
@@ -62,7 +64,7 @@ bool logHas(TfrmWB &wb, const QString &text)
 
 } // namespace
 
-class TestWBForm : public QObject
+class TestQuerySession : public QObject
 {
     Q_OBJECT
 
@@ -72,7 +74,7 @@ private Q_SLOTS:
         gSim = new OperatorSimulator;
         QString error;
         QVERIFY2(gSim->start(&error), qPrintable(error));
-        TfrmWB::ApplyConnectionSettings(noProxy());
+        QuerySession::ApplyConnectionSettings(noProxy());
     }
 
     void cleanupTestCase()
@@ -97,7 +99,7 @@ private Q_SLOTS:
         QFETCH(int, method);
         QFETCH(QString, query);
         QueryFixture f;
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         gSim->clearRequests();
         wb.TimeOutTimer().start(30000);
         if (method == 2)
@@ -109,8 +111,10 @@ private Q_SLOTS:
         const auto requests = gSim->requestsTo(QStringLiteral("/page"));
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().method, QStringLiteral("GET"));
-        QVERIFY2(QRegularExpression(query).match(requests.first().query).hasMatch(), qPrintable(requests.first().query));
-        QVERIFY(logHas(wb, method == 2 ? QStringLiteral("Делаем GET запрос (метод 2). URL: ") : QStringLiteral("Делаем GET запрос (метод 1). URL: ")));
+        QVERIFY2(QRegularExpression(query).match(requests.first().query).hasMatch(),
+                 qPrintable(requests.first().query));
+        QVERIFY(logHas(wb, method == 2 ? QStringLiteral("Делаем GET запрос (метод 2). URL: ")
+                                       : QStringLiteral("Делаем GET запрос (метод 1). URL: ")));
         QVERIFY(logHas(wb, QStringLiteral("Ожидается URL: ")));
         QCOMPARE(wb.LastUrl, wb.Browser().Url());
     }
@@ -131,7 +135,7 @@ private Q_SLOTS:
         QFETCH(bool, header);
         QFETCH(QByteArray, bytes);
         QueryFixture f;
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         gSim->clearRequests();
         wb.TimeOutTimer().start(30000);
         wb.DocumentLoaded = false;
@@ -143,14 +147,15 @@ private Q_SLOTS:
         QCOMPARE(requests.first().body, bytes);
         QCOMPARE(requests.first().headers.value(QStringLiteral("content-length")).toInt(), bytes.size());
         if (header)
-            QCOMPARE(requests.first().headers.value(QStringLiteral("content-type")), QStringLiteral("application/x-www-form-urlencoded"));
+            QCOMPARE(requests.first().headers.value(QStringLiteral("content-type")),
+                     QStringLiteral("application/x-www-form-urlencoded"));
         QVERIFY(logHas(wb, QStringLiteral("Делаем POST запрос. URL: ")));
     }
 
     void cookies()
     {
         QueryFixture f;
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         load(wb, gSim->url(QStringLiteral("/cookies/set?name=sid&value=42")));
         QCOMPARE(wb.GetCookieValue(QStringLiteral("sid")), QStringLiteral("42"));
         QVERIFY(wb.LastCookies.contains(QStringLiteral("sid=42")));
@@ -158,13 +163,18 @@ private Q_SLOTS:
         QCOMPARE(wb.GetCookieValue(QStringLiteral("beeofficeV")), QStringLiteral("v"));
         gSim->clearRequests();
         load(wb, gSim->url(QStringLiteral("/cookies/show")));
-        const QString sent = gSim->requestsTo(QStringLiteral("/cookies/show")).value(0).headers.value(QStringLiteral("cookie"));
-        QVERIFY2(sent.contains(QStringLiteral("sid=42")) && sent.contains(QStringLiteral("beeofficeV=v")), qPrintable(sent));
+        const QString sent
+            = gSim->requestsTo(QStringLiteral("/cookies/show")).value(0).headers.value(QStringLiteral("cookie"));
+        QVERIFY2(sent.contains(QStringLiteral("sid=42")) && sent.contains(QStringLiteral("beeofficeV=v")),
+                 qPrintable(sent));
         // The end of the browser session drops the session cookies.
         wb.AfterRequest();
         gSim->clearRequests();
         load(wb, gSim->url(QStringLiteral("/cookies/show")));
-        QVERIFY(gSim->requestsTo(QStringLiteral("/cookies/show")).value(0).headers.value(QStringLiteral("cookie")).isEmpty());
+        QVERIFY(gSim->requestsTo(QStringLiteral("/cookies/show"))
+                    .value(0)
+                    .headers.value(QStringLiteral("cookie"))
+                    .isEmpty());
     }
 
     // A page that never completes: the query ends by its time-out with the minutes it
@@ -188,19 +198,20 @@ private Q_SLOTS:
         f.setEntry(QStringLiteral("NEVER"), gSim->url(QStringLiteral("/never")));
         f.ctx.settings.TimeOutMinutes = setting;
         int started = 0;
-        f.procedures.start = [&](TfrmWB &wb) {
+        f.procedures.start = [&](QuerySession &wb) {
             started = wb.TimeOutTimer().interval();
             wb.TimeOutTimer().setInterval(2000);
             return false;
         };
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
         QCOMPARE(started, intervalMs);
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestFailedPassing));
         QCOMPARE(f.host.issas[1].ErrorMsg, QStringLiteral("TimeOut: Нет информации о балансе в течение ") + minutes);
         QVERIFY(wb.TimeoutFlag);
         QVERIFY(!wb.TimeOutEnabled());
-        QVERIFY(f.activityLog().contains(QStringLiteral("=== Запрос по логину: 9001112233. Оператор: NEVER: Тестовый оператор ===")));
+        QVERIFY(f.activityLog().contains(
+            QStringLiteral("=== Запрос по логину: 9001112233. Оператор: NEVER: Тестовый оператор ===")));
     }
 
     // The two MTS cabinet entries parse what they collected when the time-out fires.
@@ -209,19 +220,19 @@ private Q_SLOTS:
         QueryFixture f;
         f.setEntry(QStringLiteral("МтсЛК"), gSim->url(QStringLiteral("/never")));
         // A cabinet site that never answers, in place of the operator's log-in.
-        f.procedures.start = [](TfrmWB &wb) {
+        f.procedures.start = [](QuerySession &wb) {
             wb.TimeOutTimer().setInterval(2000);
             wb.NavigateNoCache(wb.QueryEntry.LoginURL, true);
             return true;
         };
         QString handedOff = QStringLiteral("none");
-        f.handOff.onPage = [&](TfrmWB &wb, const QString &html, const QString &, const QString &address) {
+        f.handoff.onPage = [&](QuerySession &wb, const QString &html, const QString &, const QString &address) {
             if (html.isEmpty()) {
                 handedOff = address;
                 wb.Issa().Balance = Money::fromDouble(10);
             }
         };
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
         QCOMPARE(handedOff, wb.LastUrl);
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestIdle));
@@ -233,7 +244,7 @@ private Q_SLOTS:
         QueryFixture f;
         f.setEntry(QStringLiteral("NEVER"), gSim->url(QStringLiteral("/never")));
         QTimer::singleShot(1500, [&] { f.flags.stopRequested = true; });
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestFailedPassing));
         QCOMPARE(f.host.issas[1].ErrorMsg, QStringLiteral("Запрос остановлен пользователем"));
@@ -248,7 +259,7 @@ private Q_SLOTS:
         f.host.issas[1].ErrorMsg = QStringLiteral("прежний текст");
         f.host.issas[1].RequestState = RequestFailedUser;
         gSim->clearRequests();
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 500);
         QCOMPARE(f.host.issas[1].ErrorMsg, QStringLiteral("прежний текст"));
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestFailedUser));
@@ -260,60 +271,65 @@ private Q_SLOTS:
     {
         QueryFixture f;
         f.setEntry(QStringLiteral("X"), gSim->url(QStringLiteral("/page")));
-        f.procedures.start = [](TfrmWB &) -> bool { throw SdmError(QStringLiteral("сбой процедуры")); };
-        TfrmWB wb(f.host, f.ctx);
+        f.procedures.start = [](QuerySession &) -> bool { throw SdmError(QStringLiteral("сбой процедуры")); };
+        QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestFailedPassing));
-        QCOMPARE(f.host.issas[1].ErrorMsg, QStringLiteral("Произошла нераспознанная ошибка. Подробности см. в Errors.txt"));
-        QVERIFY2(f.errorsTxt().contains(QStringLiteral("TfrmWB.RequestIssa -- > сбой процедуры")), qPrintable(f.errorsTxt()));
+        QCOMPARE(f.host.issas[1].ErrorMsg,
+                 QStringLiteral("Произошла нераспознанная ошибка. Подробности см. в Errors.txt"));
+        QVERIFY2(f.errorsTxt().contains(QStringLiteral("TfrmWB.RequestIssa -- > сбой процедуры")),
+                 qPrintable(f.errorsTxt()));
         QVERIFY(logHas(wb, QStringLiteral("Нераспознанная ошибка во время запроса:")));
-        QCOMPARE(f.host.hintStatuses.value(0), QStringLiteral("Пауза перед запросом по логину 1: \"9001112233\": 0 секунд"));
+        QCOMPARE(f.host.hintStatuses.value(0),
+                 QStringLiteral("Пауза перед запросом по логину 1: \"9001112233\": 0 секунд"));
     }
 
     // A failing page handler ends the query at once, with a text, and the error lands in Errors.txt.
-    void errorInsideHandOff()
+    void errorInsideHandoff()
     {
         QueryFixture f;
         f.setEntry(QStringLiteral("X"), gSim->url(QStringLiteral("/page?title=handoff")));
-        f.handOff.onPage = [](TfrmWB &wb, const QString &, const QString &, const QString &address) {
+        f.handoff.onPage = [](QuerySession &wb, const QString &, const QString &, const QString &address) {
             if (address.contains(QStringLiteral("handoff")))
                 wb.Browser().ClickElement(QStringLiteral("noSuchButton"));
         };
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         QElapsedTimer t;
         t.start();
         wb.RequestInfoForPhoneID(1, 0);
         QVERIFY(wb.QueryDone);
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestFailedPassing));
-        QCOMPARE(f.host.issas[1].ErrorMsg, QStringLiteral("Произошла нераспознанная ошибка. Подробности см. в Errors.txt"));
-        QVERIFY2(f.errorsTxt().contains(QStringLiteral("Неожиданная ошибка: TfrmWB.WBDocumentComplete -- > ")), qPrintable(f.errorsTxt()));
+        QCOMPARE(f.host.issas[1].ErrorMsg,
+                 QStringLiteral("Произошла нераспознанная ошибка. Подробности см. в Errors.txt"));
+        QVERIFY2(f.errorsTxt().contains(QStringLiteral("Неожиданная ошибка: TfrmWB.WBDocumentComplete -- > ")),
+                 qPrintable(f.errorsTxt()));
         QVERIFY(f.errorsTxt().contains(QStringLiteral("noSuchButton")));
     }
 
     void handlerSwitching()
     {
         QueryFixture f;
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         wb.CurrentPhoneID = 1;
         load(wb, gSim->url(QStringLiteral("/page?title=one")));
-        QCOMPARE(f.handOff.addresses.size(), 1);
+        QCOMPARE(f.handoff.addresses.size(), 1);
         {
             TStoreOnlyScope scope(wb);
             load(wb, gSim->url(QStringLiteral("/page?title=two")));
-            QCOMPARE(f.handOff.addresses.size(), 1);
+            QCOMPARE(f.handoff.addresses.size(), 1);
             QVERIFY(wb.LastHtml.contains(QStringLiteral("<title>two</title>")));
             QVERIFY(logHas(wb, QStringLiteral("Вошли в метод DocumentCompleteSecond")));
         }
-        QCOMPARE(wb.DocumentCompleteHandler(), TfrmWB::CompleteHandler::Process);
+        QCOMPARE(wb.DocumentCompleteHandler(), QuerySession::CompleteHandler::Process);
         try {
             TStoreOnlyScope scope(wb);
             throw SdmError(QStringLiteral("procedure failed"));
         } catch (const SdmError &) {
         }
-        QCOMPARE(wb.DocumentCompleteHandler(), TfrmWB::CompleteHandler::Process);
+        QCOMPARE(wb.DocumentCompleteHandler(), QuerySession::CompleteHandler::Process);
         load(wb, gSim->url(QStringLiteral("/page?title=three")));
-        QCOMPARE(f.handOff.addresses.size(), 2);
-        QVERIFY(f.handOff.addresses.last().contains(QStringLiteral("three")));
+        QCOMPARE(f.handoff.addresses.size(), 2);
+        QVERIFY(f.handoff.addresses.last().contains(QStringLiteral("three")));
         QCOMPARE(f.state.LoadedPagesCount, 3);
     }
 
@@ -322,7 +338,7 @@ private Q_SLOTS:
     void scriptsOffAndScriptErrors()
     {
         QueryFixture f;
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         wb.SetScriptsEnabled(false);
         QVERIFY(logHas(wb, QStringLiteral("Выключаем поддержку JavaScript")));
         load(wb, gSim->url(QStringLiteral("/settle/busy.html?ms=300")));
@@ -347,7 +363,7 @@ private Q_SLOTS:
     void keptPagesAndFailQuery()
     {
         QueryFixture f;
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         wb.CurrentPhoneID = 1;
         wb.LastUrl = QStringLiteral("http://h/page");
         QStringList &pages = f.host.issas[1].Pages;
@@ -365,7 +381,7 @@ private Q_SLOTS:
     void newWindowsAndDialogsSuppressed()
     {
         QueryFixture f;
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         load(wb, gSim->url(QStringLiteral("/popup.html")));
         QTRY_VERIFY_WITH_TIMEOUT(logHas(wb, QStringLiteral("Пресечена попытка открыть новое окно")), 5000);
         QVERIFY(wb.Browser().Url().contains(QStringLiteral("/popup.html")));
@@ -388,7 +404,7 @@ private Q_SLOTS:
     void downloadIsReadAsThePage()
     {
         QueryFixture f;
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         load(wb, gSim->url(QStringLiteral("/page?title=before")));
         load(wb, gSim->url(QStringLiteral("/download/xml")));
         QVERIFY(wb.DocumentLoaded);
@@ -401,7 +417,7 @@ private Q_SLOTS:
     void brokenDownloads()
     {
         QueryFixture f;
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         // Too big: cancelled, read as an empty answer.
         load(wb, gSim->url(QStringLiteral("/download/huge?mb=40")));
         QVERIFY(wb.DocumentLoaded);
@@ -422,14 +438,15 @@ private Q_SLOTS:
         QueryFixture f;
         f.setEntry(QStringLiteral("X"), gSim->httpsUrl(QStringLiteral("/demo/login.html")));
         gSim->clearRequests();
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
         const TIssa &issa = f.host.issas[1];
         QCOMPARE(issa.RequestState, quint8(RequestFailedPassing));
-        QVERIFY2(issa.ErrorMsg.contains(QStringLiteral("https://127.0.0.1:%1").arg(gSim->httpsPort())), qPrintable(issa.ErrorMsg));
+        QVERIFY2(issa.ErrorMsg.contains(QStringLiteral("https://127.0.0.1:%1").arg(gSim->httpsPort())),
+                 qPrintable(issa.ErrorMsg));
         QVERIFY(issa.ErrorMsg.contains(QStringLiteral("сертификат")));
         QVERIFY(gSim->requestsTo(QStringLiteral("/demo/login.html")).isEmpty());
-        QVERIFY(f.handOff.addresses.filter(QStringLiteral("https:")).isEmpty());
+        QVERIFY(f.handoff.addresses.filter(QStringLiteral("https:")).isEmpty());
     }
 
     // With "Proxy_UseAuthor" the proxy gets the credentials with the connection settings;
@@ -451,19 +468,23 @@ private Q_SLOTS:
         proxy.ProxyUserName = QStringLiteral("simuser");
         proxy.ProxyPassword = QStringLiteral("simpass");
         f.ctx.settings.Proxy = proxy;
-        TfrmWB::ApplyConnectionSettings(proxy);
+        QuerySession::ApplyConnectionSettings(proxy);
         gSim->clearRequests();
         {
-            TfrmWB wb(f.host, f.ctx);
+            QuerySession wb(f.host, f.ctx);
             load(wb, QStringLiteral("http://proxied%1.test/page?title=via-proxy").arg(useAuthor));
-            QVERIFY2(wb.LastHtml.contains(QStringLiteral("<title>via-proxy</title>")), qPrintable(wb.LastHtml.left(500)));
+            QVERIFY2(wb.LastHtml.contains(QStringLiteral("<title>via-proxy</title>")),
+                     qPrintable(wb.LastHtml.left(500)));
             if (!useAuthor)
                 QVERIFY(logHas(wb, QStringLiteral("Запрос авторизации (прокси")));
         }
-        TfrmWB::ApplyConnectionSettings(noProxy());
+        QuerySession::ApplyConnectionSettings(noProxy());
         bool authorised = false;
         for (const SimRequest &r : gSim->requestsTo(QStringLiteral("/page")))
-            authorised = authorised || (r.viaProxy && r.headers.value(QStringLiteral("proxy-authorization")).startsWith(QStringLiteral("Basic ")));
+            authorised
+                = authorised
+                  || (r.viaProxy
+                      && r.headers.value(QStringLiteral("proxy-authorization")).startsWith(QStringLiteral("Basic ")));
         QVERIFY(authorised);
     }
 
@@ -473,7 +494,7 @@ private Q_SLOTS:
         QueryFixture f;
         f.ctx.settings.Proxy.ProxyUserName = QStringLiteral("simuser");
         f.ctx.settings.Proxy.ProxyPassword = QStringLiteral("simpass");
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         gSim->clearRequests();
         load(wb, gSim->url(QStringLiteral("/auth/basic")));
         QVERIFY(wb.DocumentLoaded);
@@ -498,11 +519,12 @@ private Q_SLOTS:
         f.setEntry(QStringLiteral("X"), path.startsWith(QStringLiteral("http")) ? path : gSim->url(path));
         f.ctx.settings.TimeOutMinutes = QStringLiteral("1");
         shortenTimeOut(f, 4000);
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestFailedPassing));
-        QVERIFY2(f.host.issas[1].ErrorMsg.endsWith(QStringLiteral("TimeOut: Нет информации о балансе в течение 1 минуты")),
-                 qPrintable(f.host.issas[1].ErrorMsg));
+        QVERIFY2(
+            f.host.issas[1].ErrorMsg.endsWith(QStringLiteral("TimeOut: Нет информации о балансе в течение 1 минуты")),
+            qPrintable(f.host.issas[1].ErrorMsg));
     }
 
     // A page that never arrived is no answer of the site: the query ends at once with the
@@ -511,9 +533,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("error");
-        QTest::newRow("connection refused") << QStringLiteral("http://127.0.0.1:%1/login").arg(sdmtest::closedLoopbackPort())
-                                            << "ERR_CONNECTION_REFUSED";
-        QTest::newRow("name not resolved") << "http://saldomir-no-such-host.invalid/login" << "ERR_NAME_NOT_RESOLVED";
+        QTest::newRow("connection refused")
+            << QStringLiteral("http://127.0.0.1:%1/login").arg(sdmtest::closedLoopbackPort())
+            << "ERR_CONNECTION_REFUSED";
+        QTest::newRow("name not resolved") << "http://saldomir-no-such-host.invalid/login"
+                                           << "ERR_NAME_NOT_RESOLVED";
         QTest::newRow("connection closed") << gSim->url(QStringLiteral("/close")) << "ERR_EMPTY_RESPONSE";
         QTest::newRow("redirect loop") << gSim->url(QStringLiteral("/redirect/loop")) << "ERR_TOO_MANY_REDIRECTS";
     }
@@ -525,16 +549,17 @@ private Q_SLOTS:
         f.setEntry(QStringLiteral("X"), address);
         f.host.issas[1].Balance = Money::fromDouble(55);
         shortenTimeOut(f, 15000);
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
         const TIssa &issa = f.host.issas[1];
         QCOMPARE(issa.RequestState, quint8(RequestFailedPassing));
-        QVERIFY2(issa.ErrorMsg.startsWith(QStringLiteral("Не удалось загрузить страницу %1: ").arg(address)), qPrintable(issa.ErrorMsg));
+        QVERIFY2(issa.ErrorMsg.startsWith(QStringLiteral("Не удалось загрузить страницу %1: ").arg(address)),
+                 qPrintable(issa.ErrorMsg));
         QVERIFY2(issa.ErrorMsg.contains(error), qPrintable(issa.ErrorMsg));
         QVERIFY(!wb.TimeoutFlag);
         QCOMPARE(issa.Balance, Money::fromDouble(55));
-        QVERIFY2(f.handOff.addresses.filter(QStringLiteral("about:blank")).size() == f.handOff.addresses.size(),
-                 qPrintable(f.handOff.addresses.join(QLatin1Char(' '))));
+        QVERIFY2(f.handoff.addresses.filter(QStringLiteral("about:blank")).size() == f.handoff.addresses.size(),
+                 qPrintable(f.handoff.addresses.join(QLatin1Char(' '))));
     }
 
     // A page the site sent with an error status is still the site's answer.
@@ -543,14 +568,14 @@ private Q_SLOTS:
         QueryFixture f;
         f.setEntry(QStringLiteral("X"), gSim->url(QStringLiteral("/no-such-page")));
         QString seen;
-        f.handOff.onPage = [&](TfrmWB &wb, const QString &html, const QString &, const QString &address) {
+        f.handoff.onPage = [&](QuerySession &wb, const QString &html, const QString &, const QString &address) {
             if (address.contains(QStringLiteral("/no-such-page"))) {
                 seen = html;
                 wb.Issa().RequestState = RequestIdle;
                 wb.QueryDone = true;
             }
         };
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
         QVERIFY2(seen.contains(QStringLiteral("Not found: /no-such-page")), qPrintable(seen));
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestIdle));
@@ -576,7 +601,7 @@ private Q_SLOTS:
         for (QString &h : f.ctx.settings.TrustedCertificateHosts)
             h = h.trimmed();
         QString page;
-        f.handOff.onPage = [&](TfrmWB &wb, const QString &html, const QString &, const QString &address) {
+        f.handoff.onPage = [&](QuerySession &wb, const QString &html, const QString &, const QString &address) {
             if (address.contains(QStringLiteral("/net/subresources"))) {
                 page = html;
                 wb.Issa().RequestState = RequestIdle;
@@ -584,7 +609,7 @@ private Q_SLOTS:
             }
         };
         gSim->clearRequests();
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
         const TIssa &issa = f.host.issas[1];
         QVERIFY2(issa.RequestState == RequestIdle, qPrintable(issa.ErrorMsg));
@@ -596,8 +621,10 @@ private Q_SLOTS:
             QCOMPARE(gSim->requestsTo(QStringLiteral("/net/subresources")).value(0).scheme, QStringLiteral("https"));
             QVERIFY(!logHas(wb, QStringLiteral("Отказ от сертификата")));
         } else {
-            QVERIFY(logHas(wb, QStringLiteral("Отказ от сертификата узла 127.0.0.1 (") + site + QStringLiteral("/net/script.js")));
-            QVERIFY(logHas(wb, QStringLiteral("Отказ от сертификата узла 127.0.0.1 (") + site + QStringLiteral("/page?title=frame")));
+            QVERIFY(logHas(wb, QStringLiteral("Отказ от сертификата узла 127.0.0.1 (") + site
+                                   + QStringLiteral("/net/script.js")));
+            QVERIFY(logHas(wb, QStringLiteral("Отказ от сертификата узла 127.0.0.1 (") + site
+                                   + QStringLiteral("/page?title=frame")));
             QVERIFY(!logHas(wb, QStringLiteral("Принят сертификат")));
             // Nothing went to the host whose certificate was refused.
             for (const SimRequest &r : gSim->requests())
@@ -610,7 +637,7 @@ private Q_SLOTS:
     {
         QueryFixture f;
         f.setEntry(QStringLiteral("X"), gSim->url(QStringLiteral("/page?title=first")));
-        f.handOff.onPage = [&](TfrmWB &wb, const QString &, const QString &, const QString &address) {
+        f.handoff.onPage = [&](QuerySession &wb, const QString &, const QString &, const QString &address) {
             if (address.contains(QStringLiteral("title=first"))) {
                 wb.DocumentLoaded = false;
                 wb.NavigateNoCache(gSim->url(QStringLiteral("/page?title=second")));
@@ -620,7 +647,7 @@ private Q_SLOTS:
             }
         };
         gSim->clearRequests();
-        TfrmWB wb(f.host, f.ctx);
+        QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestIdle));
         QCOMPARE(gSim->requestsTo(QStringLiteral("/page")).size(), 2);
@@ -629,5 +656,5 @@ private Q_SLOTS:
     }
 };
 
-SDM_ENGINE_TEST_MAIN(TestWBForm)
-#include "tst_wbform.moc"
+SDM_ENGINE_TEST_MAIN(TestQuerySession)
+#include "tst_querysession.moc"

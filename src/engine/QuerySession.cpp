@@ -1,11 +1,11 @@
-#include "engine/WBForm.h"
+#include "engine/QuerySession.h"
 
 #include "accounts/Logger.h"
 #include "accounts/OperatorHosts.h"
 #include "engine/EmbeddedBrowser.h"
-#include "engine/WBText.h"
 #include "handoff/PageHandoff.h"
 #include "handoff/SecretMask.h"
+#include "query/QueryText.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
 #include "util/TextConv.h"
@@ -20,8 +20,8 @@
 
 namespace sdm {
 
-const QString TfrmWB::kUserAgent =
-    QStringLiteral("Mozilla/5.0 (Windows NT 6.1; WOW64; Trident/7.0; rv:11.0) like Gecko");
+const QString QuerySession::kUserAgent
+    = QStringLiteral("Mozilla/5.0 (Windows NT 6.1; WOW64; Trident/7.0; rv:11.0) like Gecko");
 
 namespace {
 
@@ -35,8 +35,8 @@ QString siteOf(const QString &address)
     const QUrl url(address);
     if (!url.isValid() || url.host().isEmpty())
         return address;
-    return url.scheme() + QStringLiteral("://") + url.host() +
-           (url.port() > 0 ? QStringLiteral(":") + QString::number(url.port()) : QString());
+    return url.scheme() + QStringLiteral("://") + url.host()
+           + (url.port() > 0 ? QStringLiteral(":") + QString::number(url.port()) : QString());
 }
 
 // The minutes the query waited, not the setting as typed: a setting that is no positive
@@ -51,12 +51,13 @@ QString TimeOutText(int minutes)
 
 } // namespace
 
-TfrmWB::TfrmWB(TQueryHost &host, const TQueryContext &ctx, QObject *parent)
+QuerySession::QuerySession(TQueryHost &host, const TQueryContext &ctx, QObject *parent)
     : QObject(parent), m_host(host), m_ctx(ctx)
 {
     guarded("TfrmWB.FormCreate", [&] {
         if (!m_ctx.flags || !m_ctx.state || !m_ctx.hosts || !m_ctx.procedures)
-            throw SdmError(QStringLiteral("query context without flags, engine state, operator hosts or request procedures"));
+            throw SdmError(
+                QStringLiteral("query context without flags, engine state, operator hosts or request procedures"));
         m_browser = std::make_unique<EmbeddedBrowser>();
         m_browser->SetUserAgent(kUserAgent);
         m_browser->SetTrustedCertificateHosts(m_ctx.settings.TrustedCertificateHosts);
@@ -75,8 +76,8 @@ TfrmWB::TfrmWB(TQueryHost &host, const TQueryContext &ctx, QObject *parent)
             // (SSE arithmetic), so only the log line remains of this event.
             LogWB(QStringLiteral("Ожидается URL: ") + address);
         });
-        connect(b, &EmbeddedBrowser::DocumentComplete, this, &TfrmWB::OnDocumentComplete);
-        connect(b, &EmbeddedBrowser::LoadFailed, this, &TfrmWB::OnLoadFailed);
+        connect(b, &EmbeddedBrowser::DocumentComplete, this, &QuerySession::OnDocumentComplete);
+        connect(b, &EmbeddedBrowser::LoadFailed, this, &QuerySession::OnLoadFailed);
         connect(b, &EmbeddedBrowser::HttpErrorStatus, this, [this](const QString &address, int status) {
             LogWB(QStringLiteral("Сайт ответил кодом HTTP %1: %2").arg(status).arg(address));
         });
@@ -86,22 +87,20 @@ TfrmWB::TfrmWB(TQueryHost &host, const TQueryContext &ctx, QObject *parent)
         connect(b, &EmbeddedBrowser::DialogSuppressed, this, [this](int kind, const QString &) {
             LogWB(QStringLiteral("Пресечена попытка открыть диалог %1").arg(kind));
         });
-        connect(b, &EmbeddedBrowser::DownloadStarted, this, [this](const QString &address) {
-            LogWB(QStringLiteral("Вызван метод загрузки файла: ") + address);
-        });
-        connect(b, &EmbeddedBrowser::DownloadFinished, this, &TfrmWB::OnDownloadFinished);
-        connect(b, &EmbeddedBrowser::DownloadFailed, this, &TfrmWB::OnDownloadFailed);
-        connect(b, &EmbeddedBrowser::CertificateRefused, this, &TfrmWB::OnCertificateRefused);
-        connect(b, &EmbeddedBrowser::CertificateAccepted, this, &TfrmWB::OnCertificateAccepted);
-        connect(b, &EmbeddedBrowser::AuthenticationRequired, this, &TfrmWB::OnAuthenticationRequired,
+        connect(b, &EmbeddedBrowser::DownloadStarted, this,
+                [this](const QString &address) { LogWB(QStringLiteral("Вызван метод загрузки файла: ") + address); });
+        connect(b, &EmbeddedBrowser::DownloadFinished, this, &QuerySession::OnDownloadFinished);
+        connect(b, &EmbeddedBrowser::DownloadFailed, this, &QuerySession::OnDownloadFailed);
+        connect(b, &EmbeddedBrowser::CertificateRefused, this, &QuerySession::OnCertificateRefused);
+        connect(b, &EmbeddedBrowser::CertificateAccepted, this, &QuerySession::OnCertificateAccepted);
+        connect(b, &EmbeddedBrowser::AuthenticationRequired, this, &QuerySession::OnAuthenticationRequired,
                 Qt::DirectConnection);
-        connect(b, &EmbeddedBrowser::RendererTerminated, this, [this](const QString &reason) {
-            LogWB(QStringLiteral("Процесс страницы завершился: ") + reason);
-        });
+        connect(b, &EmbeddedBrowser::RendererTerminated, this,
+                [this](const QString &reason) { LogWB(QStringLiteral("Процесс страницы завершился: ") + reason); });
     });
 }
 
-TfrmWB::~TfrmWB()
+QuerySession::~QuerySession()
 {
     m_timeOut.stop();
     if (m_browser)
@@ -110,9 +109,9 @@ TfrmWB::~TfrmWB()
         m_host.HideInnerBrowser();
 }
 
-void TfrmWB::RunQuery(TQueryHost &host, const TQueryContext &ctx, int n, int pauseMs)
+void QuerySession::RunQuery(TQueryHost &host, const TQueryContext &ctx, int n, int pauseMs)
 {
-    TfrmWB wb(host, ctx);
+    QuerySession wb(host, ctx);
     wb.ShowForm();
     ApplyConnectionSettings(ctx.settings.Proxy);
     try {
@@ -124,7 +123,7 @@ void TfrmWB::RunQuery(TQueryHost &host, const TQueryContext &ctx, int n, int pau
         sdm::Wait(10000, ctx.flags);
 }
 
-void TfrmWB::ShowForm()
+void QuerySession::ShowForm()
 {
     if (m_ctx.settings.ShowInnerBrowser) {
         m_host.ShowInnerBrowser(m_browser->page());
@@ -132,7 +131,7 @@ void TfrmWB::ShowForm()
     }
 }
 
-void TfrmWB::ApplyConnectionSettings(const TProxyOptions &proxy)
+void QuerySession::ApplyConnectionSettings(const TProxyOptions &proxy)
 {
     if (proxy.noProxy()) {
         QNetworkProxyFactory::setUseSystemConfiguration(false);
@@ -151,17 +150,11 @@ void TfrmWB::ApplyConnectionSettings(const TProxyOptions &proxy)
     }
 }
 
-TIssa &TfrmWB::Issa()
-{
-    return m_host.Issa(CurrentPhoneID);
-}
+TIssa &QuerySession::Issa() { return m_host.Issa(CurrentPhoneID); }
 
-bool TfrmWB::StopRequested() const
-{
-    return m_ctx.flags->stopRequested;
-}
+bool QuerySession::StopRequested() const { return m_ctx.flags->stopRequested; }
 
-int TfrmWB::TimeOutIntervalMs() const
+int QuerySession::TimeOutIntervalMs() const
 {
     int minutes = strToIntDef(m_ctx.settings.TimeOutMinutes.trimmed(), 3);
     // Zero or less would end every query at once (or, as a timer interval, never).
@@ -170,28 +163,19 @@ int TfrmWB::TimeOutIntervalMs() const
     return qMin(minutes, kMaxTimeOutMinutes) * 60000;
 }
 
-void TfrmWB::Wait(int ms)
-{
-    sdm::Wait(ms, m_ctx.flags);
-}
+void QuerySession::Wait(int ms) { sdm::Wait(ms, m_ctx.flags); }
 
-void TfrmWB::SettleWait(int upperMs)
-{
-    WaitSettled(*m_browser, upperMs, m_ctx.settings.Settle, m_ctx.flags);
-}
+void QuerySession::SettleWait(int upperMs) { WaitSettled(*m_browser, upperMs, m_ctx.settings.Settle, m_ctx.flags); }
 
-QString TfrmWB::Masked(const QString &text) const
-{
-    return MaskPassword(text, QueryEntry.Password);
-}
+QString QuerySession::Masked(const QString &text) const { return MaskPassword(text, QueryEntry.Password); }
 
-void TfrmWB::Log(const QString &text)
+void QuerySession::Log(const QString &text)
 {
     if (m_ctx.log)
         m_ctx.log->Log(Masked(text));
 }
 
-void TfrmWB::AppendError(const QString &text)
+void QuerySession::AppendError(const QString &text)
 {
     if (!m_ctx.errors)
         return;
@@ -202,7 +186,7 @@ void TfrmWB::AppendError(const QString &text)
     }
 }
 
-void TfrmWB::ReportUnexpected(const QString &message)
+void QuerySession::ReportUnexpected(const QString &message)
 {
     // What the program's global handler does with an error that reaches the event loop.
     const QString text = QStringLiteral("Неожиданная ошибка: ") + message;
@@ -210,9 +194,10 @@ void TfrmWB::ReportUnexpected(const QString &message)
     AppendError(text);
 }
 
-void TfrmWB::LogWB(const QString &text)
+void QuerySession::LogWB(const QString &text)
 {
-    const QString line = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(": ") + Masked(text);
+    const QString line
+        = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(": ") + Masked(text);
     m_logLines.prepend(line);
     if (m_logLines.size() > kMaxLogLines)
         m_logLines.removeLast();
@@ -223,7 +208,7 @@ void TfrmWB::LogWB(const QString &text)
 
 // ---- One query ----
 
-void TfrmWB::RequestInfoForPhoneID(int n, int pauseMs)
+void QuerySession::RequestInfoForPhoneID(int n, int pauseMs)
 {
     try {
         m_host.ResumeTrayAnimation();
@@ -237,8 +222,9 @@ void TfrmWB::RequestInfoForPhoneID(int n, int pauseMs)
             QueryEntry.Password = m_host.Password(n);
 
             const QString savedStatus = m_host.TrayHintStatus();
-            m_host.SetTrayHintStatus(formatText(QStringLiteral("Пауза перед запросом по логину %d: \"%s\": %.0f секунд"),
-                                                {n, QueryEntry.Login, pauseMs / 1000.0}));
+            m_host.SetTrayHintStatus(
+                formatText(QStringLiteral("Пауза перед запросом по логину %d: \"%s\": %.0f секунд"),
+                           {n, QueryEntry.Login, pauseMs / 1000.0}));
             Wait(pauseMs);
             m_host.SetTrayHintStatus(savedStatus);
 
@@ -262,7 +248,8 @@ void TfrmWB::RequestInfoForPhoneID(int n, int pauseMs)
                 QTimer wake;
                 wake.start(100);
                 while (!QueryDone) {
-                    if (m_ctx.flags->terminating || QCoreApplication::closingDown() || !TimeOutEnabled() || StopRequested())
+                    if (m_ctx.flags->terminating || QCoreApplication::closingDown() || !TimeOutEnabled()
+                        || StopRequested())
                         break;
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
                 }
@@ -288,7 +275,8 @@ void TfrmWB::RequestInfoForPhoneID(int n, int pauseMs)
                 if (!TimeOutEnabled()) {
                     if (!rec.ErrorMsg.isEmpty())
                         rec.ErrorMsg += QStringLiteral("\r\n");
-                    if (QueryEntry.ShortName != QStringLiteral("МтсЛК") && QueryEntry.ShortName != QStringLiteral("МтсM")) {
+                    if (QueryEntry.ShortName != QStringLiteral("МтсЛК")
+                        && QueryEntry.ShortName != QStringLiteral("МтсM")) {
                         rec.ErrorMsg += TimeOutText(TimeOutIntervalMs() / 60000);
                     } else {
                         ProcessReceiveDocument(QString(), QString(), LastUrl);
@@ -311,7 +299,7 @@ void TfrmWB::RequestInfoForPhoneID(int n, int pauseMs)
     guarded("TfrmWB.RequestInfoForPhoneID", [&] { FinalStep(); });
 }
 
-void TfrmWB::FinalStep()
+void QuerySession::FinalStep()
 {
     m_timeOut.stop();
     m_host.SuspendTrayAnimation();
@@ -319,7 +307,7 @@ void TfrmWB::FinalStep()
     m_host.RefreshTrayIcon();
 }
 
-void TfrmWB::TimeOutTimerTimer()
+void QuerySession::TimeOutTimerTimer()
 {
     guarded("TfrmWB.TimeOutTimerTimer", [&] {
         m_timeOut.stop();
@@ -328,20 +316,20 @@ void TfrmWB::TimeOutTimerTimer()
     });
 }
 
-void TfrmWB::ProcessReceiveDocument(const QString &html, const QString &text, const QString &address)
+void QuerySession::ProcessReceiveDocument(const QString &html, const QString &text, const QString &address)
 {
     // After a page that never came, what the browser shows is no answer of the site.
     if (FailedLoad) {
         LogWB(QStringLiteral("Страница не загружена, разбор пропущен: ") + address);
         return;
     }
-    if (m_ctx.handOff)
-        m_ctx.handOff->ProcessReceiveDocument(*this, html, text, address);
+    if (m_ctx.handoff)
+        m_ctx.handoff->ProcessReceiveDocument(*this, html, text, address);
 }
 
 // ---- Request choice ----
 
-void TfrmWB::RequestIssa()
+void QuerySession::RequestIssa()
 {
     guarded("TfrmWB.RequestIssa", [&] {
         LogWB(QStringLiteral("Вошли в общий метод запроса по оператору"));
@@ -365,7 +353,7 @@ void TfrmWB::RequestIssa()
 
 // ---- Navigation ----
 
-void TfrmWB::NavigateNoCache(const QString &address, bool addNoCache)
+void QuerySession::NavigateNoCache(const QString &address, bool addNoCache)
 {
     guarded("TfrmWB.NavigateNoCache", [&] {
         const QString url = addNoCache ? AddNoCacheParam(address, NoCacheRandom()) : address;
@@ -374,7 +362,7 @@ void TfrmWB::NavigateNoCache(const QString &address, bool addNoCache)
     });
 }
 
-void TfrmWB::NavigateNoCache(const QString &address)
+void QuerySession::NavigateNoCache(const QString &address)
 {
     guarded("TfrmWB.NavigateNoCache", [&] {
         LogWB(QStringLiteral("Делаем GET запрос (метод 2). URL: ") + address);
@@ -382,7 +370,7 @@ void TfrmWB::NavigateNoCache(const QString &address)
     });
 }
 
-void TfrmWB::PostWithWebBrowser(const QString &body, const QString &address, bool addHeader)
+void QuerySession::PostWithWebBrowser(const QString &body, const QString &address, bool addHeader)
 {
     guarded("TfrmWB.PostWithWebBrowser", [&] {
         // Exactly the body's bytes, in the pages' encoding. An empty body stays a POST.
@@ -390,15 +378,16 @@ void TfrmWB::PostWithWebBrowser(const QString &body, const QString &address, boo
         if (data.isNull())
             data = QByteArray("", 0);
         LogWB(QStringLiteral("Делаем POST запрос. URL: ") + address);
-        m_browser->Navigate2(address, navNoReadFromCache | navNoWriteToCache, data, addHeader ? kFormHeader : QString());
+        m_browser->Navigate2(address, navNoReadFromCache | navNoWriteToCache, data,
+                             addHeader ? kFormHeader : QString());
     });
 }
 
-void TfrmWB::WaitForDocument()
+void QuerySession::WaitForDocument()
 {
     Log(QStringLiteral("Ждем браузер"));
-    while (!DocumentLoaded && !StopRequested() && TimeOutEnabled() && !m_ctx.flags->terminating &&
-           !QCoreApplication::closingDown())
+    while (!DocumentLoaded && !StopRequested() && TimeOutEnabled() && !m_ctx.flags->terminating
+           && !QCoreApplication::closingDown())
         Wait(50);
     QString reason;
     if (DocumentLoaded)
@@ -410,7 +399,7 @@ void TfrmWB::WaitForDocument()
     Log(QStringLiteral("Закончили ждать браузер. Причина окончания: ") + reason);
 }
 
-void TfrmWB::StopBrowser()
+void QuerySession::StopBrowser()
 {
     guarded("TfrmWB.StopBrowser", [&] {
         LogWB(QStringLiteral("Останавливаем браузер"));
@@ -421,7 +410,7 @@ void TfrmWB::StopBrowser()
     });
 }
 
-void TfrmWB::AfterRequest()
+void QuerySession::AfterRequest()
 {
     guarded("TfrmWB.AfterRequest", [&] {
         StopBrowser();
@@ -431,7 +420,7 @@ void TfrmWB::AfterRequest()
 
 // ---- Page completion ----
 
-void TfrmWB::OnDocumentComplete(const QString &address)
+void QuerySession::OnDocumentComplete(const QString &address)
 {
     try {
         if (m_handler == CompleteHandler::Store)
@@ -450,7 +439,7 @@ void TfrmWB::OnDocumentComplete(const QString &address)
     }
 }
 
-void TfrmWB::WBDocumentComplete(const QString &address)
+void QuerySession::WBDocumentComplete(const QString &address)
 {
     try {
         LogWB(QStringLiteral("Загружен URL (1): ") + address);
@@ -483,7 +472,7 @@ void TfrmWB::WBDocumentComplete(const QString &address)
     }
 }
 
-void TfrmWB::WBDocumentComplete2(const QString &address)
+void QuerySession::WBDocumentComplete2(const QString &address)
 {
     try {
         LogWB(QStringLiteral("Вошли в метод DocumentCompleteSecond"));
@@ -507,7 +496,7 @@ void TfrmWB::WBDocumentComplete2(const QString &address)
     }
 }
 
-void TfrmWB::OnDownloadFinished(const QString &address, const QByteArray &data, const QString &mimeType)
+void QuerySession::OnDownloadFinished(const QString &address, const QByteArray &data, const QString &mimeType)
 {
     LastHtml = DecodeAnswerBytes(data, mimeType);
     LastUrl = address;
@@ -515,7 +504,7 @@ void TfrmWB::OnDownloadFinished(const QString &address, const QByteArray &data, 
     LogWB(QStringLiteral("Закончился метод загрузки файла"));
 }
 
-void TfrmWB::OnDownloadFailed(const QString &address, const QString &reason)
+void QuerySession::OnDownloadFailed(const QString &address, const QString &reason)
 {
     LogWB(QStringLiteral("Не удалось выполнить BindToStorage. Код ошибки: ") + reason + QStringLiteral(". Выходим."));
     LastHtml.clear();
@@ -525,29 +514,30 @@ void TfrmWB::OnDownloadFailed(const QString &address, const QString &reason)
 
 // A resource or frame whose certificate is refused just stays away; the page itself
 // refused ends the query (OnLoadFailed).
-void TfrmWB::OnCertificateRefused(const QString &address, const QString &problem)
+void QuerySession::OnCertificateRefused(const QString &address, const QString &problem)
 {
     LogSecurityProblem(problem);
     LogWB(QStringLiteral("Отказ от сертификата узла %1 (%2): %3").arg(QUrl(address).host(), address, problem));
 }
 
-void TfrmWB::OnCertificateAccepted(const QString &address, const QString &problem)
+void QuerySession::OnCertificateAccepted(const QString &address, const QString &problem)
 {
     LogSecurityProblem(problem);
     LogWB(QStringLiteral("Принят сертификат узла %1 несмотря на ошибку: %2").arg(QUrl(address).host(), problem));
 }
 
-void TfrmWB::LogSecurityProblem(const QString &problem)
+void QuerySession::LogSecurityProblem(const QString &problem)
 {
     if (m_ctx.log)
-        m_ctx.log->LogFmt(QStringLiteral("На сайте предупреждение безопасности (сертификат, редирект и подобное). Код ошибки: %s"),
-                          {problem});
+        m_ctx.log->LogFmt(
+            QStringLiteral("На сайте предупреждение безопасности (сертификат, редирект и подобное). Код ошибки: %s"),
+            {problem});
 }
 
 // The page never came: the browser's error page in its place is no answer to parse. A
 // certificate the browser cannot trust would hand the account password to whoever sits
 // between us and the site, so the query also ends there.
-void TfrmWB::OnLoadFailed(const TLoadFailure &failure)
+void QuerySession::OnLoadFailed(const TLoadFailure &failure)
 {
     const QString reason = failure.certificate ? failure.error : NetErrorText(failure.code, failure.error);
     LogWB(QStringLiteral("Ошибка загрузки %1: %2").arg(failure.address, reason));
@@ -564,8 +554,8 @@ void TfrmWB::OnLoadFailed(const TLoadFailure &failure)
                                        "Запрос остановлен, пароль на сайт не отправлен.")
                             .arg(siteOf(failure.address), failure.error);
     else
-        issa.ErrorMsg = Masked(QStringLiteral("Не удалось загрузить страницу %1: %2")
-                                   .arg(PageAddressForMessage(failure.address), reason));
+        issa.ErrorMsg = Masked(
+            QStringLiteral("Не удалось загрузить страницу %1: %2").arg(PageAddressForMessage(failure.address), reason));
     FailedLoad = true;
     QueryDone = true;
 }
@@ -573,11 +563,12 @@ void TfrmWB::OnLoadFailed(const TLoadFailure &failure)
 // Credentials go only to the proxy they belong to, once per query, so a proxy or site that
 // keeps asking cannot hold the query. Sites asking for their own log-in are refused: the
 // proxy password is no answer to them.
-void TfrmWB::OnAuthenticationRequired(const QString &address, bool proxy, const QString &realm, TAuthAnswer *answer)
+void QuerySession::OnAuthenticationRequired(const QString &address, bool proxy, const QString &realm,
+                                            TAuthAnswer *answer)
 {
     const QString key = (proxy ? QStringLiteral("proxy:") : QStringLiteral("site:")) + realm;
-    LogWB(QStringLiteral("Запрос авторизации (%1) для %2").arg(proxy ? QStringLiteral("прокси ") + realm : QStringLiteral("сайт"),
-                                                               siteOf(address)));
+    LogWB(QStringLiteral("Запрос авторизации (%1) для %2")
+              .arg(proxy ? QStringLiteral("прокси ") + realm : QStringLiteral("сайт"), siteOf(address)));
     if (!proxy || m_answeredAuth.contains(key)) {
         answer->answer = false;
         return;
@@ -592,7 +583,7 @@ void TfrmWB::OnAuthenticationRequired(const QString &address, bool proxy, const 
 
 // ---- Scripts and cookies ----
 
-void TfrmWB::JS(const QString &script)
+void QuerySession::JS(const QString &script)
 {
     try {
         if (!m_browser->HasDocument())
@@ -600,36 +591,33 @@ void TfrmWB::JS(const QString &script)
         else
             m_browser->ExecScript(script);
     } catch (...) {
-        throw SdmError(QStringLiteral("TfrmWB.JS -- > ") + currentExceptionMessage() +
-                       QStringLiteral("Ошибка при выполнении команды: ") + script);
+        throw SdmError(QStringLiteral("TfrmWB.JS -- > ") + currentExceptionMessage()
+                       + QStringLiteral("Ошибка при выполнении команды: ") + script);
     }
 }
 
-void TfrmWB::JSFormat(const QString &format, const QVariantList &args)
-{
-    JS(formatText(format, args));
-}
+void QuerySession::JSFormat(const QString &format, const QVariantList &args) { JS(formatText(format, args)); }
 
-void TfrmWB::SetScriptsEnabled(bool on)
+void QuerySession::SetScriptsEnabled(bool on)
 {
     LogWB(on ? QStringLiteral("Включаем поддержку JavaScript") : QStringLiteral("Выключаем поддержку JavaScript"));
     m_browser->SetScriptsEnabled(on);
     SettleWait(kScriptSwitchSettleMs);
 }
 
-QString TfrmWB::GetCookieValue(const QString &name)
+QString QuerySession::GetCookieValue(const QString &name)
 {
     return guarded("TfrmWB.GetCookieValue", [&] { return CookieValueFromString(m_browser->CookieString(), name); });
 }
 
-void TfrmWB::SetCookieValue(const QString &name, const QString &value, const QString &path)
+void QuerySession::SetCookieValue(const QString &name, const QString &value, const QString &path)
 {
     guarded("TfrmWB.SetCookieValue", [&] { m_browser->SetCookieString(CookieAssignment(name, value, path)); });
 }
 
 // ---- Kept pages ----
 
-void TfrmWB::AddLoadedPage(QStringList &pages, const QString &text)
+void QuerySession::AddLoadedPage(QStringList &pages, const QString &text)
 {
     guarded("TfrmWB.AddLoadedPage", [&] {
         Log(QStringLiteral("Добавляем страницу к \"загруженным\""));
@@ -637,7 +625,7 @@ void TfrmWB::AddLoadedPage(QStringList &pages, const QString &text)
     });
 }
 
-void TfrmWB::FailQuery(const QString &page, const QString &message)
+void QuerySession::FailQuery(const QString &page, const QString &message)
 {
     if (!page.isEmpty())
         AddLoadedPage(Issa().Pages, page);

@@ -1,4 +1,4 @@
-#include "history/StoreMDB.h"
+#include "history/HistoryStore.h"
 
 #include "history/AlterTable.h"
 #include "history/HistorySql.h"
@@ -12,7 +12,7 @@
 
 namespace sdm {
 
-struct TmdbStore::Impl
+struct HistoryStore::Impl
 {
     HistoryHooks hooks;
     Clock systemClock;
@@ -37,8 +37,7 @@ struct TmdbStore::Impl
     const HistoryColumn &column(const QString &name) const
     {
         const HistoryColumn *c = findHistoryColumn(name);
-        if (!c || c->kind == ColumnKind::Counter || c->kind == ColumnKind::DateTime
-            || c->kind == ColumnKind::Text)
+        if (!c || c->kind == ColumnKind::Counter || c->kind == ColumnKind::DateTime || c->kind == ColumnKind::Text)
             throw SdmError(QStringLiteral("Недопустимое поле истории: ") + name);
         return *c;
     }
@@ -55,16 +54,12 @@ struct TmdbStore::Impl
             const HistoryColumn &c = *present[size_t(i)];
             const QVariant v = q.value(i);
             switch (c.kind) {
-            case ColumnKind::Counter:
-                row.NN = v.toLongLong();
-                break;
+            case ColumnKind::Counter: row.NN = v.toLongLong(); break;
             case ColumnKind::DateTime:
                 row.QueryDateTime = dialect().readDate(v);
                 row.values.LastQueryTime = row.QueryDateTime;
                 break;
-            case ColumnKind::Text:
-                row.values.*c.text = c.trimOnLoad ? v.toString().trimmed() : v.toString();
-                break;
+            case ColumnKind::Text: row.values.*c.text = c.trimOnLoad ? v.toString().trimmed() : v.toString(); break;
             default:
                 if (c.money)
                     row.values.*c.money = Money::fromDouble(v.toDouble());
@@ -87,7 +82,8 @@ struct TmdbStore::Impl
     }
 };
 
-TmdbStore::TmdbStore(const HistoryConfig &config, HistoryHooks hooks, const Clock *clock, int realAverageDaysCount)
+HistoryStore::HistoryStore(const HistoryConfig &config, HistoryHooks hooks, const Clock *clock,
+                           int realAverageDaysCount)
     : d(std::make_unique<Impl>())
 {
     d->hooks = std::move(hooks);
@@ -110,15 +106,12 @@ TmdbStore::TmdbStore(const HistoryConfig &config, HistoryHooks hooks, const Cloc
     d->selectList = names.join(QStringLiteral(", "));
 }
 
-TmdbStore::~TmdbStore()
-{
-    d->statements.clear();
-}
+HistoryStore::~HistoryStore() { d->statements.clear(); }
 
-const HistoryConfig &TmdbStore::config() const { return d->conn->config(); }
-HistoryEngine TmdbStore::engine() const { return d->conn->config().engine; }
+const HistoryConfig &HistoryStore::config() const { return d->conn->config(); }
+HistoryEngine HistoryStore::engine() const { return d->conn->config().engine; }
 
-void TmdbStore::StoreQueryResult(TIssa &issa, int averagePeriodDays)
+void HistoryStore::StoreQueryResult(TIssa &issa, int averagePeriodDays)
 {
     if (!issa.Success)
         return;
@@ -135,10 +128,11 @@ void TmdbStore::StoreQueryResult(TIssa &issa, int averagePeriodDays)
     r.CalcTurnOff = CalcTurnOffDays(r.RealAverage, balance);
     // The figures describe this query whether or not its row can be kept.
     issa = r;
-    SaveIssaToMdb(issa);
+    SaveIssaToHistory(issa);
 }
 
-void TmdbStore::LoadHistoryInformation(IssaArray &issas, const std::vector<HistoryAccount> &accounts, int refreshHours)
+void HistoryStore::LoadHistoryInformation(IssaArray &issas, const std::vector<HistoryAccount> &accounts,
+                                          int refreshHours)
 {
     guarded("TmdbStore.LoadHistoryInformation", [&] {
         if (d->fileMissing())
@@ -170,7 +164,7 @@ void TmdbStore::LoadHistoryInformation(IssaArray &issas, const std::vector<Histo
     });
 }
 
-double TmdbStore::CalcBalanceDelta(const QString &phone, const QString &column, bool dayMode, double current)
+double HistoryStore::CalcBalanceDelta(const QString &phone, const QString &column, bool dayMode, double current)
 {
     return guarded("TmdbStore.CalcBalanceDelta", [&] {
         const HistoryColumn &c = d->column(column);
@@ -179,16 +173,18 @@ double TmdbStore::CalcBalanceDelta(const QString &phone, const QString &column, 
         bool found = false;
         if (dayMode) {
             // The newest row written before today's midnight.
-            QSqlQuery &q = d->statement(QStringLiteral("SELECT %1 FROM Phones WHERE PhoneNumber = ? AND QueryDateTime < %2 "
-                                                       "ORDER BY QueryDateTime DESC LIMIT 1")
-                                            .arg(c.qname(), d->dialect().dateParam()));
+            QSqlQuery &q
+                = d->statement(QStringLiteral("SELECT %1 FROM Phones WHERE PhoneNumber = ? AND QueryDateTime < %2 "
+                                              "ORDER BY QueryDateTime DESC LIMIT 1")
+                                   .arg(c.qname(), d->dialect().dateParam()));
             execPrepared(q, {phone, d->dialect().dateValue(std::floor(d->now()))});
             if ((found = q.next()))
                 stored = q.value(0);
             q.finish();
         } else {
             QSqlQuery &q = d->statement(
-                QStringLiteral("SELECT %1 FROM Phones WHERE PhoneNumber = ? ORDER BY QueryDateTime DESC LIMIT 1").arg(c.qname()));
+                QStringLiteral("SELECT %1 FROM Phones WHERE PhoneNumber = ? ORDER BY QueryDateTime DESC LIMIT 1")
+                    .arg(c.qname()));
             execPrepared(q, {phone});
             if ((found = q.next()))
                 stored = q.value(0);
@@ -198,15 +194,16 @@ double TmdbStore::CalcBalanceDelta(const QString &phone, const QString &column, 
     });
 }
 
-int TmdbStore::CalcNoChangeDays(const QString &phone, const QString &column, double current)
+int HistoryStore::CalcNoChangeDays(const QString &phone, const QString &column, double current)
 {
     return guarded("TmdbStore.CalcNoChangeDays", [&] {
         const HistoryColumn &c = d->column(column);
         d->hooks.logLine(QStringLiteral("База данных: дней без изменения по полю \"%1\"").arg(column));
         const double rounded = std::round(current * 10000.0) / 10000.0;
-        QSqlQuery &changed = d->statement(QStringLiteral("SELECT QueryDateTime FROM Phones WHERE PhoneNumber = ? AND %1 "
-                                                         "ORDER BY NN DESC LIMIT 1")
-                                              .arg(d->dialect().roundedDiffers(c.qname())));
+        QSqlQuery &changed
+            = d->statement(QStringLiteral("SELECT QueryDateTime FROM Phones WHERE PhoneNumber = ? AND %1 "
+                                          "ORDER BY NN DESC LIMIT 1")
+                               .arg(d->dialect().roundedDiffers(c.qname())));
         execPrepared(changed, {phone, rounded});
         double since = 0;
         bool found = changed.next();
@@ -215,8 +212,8 @@ int TmdbStore::CalcNoChangeDays(const QString &phone, const QString &column, dou
         changed.finish();
         if (!found) {
             // Never different beyond 0.02: count from the account's oldest row.
-            QSqlQuery &oldest =
-                d->statement(QStringLiteral("SELECT QueryDateTime FROM Phones WHERE PhoneNumber = ? ORDER BY NN ASC LIMIT 1"));
+            QSqlQuery &oldest = d->statement(
+                QStringLiteral("SELECT QueryDateTime FROM Phones WHERE PhoneNumber = ? ORDER BY NN ASC LIMIT 1"));
             execPrepared(oldest, {phone});
             found = oldest.next();
             if (found)
@@ -227,15 +224,16 @@ int TmdbStore::CalcNoChangeDays(const QString &phone, const QString &column, dou
     });
 }
 
-double TmdbStore::CalcRealAverage(const QString &phone, const QString &column, int periodDays)
+double HistoryStore::CalcRealAverage(const QString &phone, const QString &column, int periodDays)
 {
     return guarded("TmdbStore.CalcRealAverage", [&] {
         const HistoryColumn &c = d->column(column);
         d->hooks.logLine(QStringLiteral("База данных: средний расход по полю: \"%1\"").arg(column));
         const int period = periodDays > 0 ? periodDays : d->realAverageDaysCount;
-        QSqlQuery &q = d->statement(QStringLiteral("SELECT QueryDateTime, %1 FROM Phones WHERE PhoneNumber = ? AND QueryDateTime > %2 "
-                                                   "ORDER BY QueryDateTime DESC, NN DESC")
-                                        .arg(c.qname(), d->dialect().dateParam()));
+        QSqlQuery &q = d->statement(
+            QStringLiteral("SELECT QueryDateTime, %1 FROM Phones WHERE PhoneNumber = ? AND QueryDateTime > %2 "
+                           "ORDER BY QueryDateTime DESC, NN DESC")
+                .arg(c.qname(), d->dialect().dateParam()));
         execPrepared(q, {phone, d->dialect().dateValue(d->now() - period)});
         std::vector<HistoryPoint> points;
         while (q.next())
@@ -245,7 +243,8 @@ double TmdbStore::CalcRealAverage(const QString &phone, const QString &column, i
     });
 }
 
-double TmdbStore::CalcRealAverageEx(const std::vector<HistoryRow> &rows, std::size_t from, const QString &column, int dayLimit)
+double HistoryStore::CalcRealAverageEx(const std::vector<HistoryRow> &rows, std::size_t from, const QString &column,
+                                       int dayLimit)
 {
     return guarded("TmdbStore.CalcRealAverageEx", [&] {
         const HistoryColumn &c = d->column(column);
@@ -257,7 +256,7 @@ double TmdbStore::CalcRealAverageEx(const std::vector<HistoryRow> &rows, std::si
     });
 }
 
-int TmdbStore::CalcTurnOffDays(double average, double balance)
+int HistoryStore::CalcTurnOffDays(double average, double balance)
 {
     return guarded("TmdbStore.CalcTurnOffDays", [&] {
         d->hooks.logLine(QStringLiteral("База данных: прогноз обнуления баланса"));
@@ -275,7 +274,7 @@ int TmdbStore::CalcTurnOffDays(double average, double balance)
     });
 }
 
-bool TmdbStore::SaveIssaToMdb(const TIssa &issa)
+bool HistoryStore::SaveIssaToHistory(const TIssa &issa)
 {
     return guarded("TmdbStore.SaveIssaToMdb", [&] {
         d->hooks.logLine(QStringLiteral("База данных: запись результатов запроса в базу данных"));
@@ -317,7 +316,7 @@ bool TmdbStore::SaveIssaToMdb(const TIssa &issa)
     });
 }
 
-std::vector<HistoryRow> TmdbStore::SelectRows(const QString &phone, HistoryRowsMode mode, int count)
+std::vector<HistoryRow> HistoryStore::SelectRows(const QString &phone, HistoryRowsMode mode, int count)
 {
     return guarded("TmdbStore.SelectRows", [&] {
         QString sql = QStringLiteral("SELECT %1 FROM Phones WHERE PhoneNumber = ?").arg(d->selectList);
@@ -337,7 +336,7 @@ std::vector<HistoryRow> TmdbStore::SelectRows(const QString &phone, HistoryRowsM
     });
 }
 
-std::vector<HistoryRow> TmdbStore::SelectRowsOfPhones(const QStringList &phones, int lastDays)
+std::vector<HistoryRow> HistoryStore::SelectRowsOfPhones(const QStringList &phones, int lastDays)
 {
     return guarded("TmdbStore.SelectRowsOfPhones", [&] {
         if (phones.isEmpty())
@@ -348,7 +347,8 @@ std::vector<HistoryRow> TmdbStore::SelectRowsOfPhones(const QStringList &phones,
             marks << QStringLiteral("?");
             values << p;
         }
-        QString sql = QStringLiteral("SELECT %1 FROM Phones WHERE PhoneNumber IN (%2)").arg(d->selectList, marks.join(QLatin1Char(',')));
+        QString sql = QStringLiteral("SELECT %1 FROM Phones WHERE PhoneNumber IN (%2)")
+                          .arg(d->selectList, marks.join(QLatin1Char(',')));
         if (lastDays > 0) {
             sql += QStringLiteral(" AND QueryDateTime > ") + d->dialect().dateParam();
             values << d->dialect().dateValue(d->now() - lastDays);
@@ -373,28 +373,30 @@ int runDelete(const QSqlDatabase &db, const QString &sql, const QVariantList &va
 }
 } // namespace
 
-int TmdbStore::DeleteRow(qint64 nn)
+int HistoryStore::DeleteRow(qint64 nn)
 {
     return guarded("TmdbStore.DeleteRow",
                    [&] { return runDelete(d->conn->db(), QStringLiteral("DELETE FROM Phones WHERE NN = ?"), {nn}); });
 }
 
-int TmdbStore::DeleteAllRows()
+int HistoryStore::DeleteAllRows()
 {
-    return guarded("TmdbStore.DeleteAllRows", [&] { return runDelete(d->conn->db(), QStringLiteral("DELETE FROM Phones"), {}); });
+    return guarded("TmdbStore.DeleteAllRows",
+                   [&] { return runDelete(d->conn->db(), QStringLiteral("DELETE FROM Phones"), {}); });
 }
 
-int TmdbStore::DeleteRowsOlderThan(int days)
+int HistoryStore::DeleteRowsOlderThan(int days)
 {
     return guarded("TmdbStore.DeleteRowsOlderThan", [&] {
         if (days <= 0)
             throw SdmError(QStringLiteral("Неверное значение \"дней\"!"));
-        return runDelete(d->conn->db(), QStringLiteral("DELETE FROM Phones WHERE QueryDateTime < ") + d->dialect().dateParam(),
+        return runDelete(d->conn->db(),
+                         QStringLiteral("DELETE FROM Phones WHERE QueryDateTime < ") + d->dialect().dateParam(),
                          {d->dialect().dateValue(d->now() - days)});
     });
 }
 
-void TmdbStore::CompactHistoryBase()
+void HistoryStore::CompactHistoryBase()
 {
     guarded("TmdbStore.CompactHistoryBase", [&] {
         // VACUUM refuses to run beside statements that are still prepared on the connection.
@@ -408,7 +410,7 @@ void TmdbStore::CompactHistoryBase()
     });
 }
 
-qint64 TmdbStore::DatabaseSizeBytes()
+qint64 HistoryStore::DatabaseSizeBytes()
 {
     return guarded("TmdbStore.DatabaseSizeBytes", [&]() -> qint64 {
         if (engine() == HistoryEngine::SQLite) {
@@ -421,7 +423,8 @@ qint64 TmdbStore::DatabaseSizeBytes()
     });
 }
 
-std::unique_ptr<TmdbStore> StartHistory(const HistoryStartParams &params, const HistoryHooks &hooks, const Clock *clock)
+std::unique_ptr<HistoryStore> StartHistory(const HistoryStartParams &params, const HistoryHooks &hooks,
+                                           const Clock *clock)
 {
     if (params.banUseDataBase)
         return nullptr;
@@ -444,7 +447,7 @@ std::unique_ptr<TmdbStore> StartHistory(const HistoryStartParams &params, const 
         AlterTablePhonesIfNeed(upgrade, hooks);
         ImportMdbHistoryOnce(upgrade, params.workDir, params.mdbExportProgram, hooks);
     }
-    return std::make_unique<TmdbStore>(config, hooks, clock, params.realAverageDaysCount);
+    return std::make_unique<HistoryStore>(config, hooks, clock, params.realAverageDaysCount);
 }
 
 } // namespace sdm

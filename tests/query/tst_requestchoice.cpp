@@ -1,9 +1,9 @@
 // Which request each kind of catalogue entry selects: the rows in their order, letter case
 // where a row compares with it, and the entries that make no request.
 
+#include "accounts/OperatorCatalogue.h"
 #include "accounts/OperatorHosts.h"
-#include "accounts/UnicalNames.h"
-#include "engine/RequestChoice.h"
+#include "query/RequestChoice.h"
 
 #include <QtTest>
 
@@ -44,19 +44,24 @@ private Q_SLOTS:
 
         row("BeeNew skips the table", QStringLiteral("BeeNew"), plain, 0, K::BeeNewLK, S::Unchanged,
             QStringLiteral("x.dll"));
-        row("plug-in library", QStringLiteral("МтсЛК"), plain, 1, K::PluginDll, S::Unchanged, QStringLiteral("C:\\p\\op.DLL"));
+        row("plug-in library", QStringLiteral("МтсЛК"), plain, 1, K::PluginDll, S::Unchanged,
+            QStringLiteral("C:\\p\\op.DLL"));
         row("JavaScript plug-in", QStringLiteral("X"), plain, 1, K::PluginJs, S::Unchanged, QStringLiteral("op.JsSdm"));
-        row("unknown plug-in extension", QStringLiteral("МтсЛК"), plain, 1, K::Nothing, S::Unchanged, QStringLiteral("op.txt"));
+        row("unknown plug-in extension", QStringLiteral("МтсЛК"), plain, 1, K::Nothing, S::Unchanged,
+            QStringLiteral("op.txt"));
         row("LANBilling by long name", QStringLiteral("Lx"), plain, 2, K::LANBilling, S::Off, QString(),
             QStringLiteral("LANBilling"));
-        row("t-mobile before the codes", QStringLiteral("MgfLK"), QStringLiteral("https://my.t-mobile.com/"), 3, K::TMobile, S::Off);
-        row("T-Mobile in capitals", QStringLiteral("Z"), QStringLiteral("https://my.T-Mobile.com/"), 38, K::TemplatePost);
+        row("t-mobile before the codes", QStringLiteral("MgfLK"), QStringLiteral("https://my.t-mobile.com/"), 3,
+            K::TMobile, S::Off);
+        row("T-Mobile in capitals", QStringLiteral("Z"), QStringLiteral("https://my.T-Mobile.com/"), 38,
+            K::TemplatePost);
         row("UTEL equal", QStringLiteral("Z"), mark("SiteUtel"), 4, K::Utel, S::On);
         row("UTEL longer", QStringLiteral("Z"), mark("SiteUtel") + QStringLiteral("x"), 38, K::TemplatePost);
-        row("Kyivstar host", QStringLiteral("Z"), QStringLiteral("https://") + mark("SiteKyivstar") + QStringLiteral("/tbmb/"),
-            5, K::Kyivstar, S::On);
+        row("Kyivstar host", QStringLiteral("Z"),
+            QStringLiteral("https://") + mark("SiteKyivstar") + QStringLiteral("/tbmb/"), 5, K::Kyivstar, S::On);
         row("Kyivstar host in capitals", QStringLiteral("Z"),
-            QStringLiteral("https://") + mark("SiteKyivstar").toUpper() + QStringLiteral("/tbmb/"), 38, K::TemplatePost);
+            QStringLiteral("https://") + mark("SiteKyivstar").toUpper() + QStringLiteral("/tbmb/"), 38,
+            K::TemplatePost);
         row("Velcom equal", QStringLiteral("Z"), mark("SiteVelcom"), 6, K::Velcom, S::On);
         row("MgfLK", QStringLiteral("MgfLK"), plain, 7, K::MgfNewLK, S::On);
         row("MgfKV", QStringLiteral("MgfKV"), plain, 8, K::MgfKV_XML, S::On);
@@ -79,22 +84,30 @@ private Q_SLOTS:
         row("SkyP without case", QStringLiteral("skyp"), plain, 23, K::SkylinkLK);
         row("Custom", QStringLiteral("Custom"), QString(), 24, K::CustomOperator);
         row("SkyE log-in page", QStringLiteral("Z"), builtInUrl("SkyE"), 25, K::SkyPoint2);
-        row("ISSA new log-in", QStringLiteral("Z"), QStringLiteral("https://h/?function=IS_NEWLOG"), 26, K::LoadFirstPage);
+        row("ISSA new log-in", QStringLiteral("Z"), QStringLiteral("https://h/?function=IS_NEWLOG"), 26,
+            K::LoadFirstPage);
         row("main MTS site", QStringLiteral("Z"), mark("SiteMts") + QStringLiteral("issa"), 26, K::LoadFirstPage);
         row("prepared page", QStringLiteral("Z"), QStringLiteral("http://h/saldomir.html"), 26, K::LoadFirstPage);
         row("Kyiv", QStringLiteral("Kyiv"), plain, 27, K::LoadFirstPage);
         row("BeeU", QStringLiteral("BeeU"), plain, 28, K::BeeU, S::On);
-        row("Far East tray", QStringLiteral("Z"), QStringLiteral("https://sg-dv.megafon.ru/ROBOTS/SC_TRAY_INFO"), 29, K::MgfDV_XML);
-        row("Far East tray in small letters", QStringLiteral("Z"), QStringLiteral("https://sg-dv.megafon.ru/robots/sc_tray_info"),
-            29, K::MgfDV_Common);
-        row("Centre tray", QStringLiteral("Z"), QStringLiteral("https://SG-CENTER.megafon.ru/ROBOTS/SC_TRAY_INFO"), 30, K::MgfCentr_XML);
-        row("Centre without TRAY_INFO", QStringLiteral("Z"), QStringLiteral("https://sg-center.megafon.ru/ps/scc/"), 30, K::Nothing);
-        row("Ural tray", QStringLiteral("Z"), QStringLiteral("https://sg-ural.megafon.ru/ROBOTS/SC_TRAY_INFO"), 31, K::MgfUral_XML);
+        row("Far East tray", QStringLiteral("Z"), QStringLiteral("https://sg-dv.megafon.ru/ROBOTS/SC_TRAY_INFO"), 29,
+            K::MgfDV_XML);
+        row("Far East tray in small letters", QStringLiteral("Z"),
+            QStringLiteral("https://sg-dv.megafon.ru/robots/sc_tray_info"), 29, K::MgfDV_Common);
+        row("Centre tray", QStringLiteral("Z"), QStringLiteral("https://SG-CENTER.megafon.ru/ROBOTS/SC_TRAY_INFO"), 30,
+            K::MgfCentr_XML);
+        row("Centre without TRAY_INFO", QStringLiteral("Z"), QStringLiteral("https://sg-center.megafon.ru/ps/scc/"), 30,
+            K::Nothing);
+        row("Ural tray", QStringLiteral("Z"), QStringLiteral("https://sg-ural.megafon.ru/ROBOTS/SC_TRAY_INFO"), 31,
+            K::MgfUral_XML);
         row("Ural pages", QStringLiteral("Z"), QStringLiteral("https://sg-ural.megafon.ru/"), 31, K::MgfUral_Common);
-        row("Volga tray", QStringLiteral("Z"), QStringLiteral("https://sg-volga.megafon.ru/ROBOTS/SC_TRAY_INFO"), 32, K::MgfVolga_XML);
+        row("Volga tray", QStringLiteral("Z"), QStringLiteral("https://sg-volga.megafon.ru/ROBOTS/SC_TRAY_INFO"), 32,
+            K::MgfVolga_XML);
         row("Volga pages", QStringLiteral("Z"), QStringLiteral("https://sg-volga.megafon.ru/"), 32, K::MgfVolga_Common);
-        row("Siberia tray", QStringLiteral("Z"), QStringLiteral("https://sg-sib.megafon.ru/ROBOTS/SC_TRAY_INFO"), 33, K::MgfSib_XML);
-        row("Siberia without TRAY_INFO", QStringLiteral("Z"), QStringLiteral("https://sg-sib.megafon.ru/"), 33, K::Nothing);
+        row("Siberia tray", QStringLiteral("Z"), QStringLiteral("https://sg-sib.megafon.ru/ROBOTS/SC_TRAY_INFO"), 33,
+            K::MgfSib_XML);
+        row("Siberia without TRAY_INFO", QStringLiteral("Z"), QStringLiteral("https://sg-sib.megafon.ru/"), 33,
+            K::Nothing);
         row("North-West", QStringLiteral("Z"), QStringLiteral("https://sg-nw.megafon.ru/"), 34, K::MgfSZ_XML);
         row("Motiv", QStringLiteral("Z"), QStringLiteral("https://lk.motivtelecom.ru/"), 35, K::Motiv);
         row("index.phtml", QStringLiteral("Z"), QStringLiteral("https://issa.h/INDEX.phtml"), 36, K::LoadFirstPage);

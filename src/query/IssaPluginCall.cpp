@@ -1,4 +1,4 @@
-#include "engine/IssaPluginCall.h"
+#include "query/IssaPluginCall.h"
 
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
@@ -38,8 +38,9 @@ QByteArray IssaPluginRequest(const QString &parentWindow, const QString &login, 
 
 QString IssaPluginErrorAnswer()
 {
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\" ?><Response><Error>Неопознанная ошибка плагина. "
-                          "Подробности см. в Errors.txt</Error></Response>");
+    return QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"windows-1251\" ?><Response><Error>Неопознанная ошибка плагина. "
+        "Подробности см. в Errors.txt</Error></Response>");
 }
 
 QByteArray PluginAnswerBytes(const QByteArray &buffer)

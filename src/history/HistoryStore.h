@@ -1,5 +1,5 @@
 #pragma once
-// TmdbStore: the owner of the history connection and of every computation made from the
+// HistoryStore: the owner of the history connection and of every computation made from the
 // history: changes against earlier rows, days without change, the run-based average per
 // day, the forecast, and the row appended after each successful query.
 
@@ -17,8 +17,8 @@ namespace sdm {
 // What the loader needs of one account settings row.
 struct HistoryAccount
 {
-    int id = 0;          // position N, 1..1310
-    QString number;      // the configured login, key of the history
+    int id = 0;     // position N, 1..1310
+    QString number; // the configured login, key of the history
     QString alias;
     bool monitored = false;
 };
@@ -33,16 +33,16 @@ struct HistoryRow
 
 enum class HistoryRowsMode { All, LastDays, LastRequests };
 
-class TmdbStore
+class HistoryStore
 {
 public:
     // Opens its own connection; the table is expected to exist (see StartHistory).
     // realAverageDaysCount replaces an averaging period that is not positive.
-    explicit TmdbStore(const HistoryConfig &config, HistoryHooks hooks = {}, const Clock *clock = nullptr,
-                       int realAverageDaysCount = 30);
-    ~TmdbStore();
-    TmdbStore(const TmdbStore &) = delete;
-    TmdbStore &operator=(const TmdbStore &) = delete;
+    explicit HistoryStore(const HistoryConfig &config, HistoryHooks hooks = {}, const Clock *clock = nullptr,
+                          int realAverageDaysCount = 30);
+    ~HistoryStore();
+    HistoryStore(const HistoryStore &) = delete;
+    HistoryStore &operator=(const HistoryStore &) = delete;
 
     const HistoryConfig &config() const;
     HistoryEngine engine() const;
@@ -63,10 +63,11 @@ public:
     int CalcNoChangeDays(const QString &phone, const QString &column, double current);
     double CalcRealAverage(const QString &phone, const QString &column, int periodDays);
     // rows newest first (as SelectRows returns them), starting at rows[from].
-    double CalcRealAverageEx(const std::vector<HistoryRow> &rows, std::size_t from, const QString &column, int dayLimit);
+    double CalcRealAverageEx(const std::vector<HistoryRow> &rows, std::size_t from, const QString &column,
+                             int dayLimit);
     int CalcTurnOffDays(double average, double balance);
     // Appends the record as a new row; false (with a warning) when the database file is gone.
-    bool SaveIssaToMdb(const TIssa &issa);
+    bool SaveIssaToHistory(const TIssa &issa);
 
     // For the history window: one account's rows newest first (count = days or requests).
     std::vector<HistoryRow> SelectRows(const QString &phone, HistoryRowsMode mode, int count);
@@ -97,7 +98,7 @@ struct HistoryStartParams
     int realAverageDaysCount = 30;
     QString mdbExportProgram = QStringLiteral("mdb-export");
 };
-std::unique_ptr<TmdbStore> StartHistory(const HistoryStartParams &params, const HistoryHooks &hooks,
-                                        const Clock *clock = nullptr);
+std::unique_ptr<HistoryStore> StartHistory(const HistoryStartParams &params, const HistoryHooks &hooks,
+                                           const Clock *clock = nullptr);
 
 } // namespace sdm

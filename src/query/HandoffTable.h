@@ -30,11 +30,11 @@ enum class TParseSource {
 // Everything a parser of the table may read; each parser takes what it needs.
 struct TParseInput
 {
-    QString page;          // by the kind's TParseSource
-    QStringList pages;     // the account's Pages
-    QString lastUrl;       // LastUrl of the session
-    QString alias;         // Alias(N)
-    QString workDir;       // the program's data folder
+    QString page;           // by the kind's TParseSource
+    QStringList pages;      // the account's Pages
+    QString lastUrl;        // LastUrl of the session
+    QString alias;          // Alias(N)
+    QString workDir;        // the program's data folder
     TCustomOperator custom; // the account's user-defined operator (kind 22)
 };
 

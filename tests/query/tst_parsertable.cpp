@@ -1,8 +1,8 @@
 // The hand-off's parser table: every page kind that ends in a parser names one, and the
 // program either has that parser or the kind is one of those still waiting for theirs.
 
-#include "engine/HandOffTable.h"
 #include "handoff/PageKinds.h"
+#include "query/HandoffTable.h"
 #include "util/IniFile.h"
 
 #include <QSet>
@@ -21,10 +21,33 @@ private Q_SLOTS:
         // Kinds whose parsers the program does not have yet: their queries end with
         // UnsupportedKindMessage. A parser added to the program takes its kind off this list.
         const QList<int> stillMissing = {
-            TMobile, Motiv, MtsAlania, Mgts, MtsLK, MtsLkAndIp, BeeCorp, Velcom, SkyP2, LightTarif,
-            Custom, SkyE, MegafonSib, MegafonDV, MegafonPV, MegafonCentr, MegafonCentrSSever,
-            MegafonCentrYug, Kyivstar, SkyKuban, MtsAssistant, BmTelecom, Tatarstan, BeeOldAccount,
-            BeeProfile, BeePrepaidServices, BeeBalance,
+            TMobile,
+            Motiv,
+            MtsAlania,
+            Mgts,
+            MtsLK,
+            MtsLkAndIp,
+            BeeCorp,
+            Velcom,
+            SkyP2,
+            LightTarif,
+            Custom,
+            SkyE,
+            MegafonSib,
+            MegafonDV,
+            MegafonPV,
+            MegafonCentr,
+            MegafonCentrSSever,
+            MegafonCentrYug,
+            Kyivstar,
+            SkyKuban,
+            MtsAssistant,
+            BmTelecom,
+            Tatarstan,
+            BeeOldAccount,
+            BeeProfile,
+            BeePrepaidServices,
+            BeeBalance,
         };
         IniFile options;
         const TParserTable table = TParserTable::BuiltIn(&options);

@@ -1,18 +1,18 @@
 #pragma once
-// The query window TfrmWB: one query of one account in the embedded browser, from the
+// The query window QuerySession: one query of one account in the embedded browser, from the
 // first request to the completed account record. It owns the browser (its own page and
 // off-the-record profile), the time-out, the log list and the state the request procedures
 // and the page hand-off share. Everything runs on the main thread; every wait keeps the
 // event loop running, so browser events and timers are handled inside waits.
 //
 // Seams: TQueryHost is the program around the query (accounts, catalogue, tray, table,
-// the window that may show the page); TPageHandOff receives every completed page;
+// the window that may show the page); PageHandoffSink receives every completed page;
 // TRequestProcedures chooses and starts the operator's request.
 
 #include "accounts/Issa.h"
+#include "accounts/OperatorCatalogue.h"
 #include "accounts/Options.h"
 #include "accounts/PhoneSettings.h"
-#include "accounts/UnicalNames.h"
 #include "engine/SettleWait.h"
 #include "util/Wait.h"
 
@@ -31,7 +31,7 @@ class EmbeddedBrowser;
 class OperatorHosts;
 class TErrorLog;
 class TLogger;
-class TfrmWB;
+class QuerySession;
 struct RunFlags;
 struct TAuthAnswer;
 struct TLoadFailure;
@@ -66,9 +66,17 @@ public:
     virtual QString UserPhone(int n) = 0;
     virtual QString Password(int n) = 0;
     virtual QString Region(int n) = 0;
-    virtual TCustomOperator CustomOperator(int n) { Q_UNUSED(n) return {}; }
+    virtual TCustomOperator CustomOperator(int n)
+    {
+        Q_UNUSED(n)
+        return {};
+    }
     // LoginURL of a built-in catalogue entry ("MgfML"); empty when unknown.
-    virtual QString BuiltInLoginUrl(const QString &shortName) { Q_UNUSED(shortName) return {}; }
+    virtual QString BuiltInLoginUrl(const QString &shortName)
+    {
+        Q_UNUSED(shortName)
+        return {};
+    }
     virtual void RefreshBalanceTable() {}
     virtual void ResumeTrayAnimation() {}
     virtual void SuspendTrayAnimation() {}
@@ -81,11 +89,13 @@ public:
 };
 
 // Where every completed page goes: classification, the next step of the site, the parser.
-class TPageHandOff
+class PageHandoffSink
 {
 public:
-    virtual ~TPageHandOff() = default;
-    virtual void ProcessReceiveDocument(TfrmWB &wb, const QString &html, const QString &text, const QString &address) = 0;
+    virtual ~PageHandoffSink() = default;
+    virtual void ProcessReceiveDocument(QuerySession &wb, const QString &html, const QString &text,
+                                        const QString &address)
+        = 0;
 };
 
 // The choice of the operator's request (the table of RequestIssa) and its start; the
@@ -94,35 +104,35 @@ class TRequestProcedures
 {
 public:
     virtual ~TRequestProcedures() = default;
-    virtual void StartRequest(TfrmWB &wb) = 0;
+    virtual void StartRequest(QuerySession &wb) = 0;
 };
 
 struct TQueryContext
 {
-    RunFlags *flags = nullptr;          // StopRequested, program end; required
-    TEngineState *state = nullptr;      // required
-    TLogger *log = nullptr;             // activity log; may be null
-    TErrorLog *errors = nullptr;        // Errors.txt; may be null
-    const OperatorHosts *hosts = nullptr; // site marks; required
-    TPageHandOff *handOff = nullptr;    // may be null: pages are then only stored
+    RunFlags *flags = nullptr;                // StopRequested, program end; required
+    TEngineState *state = nullptr;            // required
+    TLogger *log = nullptr;                   // activity log; may be null
+    TErrorLog *errors = nullptr;              // Errors.txt; may be null
+    const OperatorHosts *hosts = nullptr;     // site marks; required
+    PageHandoffSink *handoff = nullptr;       // may be null: pages are then only stored
     TRequestProcedures *procedures = nullptr; // required
     TQuerySettings settings;
 };
 
-class TfrmWB : public QObject
+class QuerySession : public QObject
 {
     Q_OBJECT
 public:
     static const QString kUserAgent;
-    static constexpr int kDocumentSettleMs = 2000;  // after each completed document
-    static constexpr int kProcessSettleMs = 1000;   // before and after processing it
+    static constexpr int kDocumentSettleMs = 2000; // after each completed document
+    static constexpr int kProcessSettleMs = 1000;  // before and after processing it
     static constexpr int kScriptSwitchSettleMs = 100;
 
     enum class CompleteHandler { Process, Store }; // WBDocumentComplete, WBDocumentComplete2
 
     // FormCreate: the browser, its user agent and the event handlers.
-    TfrmWB(TQueryHost &host, const TQueryContext &ctx, QObject *parent = nullptr);
-    ~TfrmWB() override;
+    QuerySession(TQueryHost &host, const TQueryContext &ctx, QObject *parent = nullptr);
+    ~QuerySession() override;
 
     // The whole life of one query window as the request cycle runs it: create, show, apply
     // the connection settings, RequestInfoForPhoneID (an escaping error goes to Errors.txt),
@@ -245,13 +255,16 @@ private:
 class TStoreOnlyScope
 {
 public:
-    explicit TStoreOnlyScope(TfrmWB &wb) : m_wb(wb) { m_wb.SetDocumentCompleteHandler(TfrmWB::CompleteHandler::Store); }
-    ~TStoreOnlyScope() { m_wb.SetDocumentCompleteHandler(TfrmWB::CompleteHandler::Process); }
+    explicit TStoreOnlyScope(QuerySession &wb) : m_wb(wb)
+    {
+        m_wb.SetDocumentCompleteHandler(QuerySession::CompleteHandler::Store);
+    }
+    ~TStoreOnlyScope() { m_wb.SetDocumentCompleteHandler(QuerySession::CompleteHandler::Process); }
     TStoreOnlyScope(const TStoreOnlyScope &) = delete;
     TStoreOnlyScope &operator=(const TStoreOnlyScope &) = delete;
 
 private:
-    TfrmWB &m_wb;
+    QuerySession &m_wb;
 };
 
 } // namespace sdm
