@@ -7,6 +7,7 @@
 #include "app/bridge/EngineBridge.h"
 #include "support/OperatorSimulator.h"
 #include "util/Cp1251.h"
+#include "util/ProcessMemory.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,46 +23,7 @@ using namespace sdm;
 
 namespace {
 
-// Resident memory in KiB of a process, from /proc.
-qint64 rssKiB(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
-// This process and every process below it (the browser's helpers).
-qint64 treeRssKiB()
-{
-    const qint64 self = getpid();
-    qint64 total = rssKiB(self);
-    QVector<qint64> parents{self};
-    const QStringList all = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (int round = 0; round < 3; ++round) {
-        for (const QString &p : all) {
-            bool ok = false;
-            const qint64 pid = p.toLongLong(&ok);
-            if (!ok || parents.contains(pid))
-                continue;
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray s = stat.readAll();
-            const int close = s.lastIndexOf(')');
-            const qint64 ppid = s.mid(close + 2).split(' ').value(1).toLongLong();
-            if (parents.contains(ppid)) {
-                parents.append(pid);
-                total += rssKiB(pid);
-            }
-        }
-    }
-    return total;
-}
+qint64 treeRssKiB() { return processTreeResidentKiB(getpid()); }
 
 } // namespace
 
