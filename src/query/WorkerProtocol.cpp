@@ -191,6 +191,16 @@ QString stringOf(const QCborMap &m, const QString &key, const QString &what)
     return v.toString();
 }
 
+bool boolOf(const QCborMap &m, const QString &key, const QString &what)
+{
+    const QCborValue v = m.value(key);
+    if (v.isUndefined())
+        return false;
+    if (!v.isBool())
+        fail(what + QLatin1Char('.') + key + QStringLiteral(": нужно да/нет"));
+    return v.toBool();
+}
+
 QCborMap mapOf(const QCborMap &m, const QString &key, const QString &what)
 {
     const QCborValue v = m.value(key);
@@ -239,18 +249,12 @@ QCborMap encodeCustom(const TCustomOperator &c)
     return m;
 }
 
-TCustomOperator decodeCustom(const QCborMap &m)
+TCustomOperator decodeCustom(const QCborMap &m, const QString &what)
 {
-    const QString what = QStringLiteral("custom");
     TCustomOperator c;
     c.URL = stringOf(m, QStringLiteral("URL"), what);
     c.QueryString = stringOf(m, QStringLiteral("QueryString"), what);
-    const QCborValue useGet = m.value(QStringLiteral("UseGet"));
-    if (!useGet.isUndefined()) {
-        if (!useGet.isBool())
-            fail(what + QStringLiteral(".UseGet: нужно да/нет"));
-        c.UseGet = useGet.toBool();
-    }
+    c.UseGet = boolOf(m, QStringLiteral("UseGet"), what);
     for (int i = 0; i < 5; ++i)
         decodeFields(mapOf(m, kCustomParts[i], what), c.*customPart(i), parsingFields(),
                      what + QLatin1Char('.') + kCustomParts[i]);
@@ -337,12 +341,16 @@ QCborMap encodeJob(const QueryJob &job)
     m.insert(QStringLiteral("n"), job.n);
     m.insert(QStringLiteral("pauseMs"), job.pauseMs);
     m.insert(QStringLiteral("record"), encodeIssa(job.record));
-    m.insert(QStringLiteral("userPhone"), job.userPhone);
-    m.insert(QStringLiteral("password"), job.password);
-    m.insert(QStringLiteral("region"), job.region);
-    m.insert(QStringLiteral("alias"), job.alias);
-    m.insert(QStringLiteral("custom"), encodeCustom(job.custom));
-    m.insert(QStringLiteral("exSetup"), encodeFields(job.exSetup, exSetupFields()));
+    QCborMap row;
+    row.insert(QStringLiteral("Number"), job.row.Number);
+    row.insert(QStringLiteral("Password"), job.row.Password);
+    row.insert(QStringLiteral("Alias"), job.row.Alias);
+    row.insert(QStringLiteral("Region"), job.row.Region);
+    row.insert(QStringLiteral("Monitor"), job.row.Monitor);
+    row.insert(QStringLiteral("TrayShow"), job.row.TrayShow);
+    row.insert(QStringLiteral("ExSetup"), encodeFields(job.row.ExSetup, exSetupFields()));
+    row.insert(QStringLiteral("Custom"), encodeCustom(job.row.Custom));
+    m.insert(QStringLiteral("row"), row);
     m.insert(QStringLiteral("servicesDue"), job.servicesDue);
     return m;
 }
@@ -360,13 +368,17 @@ QueryJob decodeJob(const QCborMap &m)
     if (!pause.isUndefined())
         job.pauseMs = integerOf<qint32>(pause, what + QStringLiteral(".pauseMs"));
     job.record = decodeIssa(mapOf(m, QStringLiteral("record"), what));
-    job.userPhone = stringOf(m, QStringLiteral("userPhone"), what);
-    job.password = stringOf(m, QStringLiteral("password"), what);
-    job.region = stringOf(m, QStringLiteral("region"), what);
-    job.alias = stringOf(m, QStringLiteral("alias"), what);
-    job.custom = decodeCustom(mapOf(m, QStringLiteral("custom"), what));
-    decodeFields(mapOf(m, QStringLiteral("exSetup"), what), job.exSetup, exSetupFields(),
-                 what + QStringLiteral(".exSetup"));
+    const QString rowWhat = what + QStringLiteral(".row");
+    const QCborMap row = mapOf(m, QStringLiteral("row"), what);
+    job.row.Number = stringOf(row, QStringLiteral("Number"), rowWhat);
+    job.row.Password = stringOf(row, QStringLiteral("Password"), rowWhat);
+    job.row.Alias = stringOf(row, QStringLiteral("Alias"), rowWhat);
+    job.row.Region = stringOf(row, QStringLiteral("Region"), rowWhat);
+    job.row.Monitor = boolOf(row, QStringLiteral("Monitor"), rowWhat);
+    job.row.TrayShow = boolOf(row, QStringLiteral("TrayShow"), rowWhat);
+    decodeFields(mapOf(row, QStringLiteral("ExSetup"), rowWhat), job.row.ExSetup, exSetupFields(),
+                 rowWhat + QStringLiteral(".ExSetup"));
+    job.row.Custom = decodeCustom(mapOf(row, QStringLiteral("Custom"), rowWhat), rowWhat + QStringLiteral(".Custom"));
     const QCborValue due = m.value(QStringLiteral("servicesDue"));
     job.servicesDue = due.isBool() && due.toBool();
     return job;

@@ -41,13 +41,8 @@ struct QueryJob
     quint64 id = 0; // unique per program run; the answer must name it
     int n = 0;      // the account's row
     int pauseMs = 0;
-    TIssa record; // as the program holds it, with the pages of the previous round
-    QString userPhone;
-    QString password;
-    QString region;
-    QString alias;
-    TCustomOperator custom;
-    TExSetupPhone exSetup;
+    TIssa record;      // as the program holds it, with the pages of the previous round
+    TPhoneSetting row; // the account's settings row, password in plain text
     // The services pages are due for this login (the program reads UslugiOn.ini).
     bool servicesDue = false;
 };

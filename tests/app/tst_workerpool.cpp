@@ -38,7 +38,7 @@ public:
         PoolJob j;
         j.job.id = ++lastId;
         j.job.n = n;
-        j.job.userPhone = what;
+        j.job.row.Number = what;
         j.site = site;
         j.answerTimeoutMs = timeoutMs;
         pool.submit(j);

@@ -136,19 +136,21 @@ QueryJob fullJob()
     job.n = 1310;
     job.pauseMs = 500;
     job.record = everyFieldSet();
-    job.userPhone = QStringLiteral("9001234567 #01");
-    job.password = QStringLiteral("p\"a's\\s\u0001");
-    job.region = QStringLiteral("Custom");
-    job.alias = QStringLiteral("дача");
-    job.custom.URL = QStringLiteral("https://op.example/q");
-    job.custom.QueryString = QStringLiteral("l=[login]&p=[password]");
-    job.custom.UseGet = true;
-    job.custom.Balance = {true, true, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("(\\d+)")};
-    job.custom.Internet = {true, false, QStringLiteral("c"), QStringLiteral("d"), QString()};
-    job.custom.Minutes = {false, true, QString(), QString(), QStringLiteral("m")};
-    job.custom.Expired = {true, false, QStringLiteral("e"), QStringLiteral("f"), QString()};
-    job.custom.AnyStr = {true, true, QString(), QString(), QStringLiteral("s")};
-    TExSetupPhone &x = job.exSetup;
+    job.row.Number = QStringLiteral("9001234567 #01");
+    job.row.Password = QStringLiteral("p\"a's\\s\u0001");
+    job.row.Region = QStringLiteral("Custom");
+    job.row.Alias = QStringLiteral("дача");
+    job.row.Monitor = true;
+    job.row.TrayShow = true;
+    job.row.Custom.URL = QStringLiteral("https://op.example/q");
+    job.row.Custom.QueryString = QStringLiteral("l=[login]&p=[password]");
+    job.row.Custom.UseGet = true;
+    job.row.Custom.Balance = {true, true, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("(\\d+)")};
+    job.row.Custom.Internet = {true, false, QStringLiteral("c"), QStringLiteral("d"), QString()};
+    job.row.Custom.Minutes = {false, true, QString(), QString(), QStringLiteral("m")};
+    job.row.Custom.Expired = {true, false, QStringLiteral("e"), QStringLiteral("f"), QString()};
+    job.row.Custom.AnyStr = {true, true, QString(), QString(), QStringLiteral("s")};
+    TExSetupPhone &x = job.row.ExSetup;
     x.Individual = true;
     x.BalanceLessThen = 50.5;
     x.TurnOffLessThen = 3;
@@ -212,12 +214,9 @@ private Q_SLOTS:
         QCOMPARE(back.n, job.n);
         QCOMPARE(back.pauseMs, job.pauseMs);
         compareRecords(back.record, job.record);
-        QCOMPARE(back.userPhone, job.userPhone);
-        QCOMPARE(back.password, job.password);
-        QCOMPARE(back.region, job.region);
-        QCOMPARE(back.alias, job.alias);
-        QVERIFY(back.custom == job.custom);
-        QVERIFY(back.exSetup == job.exSetup);
+        QVERIFY(back.row == job.row);
+        QVERIFY(back.row.Custom == job.row.Custom);
+        QVERIFY(back.row.ExSetup == job.row.ExSetup);
         QCOMPARE(back.servicesDue, true);
     }
 
@@ -310,8 +309,8 @@ private Q_SLOTS:
         QTest::newRow("balance as text") << "record.Balance" << QCborValue(QStringLiteral("10")) << "record.Balance";
         QTest::newRow("state out of range") << "record.RequestState" << QCborValue(256) << "record.RequestState";
         QTest::newRow("pages not strings") << "record.Pages" << QCborValue(QCborArray{1, 2}) << "record.Pages";
-        QTest::newRow("flag as number") << "exSetup.MultDiv" << QCborValue(1) << "job.exSetup.MultDiv";
-        QTest::newRow("password as number") << "password" << QCborValue(5) << "job.password";
+        QTest::newRow("password as number") << "row.Password" << QCborValue(5) << "job.row.Password";
+        QTest::newRow("flag as number") << "row.Monitor" << QCborValue(1) << "job.row.Monitor";
     }
     void badFieldsAreErrors()
     {
@@ -350,8 +349,8 @@ private Q_SLOTS:
         QCOMPARE(job.n, 2);
         QCOMPARE(job.record.Alias, QStringLiteral("a"));
         QCOMPARE(job.record.Balance, Money());
-        QCOMPARE(job.password, QString());
-        QVERIFY(job.exSetup == TExSetupPhone());
+        QCOMPARE(job.row.Password, QString());
+        QVERIFY(job.row.ExSetup == TExSetupPhone());
     }
 
     void answerIsNotAJob() { QVERIFY_THROWS_EXCEPTION(SdmError, decodeJob(encodeAnswer({}))); }

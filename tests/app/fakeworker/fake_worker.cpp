@@ -1,5 +1,5 @@
 // A query worker without a browser for the pool's tests: it speaks the worker protocol and
-// does what the job's userPhone tells it:
+// does what the job's settings row's Number tells it:
 //   "ok" or "ok:<ms>"        answers after <ms>: Success, Balance = n, AnyString = "<start>-<end>"
 //                            (milliseconds since the epoch), UserName = its process id
 //   "stoppable:<ms>"         like ok, but a "stop" ends the query early with the stop text
@@ -83,8 +83,8 @@ int main()
             continue;
         const QueryJob job = decodeJob(m);
         const qint64 start = QDateTime::currentMSecsSinceEpoch();
-        const QString what = job.userPhone.section(QLatin1Char(':'), 0, 0);
-        const int ms = job.userPhone.section(QLatin1Char(':'), 1, 1).toInt();
+        const QString what = job.row.Number.section(QLatin1Char(':'), 0, 0);
+        const int ms = job.row.Number.section(QLatin1Char(':'), 1, 1).toInt();
         if (what == QLatin1String("crash"))
             std::abort();
         if (what == QLatin1String("exit"))
