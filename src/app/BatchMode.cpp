@@ -16,15 +16,18 @@ BatchArgs parseBatchArgs(const QStringList &args)
             b.outFile = a.mid(9);
         }
     }
-    b.useHistory = prefixedValue(args, QStringLiteral("/UseHistory=")).compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0;
-    b.interactive = prefixedValue(args, QStringLiteral("/Interactive=")).compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0;
+    b.useHistory
+        = prefixedValue(args, QStringLiteral("/UseHistory=")).compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0;
+    b.interactive
+        = prefixedValue(args, QStringLiteral("/Interactive=")).compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0;
     return b;
 }
 
 OnePhoneArgs parseOnePhoneArgs(const QStringList &args)
 {
     OnePhoneArgs o;
-    o.active = namedValue(args, QStringLiteral("function")).compare(QLatin1String("QueryOnePhone"), Qt::CaseInsensitive) == 0;
+    o.active = namedValue(args, QStringLiteral("function")).compare(QLatin1String("QueryOnePhone"), Qt::CaseInsensitive)
+               == 0;
     o.operatorCode = namedValue(args, QStringLiteral("Operator"));
     o.login = namedValue(args, QStringLiteral("Login"));
     o.password = namedValue(args, QStringLiteral("Password"));
@@ -67,7 +70,8 @@ QStringList roundSummary(const AppContext &ctx)
         if (r.Success)
             outcome = QStringLiteral("баланс %1").arg(QString::number(r.Balance.toDouble(), 'f', 2));
         else if (!r.ErrorMsg.isEmpty())
-            outcome = QStringLiteral("ошибка: ") + QString(r.ErrorMsg).replace(QLatin1String("\r\n"), QLatin1String(" "));
+            outcome
+                = QStringLiteral("ошибка: ") + QString(r.ErrorMsg).replace(QLatin1String("\r\n"), QLatin1String(" "));
         else
             outcome = QStringLiteral("не запрашивался");
         out << QStringLiteral("%1. %2: %3").arg(n).arg(who, outcome);
@@ -143,6 +147,45 @@ int RunQueryOnePhone(AppContext &ctx, RequestCycle &cycle, const OnePhoneArgs &a
     } catch (...) {
         return failWith(ctx, currentExceptionMessage(), errorText);
     }
+}
+
+namespace {
+
+const QString kNormalEnd = QStringLiteral("Штатное завершение работы");
+
+void addError(CommandLineOutcome &o, const QString &error)
+{
+    if (!error.isEmpty())
+        o.errorLines << error;
+}
+
+} // namespace
+
+CommandLineOutcome RunBatchMode(AppContext &ctx, RequestCycle &cycle, const BatchArgs &args)
+{
+    CommandLineOutcome o;
+    QString error;
+    o.exitCode = RunAsCommandStr(ctx, cycle, args, &error);
+    addError(o, error);
+    o.outputLines = roundSummary(ctx);
+    try {
+        SaveState(ctx);
+    } catch (...) {
+        ctx.appendError(currentExceptionMessage());
+    }
+    ctx.log(kNormalEnd);
+    return o;
+}
+
+CommandLineOutcome RunOnePhoneMode(AppContext &ctx, RequestCycle &cycle, const OnePhoneArgs &args,
+                                   const QString &outFile)
+{
+    CommandLineOutcome o;
+    QString error;
+    o.exitCode = RunQueryOnePhone(ctx, cycle, args, outFile, &o.outputLines, &error);
+    addError(o, error);
+    ctx.log(kNormalEnd);
+    return o;
 }
 
 } // namespace sdm
