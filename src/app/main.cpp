@@ -11,14 +11,12 @@
 #include "app/QtMessageRouting.h"
 #include "app/RemoteControl.h"
 #include "app/RequestCycle.h"
+#include "app/StartUp.h"
 #include "app/SystemIntegration.h"
 #include "app/WorkDirLock.h"
 #include "app/bridge/EngineBridge.h"
-#include "util/SdmError.h"
-#include "util/Version.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -126,30 +124,16 @@ int main(int argc, char *argv[])
 
     // The user interface plugs in here; until it exists the program runs without windows.
     sdm::AppWindows windows;
-    try {
-        sdm::InitCommon(ctx);
-        qtMessages.attach(ctx.logger.get());
-        if (!workDirWarning.isEmpty())
-            ctx.appendError(workDirWarning);
-        sdm::TruncateFile(ctx.path(QStringLiteral("Errors.txt")));
-        // Running from the desktop or a temporary folder loses data sooner or later: say so.
-        const QString where = sdm::LocationWarning(
-            ctx.workDir, QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), QDir::tempPath());
-        if (!where.isEmpty()) {
-            std::fprintf(stderr, "%s\n",
-                         QStringLiteral("Предупреждение: ")
-                             .append(where.section(QLatin1Char('\n'), 0, 1))
-                             .toLocal8Bit()
-                             .constData());
-            ctx.log(where, true);
-            if (!windows.ConfirmLocation(where))
-                return 1;
-        }
-        sdm::LoadCatalogueAndAccounts(ctx);
-        windows.CreateWindows(ctx);
-    } catch (...) {
-        std::fprintf(stderr, "%s\n", sdm::currentExceptionMessage().toLocal8Bit().constData());
-        return 1;
+    {
+        sdm::StartUp startUp;
+        startUp.workDirWarning = workDirWarning;
+        startUp.desktopDir = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        startUp.tempDir = QDir::tempPath();
+        startUp.qtMessages = &qtMessages;
+        QTextStream err(stderr);
+        err.setEncoding(QStringConverter::System);
+        if (!startUp.run(ctx, windows, err))
+            return 1;
     }
 
     sdm::EngineBridge engine(ctx);
