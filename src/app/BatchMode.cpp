@@ -149,4 +149,43 @@ int RunQueryOnePhone(AppContext &ctx, RequestCycle &cycle, const OnePhoneArgs &a
     }
 }
 
+namespace {
+
+const QString kNormalEnd = QStringLiteral("Штатное завершение работы");
+
+void addError(CommandLineOutcome &o, const QString &error)
+{
+    if (!error.isEmpty())
+        o.errorLines << error;
+}
+
+} // namespace
+
+CommandLineOutcome RunBatchMode(AppContext &ctx, RequestCycle &cycle, const BatchArgs &args)
+{
+    CommandLineOutcome o;
+    QString error;
+    o.exitCode = RunAsCommandStr(ctx, cycle, args, &error);
+    addError(o, error);
+    o.outputLines = roundSummary(ctx);
+    try {
+        SaveState(ctx);
+    } catch (...) {
+        ctx.appendError(currentExceptionMessage());
+    }
+    ctx.log(kNormalEnd);
+    return o;
+}
+
+CommandLineOutcome RunOnePhoneMode(AppContext &ctx, RequestCycle &cycle, const OnePhoneArgs &args,
+                                   const QString &outFile)
+{
+    CommandLineOutcome o;
+    QString error;
+    o.exitCode = RunQueryOnePhone(ctx, cycle, args, outFile, &o.outputLines, &error);
+    addError(o, error);
+    ctx.log(kNormalEnd);
+    return o;
+}
+
 } // namespace sdm

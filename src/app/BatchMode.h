@@ -43,4 +43,20 @@ int RunAsCommandStr(AppContext &ctx, RequestCycle &cycle, const BatchArgs &args,
 int RunQueryOnePhone(AppContext &ctx, RequestCycle &cycle, const OnePhoneArgs &args, const QString &outFile,
                      QStringList *table, QString *errorText = nullptr);
 
+// What a command-line run leaves for the terminal: the exit code, the lines for stderr and
+// the lines for stdout.
+struct CommandLineOutcome
+{
+    int exitCode = 0;
+    QStringList errorLines;
+    QStringList outputLines;
+};
+
+// Batch mode as the program runs it: the round, one summary line per monitored account,
+// options and phones.ini saved, the closing line in the log.
+CommandLineOutcome RunBatchMode(AppContext &ctx, RequestCycle &cycle, const BatchArgs &args);
+// The one-shot query as the program runs it: the snapshot table goes to stdout.
+CommandLineOutcome RunOnePhoneMode(AppContext &ctx, RequestCycle &cycle, const OnePhoneArgs &args,
+                                   const QString &outFile);
+
 } // namespace sdm

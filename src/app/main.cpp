@@ -5,17 +5,18 @@
 #include "app/AppWindows.h"
 #include "app/BatchMode.h"
 #include "app/CommandLine.h"
+#include "app/ConsoleInstaller.h"
+#include "app/HeadlessPlatform.h"
 #include "app/MainRun.h"
+#include "app/QtMessageRouting.h"
 #include "app/RemoteControl.h"
 #include "app/RequestCycle.h"
+#include "app/StartUp.h"
 #include "app/SystemIntegration.h"
 #include "app/WorkDirLock.h"
 #include "app/bridge/EngineBridge.h"
-#include "util/SdmError.h"
-#include "util/Version.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -46,74 +47,14 @@ void trimWorkingSet()
 #endif
 }
 
-void printLines(const QStringList &lines)
+int printOutcome(const sdm::CommandLineOutcome &outcome)
 {
+    for (const QString &l : outcome.errorLines)
+        std::fprintf(stderr, "%s\n", l.toLocal8Bit().constData());
     QTextStream out(stdout);
-    for (const QString &l : lines)
+    for (const QString &l : outcome.outputLines)
         out << l << '\n';
-}
-
-// Without a display the program still runs (batch mode, a server without a desktop): the
-// browser then renders off screen.
-void chooseHeadlessPlatformIfNeeded()
-{
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return;
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-}
-
-// Qt's and the browser's own messages go to the activity log, not to the terminal of the
-// program that started us; only fatal ones also reach stderr.
-sdm::TLogger *g_qtLog = nullptr;
-void qtMessageToLog(QtMsgType type, const QMessageLogContext &context, const QString &msg)
-{
-    // The browser's dump of its graphics set-up (every start without a GPU) is no news.
-    if (context.category && qstrcmp(context.category, "qt.webenginecontext") == 0)
-        return;
-    if (g_qtLog)
-        g_qtLog->Log(QStringLiteral("Qt: ") + msg, type >= QtCriticalMsg);
-    if (type == QtFatalMsg)
-        std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
-}
-
-// The installer: copies the program into its folder (the one of the last installed copy,
-// or ~/Saldomir) and puts a shortcut on the desktop. On a terminal it asks before it
-// replaces an installed copy.
-int runInstaller(const QStringList &args)
-{
-    QTextStream out(stdout);
-    QString folder = sdm::prefixedValue(args, QStringLiteral("/Folder="));
-    if (folder.isEmpty()) {
-        const QString last = sdm::ProgramPathFromRegistry();
-        folder = last.isEmpty() ? QDir::homePath() + QStringLiteral("/Saldomir") : QFileInfo(last).absolutePath();
-    }
-    sdm::InstallRequest r;
-    r.folder = folder;
-    r.sourceProgram = QCoreApplication::applicationFilePath();
-    r.desktopDir = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    r.menuDir = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
-    r.menuShortcut = sdm::hasSwitch(args, QStringLiteral("MenuShortcut"));
-    out << QStringLiteral("Установка программы \"Saldomir\" v.%1 в ").arg(QLatin1String(sdm::kProgramVersion)) << folder
-        << Qt::endl;
-    QString installed, message;
-    sdm::InstallResult res = sdm::InstallProgram(r, &installed, &message);
-    if (res == sdm::InstallResult::AlreadyInstalled && isatty(fileno(stdin))) {
-        out << message << QStringLiteral(" [y/N] ") << Qt::flush;
-        QTextStream in(stdin);
-        if (in.readLine().trimmed().toLower().startsWith(QLatin1Char('y'))) {
-            r.replaceExisting = true;
-            res = sdm::InstallProgram(r, &installed, &message);
-        } else {
-            return 1;
-        }
-    }
-    if (!message.isEmpty())
-        out << message << Qt::endl;
-    if (res != sdm::InstallResult::Installed)
-        return 1;
-    out << QStringLiteral("Программа \"Saldomir\" успешно установлена: ") << installed << Qt::endl;
-    return 0;
+    return outcome.exitCode;
 }
 
 volatile std::sig_atomic_t g_terminate = 0;
@@ -131,16 +72,19 @@ int main(int argc, char *argv[])
             return encoder.exitCode;
     }
 
-    chooseHeadlessPlatformIfNeeded();
+    sdm::chooseHeadlessPlatformIfNeeded();
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS") && geteuid() == 0)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox"); // Chromium refuses its sandbox as root
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    qInstallMessageHandler(qtMessageToLog);
+    sdm::QtMessageRouting qtMessages;
     QGuiApplication app(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
-    if (sdm::IsInstallerName(QCoreApplication::applicationFilePath()))
-        return runInstaller(args);
+    if (sdm::IsInstallerName(QCoreApplication::applicationFilePath())) {
+        QTextStream in(stdin);
+        QTextStream out(stdout);
+        return sdm::ConsoleInstaller::forThisProgram().run(args, in, out, isatty(fileno(stdin)));
+    }
 
     sdm::AppContext ctx;
     ctx.programPath = QCoreApplication::applicationFilePath();
@@ -180,30 +124,16 @@ int main(int argc, char *argv[])
 
     // The user interface plugs in here; until it exists the program runs without windows.
     sdm::AppWindows windows;
-    try {
-        sdm::InitCommon(ctx);
-        g_qtLog = ctx.logger.get();
-        if (!workDirWarning.isEmpty())
-            ctx.appendError(workDirWarning);
-        sdm::TruncateFile(ctx.path(QStringLiteral("Errors.txt")));
-        // Running from the desktop or a temporary folder loses data sooner or later: say so.
-        const QString where = sdm::LocationWarning(
-            ctx.workDir, QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), QDir::tempPath());
-        if (!where.isEmpty()) {
-            std::fprintf(stderr, "%s\n",
-                         QStringLiteral("Предупреждение: ")
-                             .append(where.section(QLatin1Char('\n'), 0, 1))
-                             .toLocal8Bit()
-                             .constData());
-            ctx.log(where, true);
-            if (!windows.ConfirmLocation(where))
-                return 1;
-        }
-        sdm::LoadCatalogueAndAccounts(ctx);
-        windows.CreateWindows(ctx);
-    } catch (...) {
-        std::fprintf(stderr, "%s\n", sdm::currentExceptionMessage().toLocal8Bit().constData());
-        return 1;
+    {
+        sdm::StartUp startUp;
+        startUp.workDirWarning = workDirWarning;
+        startUp.desktopDir = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        startUp.tempDir = QDir::tempPath();
+        startUp.qtMessages = &qtMessages;
+        QTextStream err(stderr);
+        err.setEncoding(QStringConverter::System);
+        if (!startUp.run(ctx, windows, err))
+            return 1;
     }
 
     sdm::EngineBridge engine(ctx);
@@ -211,30 +141,10 @@ int main(int argc, char *argv[])
     hooks.trimWorkingSet = trimWorkingSet;
     sdm::RequestCycle cycle(ctx, engine, hooks);
 
-    if (batch.active) {
-        QString error;
-        const int rc = sdm::RunAsCommandStr(ctx, cycle, batch, &error);
-        if (!error.isEmpty())
-            std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
-        printLines(sdm::roundSummary(ctx));
-        try {
-            sdm::SaveState(ctx);
-        } catch (...) {
-            ctx.appendError(sdm::currentExceptionMessage());
-        }
-        ctx.log(QStringLiteral("Штатное завершение работы"));
-        return rc;
-    }
-    if (onePhone.active) {
-        QStringList table;
-        QString error;
-        const int rc = sdm::RunQueryOnePhone(ctx, cycle, onePhone, batch.outFile, &table, &error);
-        if (!error.isEmpty())
-            std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
-        printLines(table);
-        ctx.log(QStringLiteral("Штатное завершение работы"));
-        return rc;
-    }
+    if (batch.active)
+        return printOutcome(sdm::RunBatchMode(ctx, cycle, batch));
+    if (onePhone.active)
+        return printOutcome(sdm::RunOnePhoneMode(ctx, cycle, onePhone, batch.outFile));
 
     // Normal run: hidden, driven by timers and by commands of other copies.
     sdm::InstanceServer server;

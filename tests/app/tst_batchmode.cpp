@@ -13,10 +13,16 @@ struct SucceedingEngine : AccountQuery
 {
     AppContext *ctx = nullptr;
     QVector<int> queried;
+    QString failWith; // for every account when set
     void RequestInfoForPhoneID(int n, int, const TIssaUrlInfo &entry) override
     {
         queried.append(n);
         TIssa &r = ctx->issas[n];
+        if (!failWith.isEmpty()) {
+            r.ErrorMsg = failWith;
+            r.Success = false;
+            return;
+        }
         r.Balance = Money::fromDouble(42.5);
         r.TarifPlan = entry.ShortName;
         r.PhoneNumber = ctx->phones.UserPhone(n); // the engine completes the record so
@@ -118,6 +124,65 @@ private Q_SLOTS:
         QVERIFY(table[4].startsWith("1\t"));
         QVERIFY(table[4].contains("9161234567"));
         QVERIFY(!QFile::exists(ctx->path("phones.ini")));
+    }
+
+    // What the program prints and returns for a command-line run, and the closing log line.
+    void batchRunForTheTerminal()
+    {
+        ctx->logger = std::make_unique<TLogger>(dir->file("Saldomir.log.txt"), true);
+        ctx->phones.editRow(2).Alias = QStringLiteral("дача");
+        ctx->phones.editRow(3).Number = QStringLiteral("9990000003"); // not monitored: no line
+        RequestCycle cycle(*ctx, engine);
+        CommandLineOutcome o = RunBatchMode(*ctx, cycle, parseBatchArgs({"/OutFile=" + dir->file("out.txt")}));
+        QCOMPARE(o.exitCode, 0);
+        QCOMPARE(o.errorLines, QStringList());
+        QCOMPARE(o.outputLines, (QStringList{"1. 9990000001: баланс 42.50", "2. 9990000002 (дача): баланс 42.50"}));
+        QVERIFY(QFile::exists(ctx->path("Options.ini"))); // the state is saved
+        QVERIFY(fromCp1251(sdmtest::readBytes(dir->file("Saldomir.log.txt"))).contains("Штатное завершение работы"));
+
+        // A failed round: the error on stderr, the summary still on stdout.
+        engine.failWith = QStringLiteral("Неверный пароль\r\nповторите");
+        engine.queried.clear();
+        o = RunBatchMode(*ctx, cycle, parseBatchArgs({"/OutFile=" + dir->file("missing-folder/out.txt")}));
+        QCOMPARE(o.exitCode, 1);
+        QCOMPARE(o.errorLines.size(), 1);
+        QVERIFY(o.errorLines[0].startsWith("RunAsCommandStr --> "));
+        QCOMPARE(o.outputLines, (QStringList{"1. 9990000001: ошибка: Неверный пароль повторите",
+                                             "2. 9990000002 (дача): ошибка: Неверный пароль повторите"}));
+    }
+
+    void onePhoneRunForTheTerminal_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("succeed");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("tableLines");
+        QTest::addColumn<QString>("error");
+        const QStringList full{"function=QueryOnePhone", "Operator=МтсЛК", "Login=9161234567", "Password=x"};
+        QTest::newRow("answered") << full << true << 0 << 5 << QString();
+        QTest::newRow("failed query") << full << false << 2 << 5 << QString();
+        QTest::newRow("no login") << QStringList{"function=QueryOnePhone", "Operator=МтсЛК"} << true << 1 << 0
+                                  << "RunAsCommandStr --> Для function=QueryOnePhone нужны Operator= и Login=";
+    }
+
+    void onePhoneRunForTheTerminal()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, succeed);
+        QFETCH(int, exitCode);
+        QFETCH(int, tableLines);
+        QFETCH(QString, error);
+        ctx->logger = std::make_unique<TLogger>(dir->file("Saldomir.log.txt"), true);
+        if (!succeed)
+            engine.failWith = QStringLiteral("Сайт не ответил");
+        RequestCycle cycle(*ctx, engine);
+        const CommandLineOutcome o = RunOnePhoneMode(*ctx, cycle, parseOnePhoneArgs(args), QString());
+        QCOMPARE(o.exitCode, exitCode);
+        QCOMPARE(o.outputLines.size(), tableLines);
+        if (tableLines > 0)
+            QVERIFY(o.outputLines.last().startsWith("1\t"));
+        QCOMPARE(o.errorLines, error.isEmpty() ? QStringList() : QStringList{error});
+        QVERIFY(fromCp1251(sdmtest::readBytes(dir->file("Saldomir.log.txt"))).contains("Штатное завершение работы"));
     }
 };
 
