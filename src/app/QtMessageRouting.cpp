@@ -18,7 +18,7 @@ void routeMessage(QtMsgType type, const QMessageLogContext &context, const QStri
     if (context.category && qstrcmp(context.category, "qt.webenginecontext") == 0)
         return;
     if (g_log)
-        g_log->Log(QStringLiteral("Qt: ") + msg, type >= QtCriticalMsg);
+        g_log->Log(QStringLiteral("Qt: ") + msg, type == QtCriticalMsg || type == QtFatalMsg);
     if (type == QtFatalMsg)
         std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
 }

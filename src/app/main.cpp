@@ -87,6 +87,13 @@ int main(int argc, char *argv[])
     }
 
     sdm::AppContext ctx;
+    // The log goes with the context; messages of the application's own shutdown, later,
+    // must not reach it.
+    struct DetachLog
+    {
+        sdm::QtMessageRouting &routing;
+        ~DetachLog() { routing.attach(nullptr); }
+    } detachLog{qtMessages};
     ctx.programPath = QCoreApplication::applicationFilePath();
     QString workDirWarning;
     ctx.workDir = sdm::resolveWorkDir(ctx.programPath, args, &workDirWarning);

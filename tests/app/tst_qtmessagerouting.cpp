@@ -37,6 +37,7 @@ private Q_SLOTS:
             qWarning("a warning");
             qCritical("a critical one");
             qDebug("a debug line");
+            qInfo("an info line");
             QLoggingCategory webEngine("qt.webenginecontext");
             qCWarning(webEngine, "GL Type: disabled");
         }
@@ -48,6 +49,8 @@ private Q_SLOTS:
         QVERIFY(text.contains("\tLOG\tQt: a warning"));
         QVERIFY(text.contains("\tERR\tQt: a critical one"));
         QVERIFY(text.contains("\tLOG\tQt: a debug line"));
+        // QtInfoMsg sorts after QtFatalMsg in the enum; it is no error.
+        QVERIFY(text.contains("\tLOG\tQt: an info line"));
         QVERIFY(!text.contains("GL Type"));
         QVERIFY(!text.contains("after the routing"));
         // Nothing went past the routing while it was in place.
