@@ -204,6 +204,13 @@ TLogger::TLogger(QString fileName, bool eraseLogFile, const Clock *clock)
 
 void TLogger::Log(const QString &text, bool isError) noexcept
 {
+    if (redirect) {
+        try {
+            redirect(text, isError);
+        } catch (...) {
+        }
+        return;
+    }
     if (!EnableLogFile)
         return;
     try {
@@ -245,7 +252,13 @@ TErrorLog::TErrorLog(QString fileName, const Clock *clock)
 {
 }
 
-void TErrorLog::AppendStringToFile(const QString &text) { AppendStringToFile(text, m_fileName); }
+void TErrorLog::AppendStringToFile(const QString &text)
+{
+    if (redirect)
+        redirect(text);
+    else
+        AppendStringToFile(text, m_fileName);
+}
 
 void TErrorLog::AppendStringToFile(const QString &text, const QString &fileName)
 {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 
 namespace sdm {
 
@@ -40,6 +41,10 @@ public:
     // Shown in the header line beside the version.
     QString ProgramName = QStringLiteral("Saldomir");
 
+    // When set, entries go here instead of the file (a query worker hands them to the
+    // program, which writes its own log).
+    std::function<void(const QString &text, bool isError)> redirect;
+
     // Writes one entry; never raises.
     void Log(const QString &text, bool isError = false) noexcept;
     // Formats with formatText and logs; a bad format is swallowed like any logging failure.
@@ -64,6 +69,9 @@ public:
     // Appends "dd.mm.yyyy hh:nn:ss: " + text. Texts holding "Access violation at address"
     // are dropped. Failures raise "common.AppendStringToFile -- > " + message.
     void AppendStringToFile(const QString &text);
+    // When set, texts for the own file go here instead (a query worker hands them to the
+    // program); texts for other files are written as usual.
+    std::function<void(const QString &text)> redirect;
     void AppendStringToFile(const QString &text, const QString &fileName);
 
 private:

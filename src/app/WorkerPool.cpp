@@ -150,7 +150,7 @@ void WorkerPool::dispatch()
                     const QString line = QString::fromUtf8(w->errorOutput.left(nl)).trimmed();
                     w->errorOutput.remove(0, nl + 1);
                     if (!line.isEmpty())
-                        Q_EMIT logLine(w->job ? w->job->job.n : 0, line);
+                        Q_EMIT logLine(w->job ? w->job->job.n : 0, line, false);
                 }
             });
             w->deadline.start(m_settings.startTimeoutMs);
@@ -183,7 +183,8 @@ void WorkerPool::onWorkerMessage(Worker *w, const QCborMap &message)
         return;
     }
     if (type == QLatin1String("log")) {
-        Q_EMIT logLine(w->job ? w->job->job.n : 0, message.value(QStringLiteral("line")).toString());
+        Q_EMIT logLine(w->job ? w->job->job.n : 0, message.value(QStringLiteral("line")).toString(),
+                       message.value(QStringLiteral("error")).toBool());
         return;
     }
     if (type != QLatin1String("answer") || !w->job || w->state != Worker::State::Busy) {
@@ -223,7 +224,7 @@ void WorkerPool::onWorkerLost(Worker *w, const QString &reason)
     if (job)
         Q_EMIT jobFailed(job->job, reason);
     else if (!reason.isEmpty())
-        Q_EMIT logLine(0, reason);
+        Q_EMIT logLine(0, reason, true);
     dispatch();
     if (job && idle())
         Q_EMIT becameIdle();

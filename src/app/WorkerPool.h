@@ -67,8 +67,9 @@ Q_SIGNALS:
     void jobStarted(int n, quint64 id);
     void jobAnswered(const sdm::QueryAnswer &answer);
     void jobFailed(const sdm::QueryJob &job, const QString &reason);
-    // A line of a worker's activity log (n of its job, 0 between jobs).
-    void logLine(int n, const QString &line);
+    // A line of a worker's activity log (n of its job, 0 between jobs); the worker's own
+    // stderr comes here too.
+    void logLine(int n, const QString &line, bool isError);
     // No job waits or runs any more.
     void becameIdle();
 

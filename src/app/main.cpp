@@ -15,6 +15,7 @@
 #include "app/SystemIntegration.h"
 #include "app/WorkDirLock.h"
 #include "app/bridge/EngineBridge.h"
+#include "app/bridge/QueryWorker.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -101,6 +102,10 @@ int main(int argc, char *argv[])
     sdm::resolveProgramName(ctx, args);
     if (!workDirWarning.isEmpty())
         std::fprintf(stderr, "%s\n", workDirWarning.toLocal8Bit().constData());
+
+    // A query worker of a running copy: no instance check, no lock, no files of its own.
+    if (sdm::hasSwitch(args, QStringLiteral("QueryWorker")))
+        return sdm::RunQueryWorker(ctx, &qtMessages);
 
     if (sdm::hasSwitch(args, QStringLiteral("CreateEditPlugin"))) {
         std::fprintf(stderr, "%s\n",

@@ -400,7 +400,6 @@ QCborMap encodeAnswer(const QueryAnswer &answer)
         services.append(w);
     }
     m.insert(QStringLiteral("services"), services);
-    m.insert(QStringLiteral("loadedPages"), answer.loadedPages);
     return m;
 }
 
@@ -430,9 +429,6 @@ QueryAnswer decodeAnswer(const QCborMap &m)
         s.time = t.toDouble();
         a.services << s;
     }
-    const QCborValue loaded = m.value(QStringLiteral("loadedPages"));
-    if (!loaded.isUndefined())
-        a.loadedPages = integerOf<qint32>(loaded, what + QStringLiteral(".loadedPages"));
     return a;
 }
 

@@ -9,7 +9,7 @@
 //
 //   worker -> program  "ready"   {pid}                      once, when the browser is up
 //   program -> worker  "job"     QueryJob                   one query
-//   worker -> program  "log"     {id, line}                 a line of the activity log, as it happens
+//   worker -> program  "log"     {line, error}              a line of the activity log, as it happens
 //   worker -> program  "answer"  QueryAnswer                the query is over
 //   program -> worker  "stop"    {}                         stop the running query (user's stop)
 //   program -> worker  "quit"    {}                         end after the running query
@@ -65,7 +65,6 @@ struct QueryAnswer
     TIssa record;
     QStringList errors;
     QVector<ServicesWrite> services;
-    int loadedPages = 0; // pages the worker's browser completed during this query
 };
 
 // Frames.

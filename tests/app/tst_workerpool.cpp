@@ -31,7 +31,8 @@ public:
         QObject::connect(&pool, &WorkerPool::jobAnswered, [this](const QueryAnswer &a) { out.answers[a.n] = a; });
         QObject::connect(&pool, &WorkerPool::jobFailed,
                          [this](const QueryJob &j, const QString &reason) { out.failures[j.n] = reason; });
-        QObject::connect(&pool, &WorkerPool::logLine, [this](int n, const QString &l) { logs << qMakePair(n, l); });
+        QObject::connect(&pool, &WorkerPool::logLine,
+                         [this](int n, const QString &l, bool) { logs << qMakePair(n, l); });
     }
     void submit(int n, const QString &what, const QString &site, int timeoutMs = 30000)
     {

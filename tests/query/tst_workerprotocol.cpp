@@ -228,7 +228,6 @@ private Q_SLOTS:
         a.record = everyFieldSet();
         a.errors = {QStringLiteral("первая"), QStringLiteral("вторая")};
         a.services = {{QStringLiteral("9001234567"), QStringLiteral("Услуга 1\nУслуга 2"), 46000.5}};
-        a.loadedPages = 4;
         FrameReader reader;
         const QVector<QCborMap> got = readAll(encodeFrame(encodeAnswer(a)), 1 << 20, reader);
         QCOMPARE(got.size(), 1);
@@ -241,7 +240,6 @@ private Q_SLOTS:
         QCOMPARE(back.services[0].login, a.services[0].login);
         QCOMPARE(back.services[0].text, a.services[0].text);
         QCOMPARE(back.services[0].time, a.services[0].time);
-        QCOMPARE(back.loadedPages, 4);
     }
 
     // A pipe delivers bytes in whatever pieces it likes: one byte at a time, or several

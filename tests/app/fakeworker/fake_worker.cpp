@@ -100,7 +100,6 @@ int main()
         }
         if (what == QLatin1String("log")) {
             QCborMap line = message(QStringLiteral("log"));
-            line.insert(QStringLiteral("id"), qint64(job.id));
             line.insert(QStringLiteral("line"), QStringLiteral("страница загружена"));
             sendMessage(line);
             std::fputs("a line on stderr\n", stderr);
