@@ -173,29 +173,43 @@ void RequestCycle::walk(int mode, int n)
 
     // 3. The walk, over the accounts as they are now (a hand edit may have added some).
     const int last = m_ctx.phones.PhoneCount();
-    int i = mode == ModeFromN ? qMax(1, n) : 1;
-    while (i <= last && !m_ctx.flags.stopRequested) {
-        if (mode == ModeOne)
-            i = n;
-        if (ShouldQuery(i, m_automatic)) {
-            call(m_hooks.setHintStatus,
-                 QStringLiteral("Запрос по телефону № %1: %2\r\n").arg(i).arg(PhoneAliasEx(m_ctx.issas[i])));
-            try {
-                const TIssaUrlInfo entry = m_ctx.catalogue.GetIssaUrlByShortName(m_ctx.phones.row(i).Region);
-                int pause = 500;
-                const int own = m_ctx.phones.row(i).ExSetup.PauseBeforeRequest;
-                if (mode != ModeOne && own > 0)
-                    pause = own * 1000;
-                m_engine.RequestInfoForPhoneID(i, pause, entry);
-            } catch (...) {
-                m_ctx.appendError(currentExceptionMessage());
-            }
-        }
-        call(m_hooks.refreshTable);
-        if (m_ctx.flags.stopRequested || mode == ModeOne)
-            break;
-        ++i;
+    const int first = mode == ModeOne ? n : mode == ModeFromN ? qMax(1, n) : 1;
+    const auto pauseOf = [this, mode](int i) {
+        const int own = m_ctx.phones.row(i).ExSetup.PauseBeforeRequest;
+        return mode != ModeOne && own > 0 ? own * 1000 : 500;
+    };
+    const auto announce = [this](int i) {
+        call(m_hooks.setHintStatus,
+             QStringLiteral("Запрос по телефону № %1: %2\r\n").arg(i).arg(PhoneAliasEx(m_ctx.issas[i])));
+    };
+    if (m_engine.queriesInParallel()) {
+        AccountBatch batch;
+        for (int i = first; i <= (mode == ModeOne ? n : last); ++i)
+            batch.accounts.append(i);
+        batch.shouldQuery = [this](int i) { return ShouldQuery(i, m_automatic); };
+        batch.pauseMs = pauseOf;
+        batch.started = announce;
+        batch.finished = [this](int) { call(m_hooks.refreshTable); };
+        m_engine.QueryAccounts(batch);
         call(m_hooks.trimWorkingSet);
+    } else {
+        int i = first;
+        while (i <= last && !m_ctx.flags.stopRequested) {
+            if (ShouldQuery(i, m_automatic)) {
+                announce(i);
+                try {
+                    const TIssaUrlInfo entry = m_ctx.catalogue.GetIssaUrlByShortName(m_ctx.phones.row(i).Region);
+                    m_engine.RequestInfoForPhoneID(i, pauseOf(i), entry);
+                } catch (...) {
+                    m_ctx.appendError(currentExceptionMessage());
+                }
+            }
+            call(m_hooks.refreshTable);
+            if (m_ctx.flags.stopRequested || mode == ModeOne)
+                break;
+            ++i;
+            call(m_hooks.trimWorkingSet);
+        }
     }
     // 4. End of the round.
     Wait(100, &m_ctx.flags);

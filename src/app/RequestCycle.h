@@ -14,6 +14,16 @@
 
 namespace sdm {
 
+// The accounts of one walk for an engine that queries several at a time.
+struct AccountBatch
+{
+    QVector<int> accounts;                  // candidates, in the order of the walk
+    std::function<bool(int n)> shouldQuery; // judged when the account's turn comes
+    std::function<int(int n)> pauseMs;      // before the account's request
+    std::function<void(int n)> started;     // the account's query began
+    std::function<void(int n)> finished;    // its record is complete (or it was not queried)
+};
+
 // The query engine as the cycle sees it: query account n after a pause, leaving the record
 // in ctx.issas completed (Success, ErrorMsg, RequestState, results stored in the history).
 class AccountQuery
@@ -21,6 +31,11 @@ class AccountQuery
 public:
     virtual ~AccountQuery() = default;
     virtual void RequestInfoForPhoneID(int n, int pauseMs, const TIssaUrlInfo &entry) = 0;
+    // An engine that runs queries side by side takes a whole walk at once and returns when
+    // every account of it is done or the walk was stopped; the others are handed one
+    // account after another.
+    virtual bool queriesInParallel() const { return false; }
+    virtual void QueryAccounts(const AccountBatch &batch) { Q_UNUSED(batch) }
 };
 
 // An account whose balance has not changed for longer than its limit.

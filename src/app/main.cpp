@@ -14,6 +14,7 @@
 #include "app/StartUp.h"
 #include "app/SystemIntegration.h"
 #include "app/WorkDirLock.h"
+#include "app/WorkerEngine.h"
 #include "app/bridge/EngineBridge.h"
 #include "app/bridge/QueryWorker.h"
 
@@ -148,7 +149,8 @@ int main(int argc, char *argv[])
             return 1;
     }
 
-    sdm::EngineBridge engine(ctx);
+    // Every query runs in a worker process; this process keeps the accounts and the files.
+    sdm::WorkerEngine engine(ctx, sdm::WorkerPoolSettingsFor(ctx));
     sdm::RequestCycleHooks hooks = windows.CycleHooks();
     hooks.trimWorkingSet = trimWorkingSet;
     sdm::RequestCycle cycle(ctx, engine, hooks);

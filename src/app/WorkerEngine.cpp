@@ -1,0 +1,177 @@
+#include "app/WorkerEngine.h"
+
+#include "accounts/UslugiOnStore.h"
+#include "handoff/HandoffServices.h"
+#include "handoff/PageHandoff.h"
+#include "history/HistoryStore.h"
+#include "util/DateTime.h"
+#include "util/SdmError.h"
+
+#include <QEventLoop>
+#include <QScopeGuard>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+namespace sdm {
+
+namespace {
+
+const QString kStopText = QStringLiteral("Запрос остановлен пользователем");
+const QString kConnection = QStringLiteral("Connection");
+
+} // namespace
+
+WorkerPoolSettings WorkerPoolSettingsFor(const AppContext &ctx)
+{
+    WorkerPoolSettings s;
+    s.program = ctx.programPath;
+    s.arguments = {QStringLiteral("/QueryWorker"), QStringLiteral("WorkDir=") + ctx.workDir};
+    const IniFile &ini = ctx.optionsIni;
+    s.workers
+        = qBound(1, ini.readInteger(kConnection, QStringLiteral("Workers"), qMin(QThread::idealThreadCount(), 4)), 64);
+    s.queriesPerSite = qMax(1, ini.readInteger(kConnection, QStringLiteral("QueriesPerSite"), 1));
+    s.recycleAfterQueries = qMax(1, ini.readInteger(kConnection, QStringLiteral("WorkerRecycleQueries"), 100));
+    s.memoryLimitKiB
+        = qint64(qMax(0, ini.readInteger(kConnection, QStringLiteral("WorkerMemoryLimitMB"), 1536))) * 1024;
+    return s;
+}
+
+QString SiteOfAccount(const AppContext &ctx, int n)
+{
+    const TPhoneSetting &row = ctx.phones.row(n);
+    QString address;
+    if (row.Region.compare(QLatin1String(PhoneSettings::kCustomRegion), Qt::CaseInsensitive) == 0)
+        address = row.Custom.URL;
+    else
+        address = ctx.catalogue.GetIssaUrlByShortName(row.Region).LoginURL;
+    const QString host = QUrl::fromUserInput(address.trimmed()).host().toLower();
+    return host.isEmpty() ? row.Region.toLower() : host;
+}
+
+WorkerEngine::WorkerEngine(AppContext &ctx, WorkerPoolSettings settings, QObject *parent)
+    : QObject(parent), m_ctx(ctx), m_pool(std::move(settings))
+{
+    connect(&m_pool, &WorkerPool::jobStarted, this, [this](int n, quint64 id) {
+        m_handedOut.insert(id);
+        if (m_batch && m_batch->started)
+            m_batch->started(n);
+    });
+    connect(&m_pool, &WorkerPool::jobAnswered, this, [this](const QueryAnswer &a) {
+        applyAnswer(a);
+        if (m_batch && m_batch->finished)
+            m_batch->finished(a.n);
+    });
+    connect(&m_pool, &WorkerPool::jobFailed, this, [this](const QueryJob &job, const QString &reason) {
+        applyFailure(job, reason);
+        if (m_batch && m_batch->finished)
+            m_batch->finished(job.n);
+    });
+    connect(&m_pool, &WorkerPool::logLine, this,
+            [this](int, const QString &line, bool isError) { m_ctx.log(line, isError); });
+}
+
+PoolJob WorkerEngine::jobFor(int n, int pauseMs)
+{
+    PoolJob p;
+    QueryJob &job = p.job;
+    job.id = ++m_lastId;
+    job.n = n;
+    job.pauseMs = pauseMs;
+    job.record = m_ctx.issas[n];
+    job.row = m_ctx.phones.row(n);
+    if (m_ctx.services) {
+        const int cbUslugiOn = HandoffSettings::fromOptions(m_ctx.options, m_ctx.misc).cbUslugiOn;
+        job.servicesDue = NeedServicesRefresh(job.row.Number, cbUslugiOn, *m_ctx.services, m_ctx.now());
+    }
+    p.site = SiteOfAccount(m_ctx, n);
+    // The worker's own time-out ends the query first; this catches a worker that hangs.
+    p.answerTimeoutMs = pauseMs + qMax(1, m_ctx.options.TimeOutMinutes) * 60000 + 60000;
+    return p;
+}
+
+void WorkerEngine::applyAnswer(const QueryAnswer &answer)
+{
+    TIssa record = answer.record;
+    for (const QString &e : answer.errors)
+        m_ctx.appendError(e);
+    if (record.Success && m_ctx.history) {
+        try {
+            const int days
+                = m_ctx.phones.AverageDaysForPhone(answer.n, GlobalAveraging(m_ctx.options), m_ctx.now().date());
+            guarded("TfrmWB.FinishProcessDocument", [&] { m_ctx.history->StoreQueryResult(record, days); });
+        } catch (...) {
+            m_ctx.appendError(currentExceptionMessage());
+        }
+    }
+    if (m_ctx.services) {
+        for (const ServicesWrite &w : answer.services) {
+            try {
+                m_ctx.services->storeServices(w.login, w.text, fromOleDate(w.time));
+            } catch (...) {
+                m_ctx.appendError(currentExceptionMessage());
+            }
+        }
+    }
+    m_ctx.issas[answer.n] = record;
+}
+
+void WorkerEngine::applyFailure(const QueryJob &job, const QString &reason)
+{
+    // An account the walk did not get to before a stop stays as it was.
+    if (reason == kStopText)
+        return;
+    TIssa &record = m_ctx.issas[job.n];
+    record.Success = false;
+    record.RequestState = RequestFailedPassing;
+    record.ErrorMsg = reason;
+    m_ctx.appendError(QStringLiteral("Телефон № %1: %2").arg(job.n).arg(reason));
+    m_ctx.log(QStringLiteral("Телефон № %1: %2").arg(job.n).arg(reason), true);
+}
+
+void WorkerEngine::QueryAccounts(const AccountBatch &batch)
+{
+    m_batch = &batch;
+    auto done = qScopeGuard([this] { m_batch = nullptr; });
+    for (int n : batch.accounts) {
+        if (m_ctx.flags.stopRequested || m_ctx.flags.terminating)
+            break;
+        if (batch.shouldQuery && !batch.shouldQuery(n))
+            continue;
+        try {
+            m_pool.submit(jobFor(n, batch.pauseMs ? batch.pauseMs(n) : 500));
+        } catch (...) {
+            m_ctx.appendError(currentExceptionMessage());
+        }
+    }
+    if (m_pool.idle())
+        return;
+    // The walk waits for its accounts here while the event loop runs on; what arrives
+    // meanwhile (commands, timers) queues behind the walk in the cycle.
+    QEventLoop loop;
+    connect(&m_pool, &WorkerPool::becameIdle, &loop, &QEventLoop::quit);
+    bool stopSent = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (m_ctx.flags.terminating) {
+            m_pool.shutdown(kStopText);
+        } else if (m_ctx.flags.stopRequested && !stopSent) {
+            stopSent = true;
+            m_pool.stop(kStopText);
+        }
+        if (m_pool.idle())
+            loop.quit();
+    });
+    watch.start(100);
+    loop.exec();
+}
+
+void WorkerEngine::RequestInfoForPhoneID(int n, int pauseMs, const TIssaUrlInfo &)
+{
+    AccountBatch one;
+    one.accounts = {n};
+    one.pauseMs = [pauseMs](int) { return pauseMs; };
+    QueryAccounts(one);
+}
+
+} // namespace sdm

@@ -1,0 +1,53 @@
+#pragma once
+// The request cycle's engine when every query runs in a worker process (the program itself
+// started with /QueryWorker). The program hands each account of a walk to the worker pool,
+// and when an answer comes back it completes the account the way a query in the program
+// would: the record replaced, its result stored in the history (the one writer), the
+// services list kept in UslugiOn.ini, the worker's errors appended to Errors.txt. A worker
+// that fails costs its account alone: state 2, the previous results kept, the reason in
+// Errors.txt.
+//
+// Settings (Options.ini, section Connection): Workers (default: the number of cores, at
+// most 4), QueriesPerSite (default 1), WorkerRecycleQueries (100), WorkerMemoryLimitMB
+// (1536; 0 for none).
+
+#include "app/RequestCycle.h"
+#include "app/WorkerPool.h"
+
+#include <QObject>
+#include <QSet>
+
+namespace sdm {
+
+// The pool settings of the program: its own file as the worker, its working folder.
+WorkerPoolSettings WorkerPoolSettingsFor(const AppContext &ctx);
+
+// The operator site an account's queries go to: the host of its log-in address (of the
+// catalogue entry, or the user-defined operator's address), else its Region.
+QString SiteOfAccount(const AppContext &ctx, int n);
+
+class WorkerEngine : public QObject, public AccountQuery
+{
+    Q_OBJECT
+public:
+    WorkerEngine(AppContext &ctx, WorkerPoolSettings settings, QObject *parent = nullptr);
+
+    void RequestInfoForPhoneID(int n, int pauseMs, const TIssaUrlInfo &entry) override;
+    bool queriesInParallel() const override { return true; }
+    void QueryAccounts(const AccountBatch &batch) override;
+
+    WorkerPool &pool() { return m_pool; }
+
+private:
+    PoolJob jobFor(int n, int pauseMs);
+    void applyAnswer(const QueryAnswer &answer);
+    void applyFailure(const QueryJob &job, const QString &reason);
+
+    AppContext &m_ctx;
+    WorkerPool m_pool;
+    quint64 m_lastId = 0;
+    QSet<quint64> m_handedOut; // jobs a worker has started
+    const AccountBatch *m_batch = nullptr;
+};
+
+} // namespace sdm
