@@ -1,12 +1,18 @@
 // The real program as a query worker, driven by the worker pool, against the simulator's
 // demo site: the same results with one worker and with three, a stop that ends the running
 // query, and a worker that leaves the program's files alone.
+#include "accounts/OperatorHosts.h"
+#include "app/RequestCycle.h"
+#include "app/WorkerEngine.h"
 #include "app/WorkerPool.h"
 #include "support/OperatorSimulator.h"
 #include "support/RunningProgram.h"
 #include "support/TestSupport.h"
+#include "util/Cp1251.h"
 
 #include <QDir>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QtTest>
 #include <map>
 
@@ -90,6 +96,82 @@ class TstProgramWorker : public QObject
         return r;
     }
 
+    // Three demo operators on three host names of the simulator (the browser takes every
+    // *.localhost name for this machine): three sites as the pool sees them.
+    QString sitesServersIni() const
+    {
+        const int port = QUrl(sim.url(QString())).port();
+        QString text;
+        for (const char *site : {"a", "b", "c"}) {
+            text
+                += QStringLiteral("[Демо %1]\r\nShortName=Демо%1\r\nLoginURL=http://%1.localhost:%2/demo/login.html\r\n"
+                                  "LoginName=login\r\nPasswName=password\r\n\r\n")
+                       .arg(QLatin1String(site))
+                       .arg(port);
+        }
+        return text;
+    }
+
+    // A full round of the request cycle in this process over accounts on the three sites,
+    // each query in a worker; the records as the round left them.
+    QVector<TIssa> cycleRound(int workers, const QVector<QPair<QString, QString>> &accounts)
+    {
+        AppContext ctx;
+        ctx.workDir = dir->path() + QLatin1Char('/');
+        ctx.programPath = sdmtest::saldomirProgram();
+        ctx.optionsIni.setFileName(ctx.path(QStringLiteral("Options.ini")));
+        ctx.optionsIni.load();
+        LoadOptions(ctx);
+        ctx.catalogue = TOperatorCatalogue(OperatorHosts::load(ctx.workDir));
+        ctx.catalogue.unical_ChangeStaticOperators();
+        ctx.catalogue.setServersIniText(sitesServersIni());
+        ctx.phones.setPhoneCount(accounts.size());
+        for (int i = 0; i < accounts.size(); ++i) {
+            TPhoneSetting row;
+            row.Number = accounts[i].first;
+            row.Password = QStringLiteral("demo");
+            row.Region = accounts[i].second;
+            row.Monitor = true;
+            ctx.phones.setRow(i + 1, row);
+        }
+        WorkerPoolSettings settings = WorkerPoolSettingsFor(ctx);
+        settings.workers = workers;
+        settings.queriesPerSite = 1;
+        WorkerEngine engine(ctx, settings);
+        RequestCycle cycle(ctx, engine);
+        cycle.TimeForRequestIsGone(false);
+        QVector<TIssa> out;
+        for (int i = 1; i <= accounts.size(); ++i)
+            out << ctx.issas[i];
+        return out;
+    }
+
+    // In the simulator's request log from `from` to `to`: each site's queries one after another
+    // (a site's log-in page is not asked for again before its previous account's answer was
+    // posted; the login of the answer names the site); returns the most sites seen at work at
+    // one moment, -1 when a site had two queries at once.
+    int checkTurnsPerSite(int from, int to, const QMap<QString, QString> &siteOfLogin)
+    {
+        const QVector<sdmtest::SimRequest> log = sim.requests().mid(0, to);
+        QMap<QString, bool> open;
+        int most = 0;
+        for (int i = from; i < log.size(); ++i) {
+            const sdmtest::SimRequest &r = log[i];
+            if (r.path == QLatin1String("/demo/login.html")) {
+                const QString site = r.headers.value(QStringLiteral("host")).section(QLatin1Char('.'), 0, 0);
+                if (open.value(site))
+                    return -1;
+                open[site] = true;
+                most = qMax(most, int(std::count(open.begin(), open.end(), true)));
+            } else if (r.path == QLatin1String("/demo/ROBOTS/SC_TRAY_INFO")) {
+                const QString site
+                    = QUrl(r.headers.value(QStringLiteral("referer"))).host().section(QLatin1Char('.'), 0, 0);
+                open[site] = false;
+            }
+        }
+        return most;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -140,6 +222,41 @@ private Q_SLOTS:
         // Log lines of the queries reached the program.
         QVERIFY(!one.logs.isEmpty());
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files), before);
+    }
+
+    void roundOverSeveralSitesWithThreeWorkersAsWithOne()
+    {
+        sdmtest::writeBytes(dir->file("servers.ini"), sdm::toCp1251(sitesServersIni()));
+        // Each login once, so that an answer in the log tells its site.
+        const QVector<QPair<QString, QString>> accounts{
+            {QStringLiteral("9005550000"), QStringLiteral("Демоa")}, // slow: 4 s
+            {QStringLiteral("9001112233"), QStringLiteral("Демоa")},
+            {QStringLiteral("9004445566"), QStringLiteral("Демоb")},
+            {QStringLiteral("9007778899"), QStringLiteral("Демоb")},
+            {QStringLiteral("9000000000"), QStringLiteral("Демоc")},
+        };
+        QMap<QString, QString> siteOfLogin;
+        for (const auto &a : accounts)
+            siteOfLogin[a.first] = a.second.right(1);
+        const int before = sim.requests().size();
+        const QVector<TIssa> one = cycleRound(1, accounts);
+        const int middle = sim.requests().size();
+        const QVector<TIssa> three = cycleRound(3, accounts);
+        QCOMPARE(checkTurnsPerSite(before, middle, siteOfLogin), 1); // one worker: one site at a time
+        // Three workers: the sites ran side by side, each still one account at a time.
+        const int most = checkTurnsPerSite(middle, int(sim.requests().size()), siteOfLogin);
+        QVERIFY2(most != -1, "two queries at once on one site");
+        QVERIFY(most >= 2);
+        QCOMPARE(one.size(), accounts.size());
+        for (int i = 0; i < accounts.size(); ++i) {
+            QCOMPARE(three[i].Success, one[i].Success);
+            QCOMPARE(three[i].Balance, one[i].Balance);
+            QCOMPARE(three[i].ErrorMsg, one[i].ErrorMsg);
+            QCOMPARE(three[i].RequestState, one[i].RequestState);
+        }
+        QVERIFY(one[0].Success);
+        QCOMPARE(one[0].Balance, Money::fromDouble(77.00));
+        QVERIFY(!one[4].Success);
     }
 
     void stopEndsTheRunningQuery()
