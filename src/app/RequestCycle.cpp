@@ -182,29 +182,47 @@ void RequestCycle::walk(int mode, int n)
         call(m_hooks.setHintStatus,
              QStringLiteral("Запрос по телефону № %1: %2\r\n").arg(i).arg(PhoneAliasEx(m_ctx.issas[i])));
     };
+    QVector<int> targets;
+    for (int i = first; i <= (mode == ModeOne ? qMin(n, last) : last); ++i) {
+        if (ShouldQuery(i, m_automatic))
+            targets.append(i);
+    }
+    m_total = int(targets.size());
+    m_done = 0;
+    Q_EMIT roundStarted(m_total);
+    const auto started = [this, &announce](int i) {
+        announce(i);
+        Q_EMIT accountStarted(i);
+    };
+    const auto finished = [this](int i) {
+        m_done = qMin(m_done + 1, m_total);
+        call(m_hooks.refreshTable);
+        Q_EMIT accountFinished(i, m_ctx.issas[i]);
+        Q_EMIT progress(m_done, m_total);
+    };
     if (m_engine.queriesInParallel()) {
         AccountBatch batch;
-        for (int i = first; i <= (mode == ModeOne ? n : last); ++i)
-            batch.accounts.append(i);
-        batch.shouldQuery = [this](int i) { return ShouldQuery(i, m_automatic); };
+        batch.accounts = targets;
         batch.pauseMs = pauseOf;
-        batch.started = announce;
-        batch.finished = [this](int) { call(m_hooks.refreshTable); };
+        batch.started = started;
+        batch.finished = finished;
         m_engine.QueryAccounts(batch);
         call(m_hooks.trimWorkingSet);
     } else {
         int i = first;
         while (i <= last && !m_ctx.flags.stopRequested) {
             if (ShouldQuery(i, m_automatic)) {
-                announce(i);
+                started(i);
                 try {
                     const TIssaUrlInfo entry = m_ctx.catalogue.GetIssaUrlByShortName(m_ctx.phones.row(i).Region);
                     m_engine.RequestInfoForPhoneID(i, pauseOf(i), entry);
                 } catch (...) {
                     m_ctx.appendError(currentExceptionMessage());
                 }
+                finished(i);
+            } else {
+                call(m_hooks.refreshTable);
             }
-            call(m_hooks.refreshTable);
             if (m_ctx.flags.stopRequested || mode == ModeOne)
                 break;
             ++i;
@@ -218,6 +236,7 @@ void RequestCycle::walk(int mode, int n)
         call(m_hooks.refreshTable);
     }
     m_roundRunning = false;
+    Q_EMIT roundEnded();
 }
 
 bool RequestCycle::HasBadPhones() const

@@ -17,11 +17,10 @@ namespace sdm {
 // The accounts of one walk for an engine that queries several at a time.
 struct AccountBatch
 {
-    QVector<int> accounts;                  // candidates, in the order of the walk
-    std::function<bool(int n)> shouldQuery; // judged when the account's turn comes
-    std::function<int(int n)> pauseMs;      // before the account's request
-    std::function<void(int n)> started;     // the account's query began
-    std::function<void(int n)> finished;    // its record is complete (or it was not queried)
+    QVector<int> accounts;               // to be queried, in the order of the walk
+    std::function<int(int n)> pauseMs;   // before the account's request
+    std::function<void(int n)> started;  // the account's query began
+    std::function<void(int n)> finished; // its record is complete (or it was not queried)
 };
 
 // The query engine as the cycle sees it: query account n after a pause, leaving the record
@@ -109,6 +108,9 @@ public:
     void ConfigureRequestTimers();
 
     bool busy() const { return m_busy; }
+    // Accounts of the running walk: how many are to be queried and how many are done.
+    int roundTotal() const { return m_total; }
+    int roundDone() const { return m_done; }
     bool roundRunning() const { return m_roundRunning; }
     const QVector<int> &schedule() const { return m_schedule; }
     QTimer &requestTimer() { return m_requestTimer; }
@@ -120,6 +122,16 @@ public:
     void TaskTick(int secondOfDay);
     // Starts the task timer (every second) and, when chosen, the after-start round.
     void StartTimers();
+
+Q_SIGNALS:
+    // What windows and progress lines follow. A walk: roundStarted, then per account
+    // accountStarted and accountFinished (its record is in the context) with progress,
+    // then roundEnded. Accounts run side by side when the engine does so.
+    void roundStarted(int total);
+    void accountStarted(int n);
+    void accountFinished(int n, const sdm::TIssa &record);
+    void progress(int done, int total);
+    void roundEnded();
 
 private:
     void submit(const WalkRequest &request);
@@ -135,6 +147,8 @@ private:
     AccountQuery &m_engine;
     RequestCycleHooks m_hooks;
     bool m_busy = false; // a request is being served
+    int m_total = 0;
+    int m_done = 0;
     bool m_roundRunning = false;
     bool m_automatic = false;
     QVector<int> m_schedule;

@@ -136,8 +136,6 @@ void WorkerEngine::QueryAccounts(const AccountBatch &batch)
     for (int n : batch.accounts) {
         if (m_ctx.flags.stopRequested || m_ctx.flags.terminating)
             break;
-        if (batch.shouldQuery && !batch.shouldQuery(n))
-            continue;
         try {
             m_pool.submit(jobFor(n, batch.pauseMs ? batch.pauseMs(n) : 500));
         } catch (...) {

@@ -8,6 +8,7 @@
 #include "app/ConsoleInstaller.h"
 #include "app/HeadlessPlatform.h"
 #include "app/MainRun.h"
+#include "app/ProgressLines.h"
 #include "app/QtMessageRouting.h"
 #include "app/RemoteControl.h"
 #include "app/RequestCycle.h"
@@ -15,7 +16,6 @@
 #include "app/SystemIntegration.h"
 #include "app/WorkDirLock.h"
 #include "app/WorkerEngine.h"
-#include "app/bridge/EngineBridge.h"
 #include "app/bridge/QueryWorker.h"
 
 #include <QDir>
@@ -26,6 +26,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 #ifdef Q_OS_LINUX
@@ -155,6 +156,12 @@ int main(int argc, char *argv[])
     hooks.trimWorkingSet = trimWorkingSet;
     sdm::RequestCycle cycle(ctx, engine, hooks);
 
+    // On a terminal the accounts show up as they finish.
+    std::unique_ptr<sdm::ProgressLines> progress;
+    if (standalone && isatty(fileno(stderr))) {
+        progress = std::make_unique<sdm::ProgressLines>(
+            ctx, cycle, [](const QString &line) { std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData()); });
+    }
     if (batch.active)
         return printOutcome(sdm::RunBatchMode(ctx, cycle, batch));
     if (onePhone.active)

@@ -38,6 +38,21 @@ struct RecordingEngine : AccountQuery
     }
 };
 
+// Takes a whole walk and finishes its accounts in the reverse order, as workers may.
+struct SideBySideEngine : RecordingEngine
+{
+    bool queriesInParallel() const override { return true; }
+    void QueryAccounts(const AccountBatch &batch) override
+    {
+        for (int n : batch.accounts)
+            batch.started(n);
+        for (int k = int(batch.accounts.size()) - 1; k >= 0; --k) {
+            RequestInfoForPhoneID(batch.accounts[k], batch.pauseMs(batch.accounts[k]), TIssaUrlInfo());
+            batch.finished(batch.accounts[k]);
+        }
+    }
+};
+
 } // namespace
 
 class TstRequestCycle : public QObject
@@ -80,6 +95,45 @@ private Q_SLOTS:
         engine.queried.clear();
         cycle.TimeForRequestIsGone(false); // from the menu: account 5 is queried
         QCOMPARE(engine.queried, (QVector<int>{1, 3, 5}));
+    }
+
+    // What windows and progress lines follow: the walk's size, each account as it starts and
+    // finishes with its record, done/total, the end; the same whether accounts run one
+    // after another or side by side.
+    void walkReportsItsAccounts_data()
+    {
+        QTest::addColumn<bool>("sideBySide");
+        QTest::newRow("one after another") << false;
+        QTest::newRow("side by side") << true;
+    }
+    void walkReportsItsAccounts()
+    {
+        QFETCH(bool, sideBySide);
+        ctx->phones.editRow(4).Monitor = false;
+        SideBySideEngine parallel;
+        parallel.ctx = ctx.get();
+        AccountQuery &used = sideBySide ? static_cast<AccountQuery &>(parallel) : engine;
+        RequestCycle cycle(*ctx, used);
+        QStringList events;
+        connect(&cycle, &RequestCycle::roundStarted, this,
+                [&](int total) { events << QStringLiteral("round %1").arg(total); });
+        connect(&cycle, &RequestCycle::accountStarted, this,
+                [&](int n) { events << QStringLiteral("start %1").arg(n); });
+        connect(&cycle, &RequestCycle::accountFinished, this, [&](int n, const TIssa &r) {
+            QVERIFY(r.Success);
+            events << QStringLiteral("done %1").arg(n);
+        });
+        connect(&cycle, &RequestCycle::progress, this,
+                [&](int done, int total) { events << QStringLiteral("%1/%2").arg(done).arg(total); });
+        connect(&cycle, &RequestCycle::roundEnded, this, [&] { events << QStringLiteral("end"); });
+        cycle.RequestInformation(ModeAll, -1);
+        const QStringList expected
+            = sideBySide ? QStringList{"round 4", "start 1", "start 2", "start 3", "start 5", "done 5", "1/4",
+                                       "done 3",  "2/4",     "done 2",  "3/4",     "done 1",  "4/4",    "end"}
+                         : QStringList{"round 4", "start 1", "done 1", "1/4",     "start 2", "done 2", "2/4",
+                                       "start 3", "done 3",  "3/4",    "start 5", "done 5",  "4/4",    "end"};
+        QCOMPARE(events, expected);
+        QCOMPARE(cycle.roundDone(), 4);
     }
 
     void settingsWindowOpenSkipsTheRest()
