@@ -5,15 +5,19 @@
 #include "EngineTest.h"
 #include "QueryFixture.h"
 
+#include "engine/AnswerWait.h"
 #include "engine/EmbeddedBrowser.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QtTest>
+#include <memory>
 
 using namespace sdm;
 using namespace sdmtest;
@@ -304,43 +308,32 @@ private Q_SLOTS:
         QCOMPARE(f.host.issas[1].Balance, Money::fromDouble(12.5));
     }
 
-    // While a script's answer is awaited, another browser completes two documents (a page
-    // that moves on by itself): both handlers run, in order, each with a nested script wait
-    // of its own, and the long script still gets its own answer.
-    void documentsCompletingDuringAScriptWait()
+    // One wait for an answer while the browser completes two documents (a page that moves on
+    // by itself): both document handlers run inside it, in order, each with a wait for an
+    // answer of its own, and the outer wait still ends on its own answer. The simulator holds
+    // that answer until the second document has loaded.
+    void documentsCompletingDuringOneWait()
     {
-        EmbeddedBrowser slow;
-        bool slowLoaded = false;
-        connect(&slow, &EmbeddedBrowser::DocumentComplete, this, [&] { slowLoaded = true; });
-        slow.Navigate(sim().url(QStringLiteral("/empty")));
-        QTRY_VERIFY_WITH_TIMEOUT(slowLoaded, 20000);
-
+        QNetworkAccessManager nam;
+        auto fetch = [&nam](const QString &path) {
+            return std::unique_ptr<QNetworkReply>(nam.get(QNetworkRequest(QUrl(sim().url(path)))));
+        };
         EmbeddedBrowser pages;
         QStringList handled;
         connect(&pages, &EmbeddedBrowser::DocumentComplete, this, [&](const QString &address) {
-            QString title;
-            try {
-                title = pages.Evaluate(QStringLiteral("return document.title;")).toString();
-            } catch (const SdmError &e) {
-                title = e.message();
-            }
-            handled << QUrl(address).path() + QStringLiteral(": ") + title;
+            const QString name = QUrl(address).fileName();
+            const auto own = fetch(QStringLiteral("/page?title=") + name);
+            const bool answered = waitForAnswer([&] { return own->isFinished(); }, 20000) == WaitEnd::Answered;
+            const bool ownAnswer = answered && own->readAll().contains(("<title>" + name + "</title>").toUtf8());
+            handled << name + (ownAnswer ? QStringLiteral(": own answer") : QStringLiteral(": no answer"));
         });
-        pages.Navigate(sim().url(QStringLiteral("/js-redirect.html?ms=500")));
-        // The page's own world may block on a synchronous request; the other browser's
-        // renderer goes on meanwhile.
-        QString answer;
-        try {
-            answer = slow.Evaluate(QStringLiteral("var x = new XMLHttpRequest(); x.open('GET', '/slow?ms=4000', false);"
-                                                  "x.send(); return x.responseText;"),
-                                   true, 30000)
-                         .toString();
-        } catch (const SdmError &e) {
-            QFAIL(qPrintable(e.message()));
-        }
-        QVERIFY2(answer.contains(QStringLiteral("slow page after 4000 ms")), qPrintable(answer));
-        QCOMPARE(handled, (QStringList{QStringLiteral("/js-redirect.html: js redirect"),
-                                       QStringLiteral("/page: after-js-redirect")}));
+        const auto reply = fetch(QStringLiteral("/gate/wait?name=two-documents&ms=40000"));
+        pages.Navigate(sim().url(QStringLiteral("/gate/first.html?name=two-documents")));
+        QCOMPARE(waitForAnswer([&] { return reply->isFinished(); }, 60000), WaitEnd::Answered);
+        const QByteArray answer = reply->readAll();
+        QVERIFY2(answer.contains("gate opened"), answer.constData());
+        QCOMPARE(handled,
+                 (QStringList{QStringLiteral("first.html: own answer"), QStringLiteral("second.html: own answer")}));
     }
 
     void errorInsideProcedure()
