@@ -8,9 +8,12 @@
 #include "support/OperatorSimulator.h"
 
 #include "accounts/Logger.h"
+#include "accounts/OperatorCatalogue.h"
 #include "accounts/OperatorHosts.h"
 #include "engine/QuerySession.h"
+#include "engine/RequestIssa.h"
 #include "parsers/BalanceParser_MegafonVolga_XML.h"
+#include "util/DateTime.h"
 #include "util/Wait.h"
 
 #include <QElapsedTimer>
@@ -101,7 +104,7 @@ struct BenchHandoff : PageHandoffSink
             wb.SubmitIssa();
         } else if (address.contains(QStringLiteral("SC_TRAY_INFO"))) {
             ParseBalance_MegafonVolga_XML(html, wb.Issa());
-            wb.QueryDone = true;
+            wb.state().QueryDone = true;
         }
     }
 };
@@ -118,10 +121,13 @@ qint64 engineRun(const QString &loginUrl, bool fixedWaits)
     host.entry.LoginURL = loginUrl;
     host.entry.LoginName = QStringLiteral("login");
     host.entry.PasswName = QStringLiteral("password");
-    TQueryContext ctx;
-    ctx.flags = &flags;
-    ctx.state = &state;
-    ctx.hosts = &hosts;
+    TOperatorCatalogue catalogue(hosts);
+    catalogue.unical_ChangeStaticOperators();
+    TProcedureContext pctx;
+    pctx.catalogue = &catalogue;
+    TRequestIssa procedures(pctx);
+    const Clock clock;
+    TQueryContext ctx(flags, state, hosts, procedures, clock);
     ctx.handoff = &handoff;
     ctx.settings.Settle.fixedWaits = fixedWaits;
     // SALDOMIR_BENCH_LOG=<file>: the engine's activity log of every run, to see where time goes.

@@ -1,15 +1,15 @@
 #include "engine/EmbeddedBrowser.h"
 
+#include "engine/AnswerWait.h"
 #include "engine/SettleWait.h"
 #include "query/QueryText.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
+#include "util/Wait.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -37,7 +37,21 @@ namespace {
 // Chromium's code for a load that was cancelled (stop, or a navigation that became a download).
 constexpr int kNetErrorAborted = -3;
 
-qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+// A monotonic time in milliseconds, for the ages of loads; never 0.
+qint64 nowMs()
+{
+    QElapsedTimer t;
+    t.start();
+    return t.msecsSinceReference();
+}
+
+// The answer of a script, shared with its callback: the callback may come after the wait
+// has given up.
+struct ScriptAnswer
+{
+    bool done = false;
+    QVariant value;
+};
 
 // Finds an element the way the document's element collection does (name or id); a
 // collection of several gives its first member.
@@ -346,13 +360,7 @@ void EmbeddedBrowser::LoadHtml(const QString &html, const QString &baseUrl) { m_
 
 QVariant EmbeddedBrowser::Evaluate(const QString &body, bool pageWorld, int timeoutMs)
 {
-    struct State
-    {
-        bool done = false;
-        QVariant value;
-        QEventLoop *loop = nullptr;
-    };
-    auto state = std::make_shared<State>();
+    auto state = std::make_shared<ScriptAnswer>();
     const QString script = QStringLiteral("(function(){") + QString::fromUtf8(kFindElement)
                            + QStringLiteral("try{return [true,(function(){") + body
                            + QStringLiteral("\n})()];}catch(e){return [false,String(e)];}})()");
@@ -360,25 +368,10 @@ QVariant EmbeddedBrowser::Evaluate(const QString &body, bool pageWorld, int time
                           [state](const QVariant &v) {
                               state->value = v;
                               state->done = true;
-                              if (state->loop)
-                                  state->loop->quit();
                           });
-    if (!state->done) {
-        QEventLoop loop;
-        state->loop = &loop;
-        QTimer guard;
-        guard.setSingleShot(true);
-        connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-        guard.start(timeoutMs);
-        QTimer closing;
-        connect(&closing, &QTimer::timeout, &loop, [&loop] {
-            if (QCoreApplication::closingDown())
-                loop.quit();
-        });
-        closing.start(50);
-        loop.exec();
-        state->loop = nullptr;
-    }
+    // Not ended by a stop or the query's time-out: what runs after those (the last look at
+    // the page, the end of the session) still asks the page, and every script has its limit.
+    waitForAnswer([&state] { return state->done; }, timeoutMs);
     if (!state->done)
         throw SdmError(QStringLiteral("Скрипт не ответил за %1 мс").arg(timeoutMs));
     const QVariantList result = state->value.toList();
@@ -393,32 +386,15 @@ void EmbeddedBrowser::ExecScript(const QString &script)
 {
     // The script's own text stays a statement list in the global scope (its functions and
     // variables remain for later scripts); the try block only catches its errors.
-    struct State
-    {
-        bool done = false;
-        QVariant value;
-        QEventLoop *loop = nullptr;
-    };
-    auto state = std::make_shared<State>();
+    auto state = std::make_shared<ScriptAnswer>();
     const QString wrapped
         = QStringLiteral("try{\n") + script + QStringLiteral("\n;'\\u0001ok'}catch(e){'\\u0002'+String(e)}");
     m_page->runJavaScript(wrapped, ScriptsEnabled() ? QWebEngineScript::MainWorld : QWebEngineScript::ApplicationWorld,
                           [state](const QVariant &v) {
                               state->value = v;
                               state->done = true;
-                              if (state->loop)
-                                  state->loop->quit();
                           });
-    if (!state->done) {
-        QEventLoop loop;
-        state->loop = &loop;
-        QTimer guard;
-        guard.setSingleShot(true);
-        connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-        guard.start(kScriptTimeoutMs);
-        loop.exec();
-        state->loop = nullptr;
-    }
+    waitForAnswer([&state] { return state->done; }, kScriptTimeoutMs);
     const QString answer = state->value.toString();
     if (answer.startsWith(QChar(2)))
         throw SdmError(answer.mid(1));
@@ -458,9 +434,7 @@ QString EmbeddedBrowser::SavedSource()
         const QString state = Evaluate(QStringLiteral("return document.readyState;")).toString();
         if (state == QStringLiteral("complete") || !m_loading)
             break;
-        QEventLoop loop;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        loop.exec();
+        Wait(50);
     }
     return Evaluate(QStringLiteral("var d=document, s='';"
                                    "if (d.doctype) s = new XMLSerializer().serializeToString(d.doctype) + '\\r\\n';"

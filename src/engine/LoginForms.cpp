@@ -21,12 +21,13 @@ void QuerySession::LoadFirstPage(const QString &address)
 void QuerySession::TemplateGet()
 {
     NavigateNoCache(
-        FillPlaceholders(QueryEntry.LoginURL, FormValue(ScriptLogin(QueryLogin())), FormValue(QueryPassword())), true);
+        FillPlaceholders(m_state.QueryEntry.LoginURL, FormValue(ScriptLogin(QueryLogin())), FormValue(QueryPassword())),
+        true);
 }
 
 void QuerySession::TemplatePost()
 {
-    const TIssaUrlInfo &e = QueryEntry;
+    const TIssaUrlInfo &e = m_state.QueryEntry;
     const QString login = FormValue(ScriptLogin(QueryLogin()));
     const QString password = FormValue(QueryPassword());
     if (e.ShortName == QStringLiteral("AltPh")) {
@@ -35,7 +36,7 @@ void QuerySession::TemplatePost()
     }
     const QString body = FillPlaceholders(e.LoginStr, login, password);
     if (!body.isEmpty())
-        PostWithWebBrowser(body, e.LoginURL, TemplatePostNeedsFormHeader(e.LoginURL, e.ShortName, *Context().hosts));
+        PostWithWebBrowser(body, e.LoginURL, TemplatePostNeedsFormHeader(e.LoginURL, e.ShortName, Context().hosts));
     else
         NavigateNoCache(e.LoginURL);
 }
@@ -68,20 +69,20 @@ void QuerySession::SubmitIssa()
         Wait(300);
         EmbeddedBrowser &doc = Browser();
         const QString login = ScriptLogin(QueryLogin());
-        const QString &loginName = QueryEntry.LoginName;
-        const QString &passwName = QueryEntry.PasswName;
+        const QString &loginName = m_state.QueryEntry.LoginName;
+        const QString &passwName = m_state.QueryEntry.PasswName;
         const bool phoneNumberEdit = loginName == QStringLiteral("phoneNumberEdit");
-        if (phoneNumberEdit && LastHtml.contains(QStringLiteral("ctl00$placer$phoneNumberEdit"))) {
+        if (phoneNumberEdit && m_state.LastHtml.contains(QStringLiteral("ctl00$placer$phoneNumberEdit"))) {
             doc.SetElementValue(QStringLiteral("ctl00$placer$phoneNumberEdit"), login);
             doc.SetElementValue(QStringLiteral("ctl00$placer$passwordEdit"), QueryPassword());
             doc.ClickElement(QStringLiteral("ctl00$placer$btnEnter"));
-        } else if (phoneNumberEdit && LastHtml.contains(QStringLiteral("ctl00$phContent$tbPhoneNumber"))) {
-            if (LastHtml.contains(QStringLiteral("ctl00$phContent$cbAgreement")))
+        } else if (phoneNumberEdit && m_state.LastHtml.contains(QStringLiteral("ctl00$phContent$tbPhoneNumber"))) {
+            if (m_state.LastHtml.contains(QStringLiteral("ctl00$phContent$cbAgreement")))
                 doc.SetElementChecked(QStringLiteral("ctl00$phContent$cbAgreement"), true);
             doc.SetElementValue(QStringLiteral("ctl00$phContent$tbPhoneNumber"), login);
             doc.SetElementValue(QStringLiteral("ctl00$phContent$tbPassword"), QueryPassword());
             doc.ClickElement(QStringLiteral("ctl00$phContent$btnEnter"));
-        } else if (phoneNumberEdit && LastHtml.contains(QStringLiteral("ctl00$MainContent$tbPhoneNumber"))) {
+        } else if (phoneNumberEdit && m_state.LastHtml.contains(QStringLiteral("ctl00$MainContent$tbPhoneNumber"))) {
             doc.SetElementValue(QStringLiteral("ctl00$MainContent$tbPhoneNumber"), login);
             doc.SetElementValue(QStringLiteral("ctl00$MainContent$tbPassword"), QueryPassword());
             doc.ClickElement(QStringLiteral("ctl00$MainContent$btnEnter"));
@@ -111,8 +112,8 @@ void QuerySession::SubmitSMARTofficeLoginForm()
 {
     guarded("TfrmWB.SubmitSMARTofficeLoginForm", [&] {
         Wait(300);
-        Browser().SetElementValue(QueryEntry.LoginName, ScriptLogin(QueryLogin()));
-        Browser().SetElementValue(QueryEntry.PasswName, QueryPassword());
+        Browser().SetElementValue(m_state.QueryEntry.LoginName, ScriptLogin(QueryLogin()));
+        Browser().SetElementValue(m_state.QueryEntry.PasswName, QueryPassword());
         Browser().ClickElement(QStringLiteral("btnRegister"));
     });
 }
@@ -124,8 +125,8 @@ void QuerySession::SubmitBashLoginForm()
         const QString login = ScriptLogin(QueryLogin());
         Browser().SetElementValue(QStringLiteral("prefix"), login.left(3));
         Browser().SetElementValue(QStringLiteral("login"), login.mid(3));
-        Browser().SetElementValue(QueryEntry.PasswName, QueryPassword());
-        Browser().SubmitFormOf(QueryEntry.PasswName);
+        Browser().SetElementValue(m_state.QueryEntry.PasswName, QueryPassword());
+        Browser().SubmitFormOf(m_state.QueryEntry.PasswName);
     });
 }
 

@@ -23,7 +23,7 @@ constexpr int kLightIntervalMs = 1000;
 
 bool queryGoesOn(QuerySession &wb)
 {
-    return !wb.StopRequested() && wb.TimeOutEnabled() && !wb.Context().flags->terminating
+    return !wb.StopRequested() && wb.TimeOutEnabled() && !wb.Context().flags.terminating
            && !QCoreApplication::closingDown();
 }
 
@@ -75,10 +75,10 @@ void AppendMtsBelarusTariffs(QuerySession &wb, ReceivedPage &p, const OperatorHo
     {
         TStoreOnlyScope store(wb);
         wb.Wait(1000);
-        wb.DocumentLoaded = false;
+        wb.state().DocumentLoaded = false;
         wb.NavigateNoCache(MtsBelarusTariffsUrl(hosts), true);
         wb.WaitForDocument();
-        if (wb.DocumentLoaded)
+        if (wb.state().DocumentLoaded)
             body = withCrLf(wb.Browser().BodyOuterHtml());
     }
     p.html += body;
@@ -103,7 +103,7 @@ TDynamicBalance WaitForMtsDynamicBalance(QuerySession &wb, ReceivedPage &p, cons
     for (int i = 0; i < seconds; ++i) {
         if (record.Pages.isEmpty() || keptText(record.Pages.last()) != p.workingHtml) {
             wb.LogWB(QStringLiteral("Добавляем страницу к \"загруженным\""));
-            AddLoadedPage(record.Pages, p.workingHtml, wb.LastUrl, password);
+            AddLoadedPage(record.Pages, p.workingHtml, wb.state().LastUrl, password);
         }
         wb.Wait(1000);
         if (!queryGoesOn(wb))
@@ -120,14 +120,14 @@ TDynamicBalance WaitForMtsDynamicBalance(QuerySession &wb, ReceivedPage &p, cons
 
 void GoToMtsAccountStatus(QuerySession &wb)
 {
-    const QString url = MtsAccountStatusUrl(wb.LastUrl);
+    const QString url = MtsAccountStatusUrl(wb.state().LastUrl);
     if (!url.isEmpty())
         wb.NavigateNoCache(url, false);
 }
 
 void GoToMtsServices(QuerySession &wb)
 {
-    const QString url = MtsServicesUrl(wb.LastUrl, wb.UseProductView2);
+    const QString url = MtsServicesUrl(wb.state().LastUrl, wb.state().UseProductView2);
     if (url.isEmpty())
         return;
     wb.Wait(1000);
@@ -136,7 +136,7 @@ void GoToMtsServices(QuerySession &wb)
 
 void StartLightStep(QuerySession &wb, int step)
 {
-    wb.LightStep = quint8(step);
+    wb.state().LightStep = quint8(step);
     QTimer &t = formTimer(wb, kLightTimer, "TfrmWB.tmrMegafonLightTimer", MegafonLightTimer);
     t.setInterval(kLightIntervalMs);
     t.start();
@@ -146,12 +146,12 @@ void MegafonLightTimer(QuerySession &wb)
 {
     if (QTimer *t = wb.findChild<QTimer *>(kLightTimer, Qt::FindDirectChildrenOnly))
         t->stop();
-    switch (wb.LightStep) {
+    switch (wb.state().LightStep) {
     case 15: wb.Browser().ClickElement(QStringLiteral("menu_AUTH")); break;
     case 16: wb.NavigateNoCache(QStringLiteral("javascript:void(jumpTo(\"_root/BAL\"))")); break;
     case 17:
-        wb.Browser().SetElementValue(QStringLiteral("user_input_1"), wb.Host().UserPhone(wb.CurrentPhoneID));
-        wb.Browser().SetElementValue(QStringLiteral("user_input_2"), wb.Host().Password(wb.CurrentPhoneID));
+        wb.Browser().SetElementValue(QStringLiteral("user_input_1"), wb.Host().UserPhone(wb.state().CurrentPhoneID));
+        wb.Browser().SetElementValue(QStringLiteral("user_input_2"), wb.Host().Password(wb.state().CurrentPhoneID));
         wb.JS(QStringLiteral("jumpTo(\"_next\")"));
         break;
     case 18: wb.JS(QStringLiteral("jumpTo(\"_exit\")")); break;
@@ -180,13 +180,13 @@ void GoToCheckingTimer(QuerySession &wb)
 {
     if (QTimer *t = wb.findChild<QTimer *>(kGoToCheckingTimer, Qt::FindDirectChildrenOnly))
         t->stop();
-    wb.NavigateNoCache(GoToCheckingUrl(wb.BaseUrl, wb.LastUrl, NoCacheRandom(10000)), true);
+    wb.NavigateNoCache(GoToCheckingUrl(wb.state().BaseUrl, wb.state().LastUrl, NoCacheRandom(10000)), true);
 }
 
 void BeelineExit(QuerySession &wb)
 {
     wb.Wait(300);
-    wb.NavigateNoCache(wb.BaseUrl + QStringLiteral("?part=exit"), true);
+    wb.NavigateNoCache(wb.state().BaseUrl + QStringLiteral("?part=exit"), true);
 }
 
 void BeelineNewSession(QuerySession &wb)
@@ -234,16 +234,17 @@ void BeeCorpStep(QuerySession &wb, int kind, const OperatorHosts &hosts)
                     {ScriptLogin(wb.QueryLogin())});
         break;
     case 77:
-        wb.NavigateNoCache(BeeSiteUrl(hosts, wb.LastUrl, QStringLiteral("/vip/prepaid/refreshedPrepaidBalance.jsp")),
-                           true);
+        wb.NavigateNoCache(
+            BeeSiteUrl(hosts, wb.state().LastUrl, QStringLiteral("/vip/prepaid/refreshedPrepaidBalance.jsp")), true);
         break;
     case 79:
-        wb.NavigateNoCache(BeeSiteUrl(hosts, wb.LastUrl, QStringLiteral("/VIPLoadPrepaidCtnFinancialInfoAction.do")),
-                           true);
+        wb.NavigateNoCache(
+            BeeSiteUrl(hosts, wb.state().LastUrl, QStringLiteral("/VIPLoadPrepaidCtnFinancialInfoAction.do")), true);
         break;
     case 80:
         wb.NavigateNoCache(
-            BeeSiteUrl(hosts, wb.LastUrl, QStringLiteral("/VIPLoadPrepaidCtnServiceManagementAction.do")), true);
+            BeeSiteUrl(hosts, wb.state().LastUrl, QStringLiteral("/VIPLoadPrepaidCtnServiceManagementAction.do")),
+            true);
         break;
     case 81:
         wb.JS(QStringLiteral(
@@ -262,14 +263,14 @@ void BeeCorpLogout(QuerySession &wb)
 QString FetchBeeUnbilledCalls(QuerySession &wb)
 {
     TStoreOnlyScope store(wb);
-    wb.DocumentLoaded = false;
+    wb.state().DocumentLoaded = false;
     wb.JS(QStringLiteral(
         "doEcareLinkSubmit(\"/loadUnbilledAction.do\",\"_navigation_secondaryMenu=billing.unbilledCalls\","
         "\"true\")"));
     wb.WaitForDocument();
     if (wb.StopRequested() || !wb.TimeOutEnabled())
         return {};
-    wb.DocumentLoaded = false;
+    wb.state().DocumentLoaded = false;
     wb.JS(QStringLiteral(
         "submitForm(document.SubscriberFilterForm, \"unusedInclusive\",\"SubscriberFilterForm\",\"null\")"));
     wb.WaitForDocument();

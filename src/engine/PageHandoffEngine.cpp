@@ -28,32 +28,30 @@ const QString kUnrecognisedError = QStringLiteral("Произошла нерас
 QStringList QueryPages(QuerySession &wb)
 {
     const QStringList &pages = wb.Issa().Pages;
-    return pages.mid(qBound(0, wb.QueryPagesFrom, int(pages.size())));
+    return pages.mid(qBound(0, wb.state().QueryPagesFrom, int(pages.size())));
 }
 
 } // namespace
 
 HandoffContext HandoffContextFor(const TOptions &options, const TMiscOptions &misc, const TOperatorCatalogue &catalogue,
                                  const PhoneSettings &phones, UslugiOnStore *services, HistoryStore *history,
-                                 IniFile *optionsIni, const Clock *clock, const QString &workDir, TLogger *logger,
+                                 IniFile *optionsIni, const Clock &clock, const QString &workDir, TLogger *logger,
                                  TShowOperatorMessage showMessage)
 {
-    HandoffContext c;
+    HandoffContext c(clock);
     c.settings = HandoffSettings::fromOptions(options, misc);
     c.kinds = KindContextFromCatalogue(catalogue);
     c.parsers = TParserTable::BuiltIn(optionsIni, std::move(showMessage), logger);
     c.services = services;
     c.history = history;
-    c.clock = clock;
     c.dataDir = workDir;
     const PhoneSettings *rows = &phones;
     const GlobalAverageOptions averaging = GlobalAveraging(options);
     c.alias = [rows](int n) { return rows->Alias(n); };
     c.exSetup = [rows](int n) { return rows->row(n).ExSetup; };
-    c.averagePeriodDays = [rows, averaging, clock](int n) {
-        const QDate today = clock ? clock->now().date() : QDate::currentDate();
-        return rows->AverageDaysForPhone(n, averaging, today);
-    };
+    const Clock *today = &clock;
+    c.averagePeriodDays
+        = [rows, averaging, today](int n) { return rows->AverageDaysForPhone(n, averaging, today->now().date()); };
     return c;
 }
 
@@ -63,7 +61,7 @@ PageHandoffEngine::PageHandoffEngine(HandoffContext ctx) : m_ctx(std::move(ctx))
         throw SdmError(QStringLiteral("PageHandoffEngine: не заданы адреса сайтов операторов"));
 }
 
-QDateTime PageHandoffEngine::Now() const { return m_ctx.clock ? m_ctx.clock->now() : QDateTime::currentDateTime(); }
+QDateTime PageHandoffEngine::Now() const { return m_ctx.clock.now(); }
 
 QString PageHandoffEngine::DataDir(QuerySession &wb) const
 {
@@ -99,14 +97,14 @@ void PageHandoffEngine::Run(QuerySession &wb, const QString &html, const QString
     // 1. The kind.
     KindContext kinds = m_ctx.kinds;
     kinds.timeOutEnabled = wb.TimeOutEnabled();
-    kinds.lastHtml = wb.LastHtml;
+    kinds.lastHtml = wb.state().LastHtml;
     const KindResult r = WhatKindOfFile(html, address, kinds);
     ReceivedPage p(html, text, address);
     p.kind = r.kind;
     if (r.hasPendingError)
         p.setPendingError(r.pendingError);
     if (r.setUseProductView2)
-        wb.UseProductView2 = true;
+        wb.state().UseProductView2 = true;
     wb.LogWB(QStringLiteral("Тип страницы: %1").arg(p.kind));
     if (!r.navigateNoCache.isEmpty()) {
         wb.Wait(1000);
@@ -138,8 +136,8 @@ void PageHandoffEngine::Run(QuerySession &wb, const QString &html, const QString
 
     // 6-9. The page as kept, the page limit, the page files.
     PageSessionInfo info;
-    info.lastUrl = wb.LastUrl;
-    info.lastCookies = wb.LastCookies;
+    info.lastUrl = wb.state().LastUrl;
+    info.lastCookies = wb.state().LastCookies;
     info.password = wb.QueryPassword();
     info.dataDir = DataDir(wb);
     info.now = Now();
@@ -147,7 +145,7 @@ void PageHandoffEngine::Run(QuerySession &wb, const QString &html, const QString
     info.log = [&wb](const QString &line) { wb.LogWB(line); };
     PrepareAndKeepPage(p, record, m_ctx.settings, info);
     if (p.hasPendingError)
-        wb.PendingError = p.pendingError;
+        wb.state().PendingError = p.pendingError;
 
     // 10.
     const TIssa before = record;
@@ -187,7 +185,7 @@ bool PageHandoffEngine::Parse(QuerySession &wb, const ReceivedPage &p)
         record.ErrorMsg = UnsupportedKindMessage(p.kind);
         record.RequestState = kUnsupportedKindState;
         wb.LogWB(record.ErrorMsg);
-        wb.QueryDone = true;
+        wb.state().QueryDone = true;
         return false;
     }
 
@@ -198,11 +196,11 @@ bool PageHandoffEngine::Parse(QuerySession &wb, const ReceivedPage &p)
     case TParseSource::SavedSource: in.page = wb.Browser().SavedSource(); break;
     }
     in.pages = QueryPages(wb);
-    in.lastUrl = wb.LastUrl;
-    in.alias = m_ctx.alias ? m_ctx.alias(wb.CurrentPhoneID) : QString();
+    in.lastUrl = wb.state().LastUrl;
+    in.alias = m_ctx.alias ? m_ctx.alias(wb.state().CurrentPhoneID) : QString();
     in.workDir = DataDir(wb);
     if (p.kind == PageKind::Custom)
-        in.custom = wb.Host().CustomOperator(wb.CurrentPhoneID);
+        in.custom = wb.Host().CustomOperator(wb.state().CurrentPhoneID);
 
     wb.LogWB(QStringLiteral("Разбор страницы: ") + kp.name);
     try {
@@ -226,25 +224,24 @@ void PageHandoffEngine::KeepServices(QuerySession &wb, const TIssa &before)
         record.UslugiOnText = before.UslugiOnText;
         return;
     }
-    KeepServicesAfterParse(record, before, wb.LastUrl, wb.QueryLogin(), *m_ctx.services, Now());
+    KeepServicesAfterParse(record, before, wb.state().LastUrl, wb.QueryLogin(), *m_ctx.services, Now());
 }
 
 void PageHandoffEngine::Finish(QuerySession &wb, const TIssa &before)
 {
-    const int n = wb.CurrentPhoneID;
-    FinishContext fc;
+    const int n = wb.state().CurrentPhoneID;
+    FinishContext fc(m_ctx.clock);
     fc.phoneId = n;
     fc.userPhone = wb.Host().UserPhone(n);
     fc.alias = m_ctx.alias ? m_ctx.alias(n) : QString();
     if (m_ctx.exSetup)
         fc.exSetup = m_ctx.exSetup(n);
     fc.nullIsError = m_ctx.settings.nullIsError;
-    fc.clock = m_ctx.clock;
     fc.history = m_ctx.history;
     if (m_ctx.averagePeriodDays)
         fc.averagePeriodDays = m_ctx.averagePeriodDays(n);
     fc.log = [&wb](const QString &line) { wb.LogWB(line); };
-    fc.queryDone = [&wb] { wb.QueryDone = true; };
+    fc.queryDone = [&wb] { wb.state().QueryDone = true; };
     fc.refreshTable = [&wb] { wb.Host().RefreshBalanceTable(); };
     FinishProcessDocument(wb.Issa(), before, fc);
 }
@@ -256,9 +253,9 @@ void PageHandoffEngine::Act(QuerySession &wb, ReceivedPage &p, const TIssa &befo
     const OperatorHosts &hosts = *m_ctx.kinds.hosts;
 
     if (IsErrorKind(p.kind)) {
-        ApplyErrorKind(record, p.kind, wb.PendingError);
+        ApplyErrorKind(record, p.kind, wb.state().PendingError);
         wb.LogWB(QStringLiteral("Ошибка: ") + record.ErrorMsg);
-        wb.QueryDone = true;
+        wb.state().QueryDone = true;
         return;
     }
 
@@ -272,7 +269,7 @@ void PageHandoffEngine::Act(QuerySession &wb, ReceivedPage &p, const TIssa &befo
     case BmTelecom:
         if (Parse(wb, p)) {
             KeepServices(wb, before);
-            wb.QueryDone = true;
+            wb.state().QueryDone = true;
         }
         return;
     case LightEnter:
@@ -282,7 +279,7 @@ void PageHandoffEngine::Act(QuerySession &wb, ReceivedPage &p, const TIssa &befo
         if (Parse(wb, p))
             StartLightStep(wb, LightTarif);
         return;
-    case LightLogout: wb.QueryDone = true; return;
+    case LightLogout: wb.state().QueryDone = true; return;
     case Custom:
         Parse(wb, p); // the completion ends the query whatever the parser found
         return;
@@ -295,7 +292,7 @@ void PageHandoffEngine::Act(QuerySession &wb, ReceivedPage &p, const TIssa &befo
     case MegafonGo2Page: wb.JS(QStringLiteral("go2Page()")); return;
     case IFon:
         if (Parse(wb, p)) {
-            wb.QueryDone = true;
+            wb.state().QueryDone = true;
             wb.SetCookieValue(QStringLiteral("JSESSIONID"), QStringLiteral("null"), QString());
         }
         return;
@@ -307,7 +304,7 @@ void PageHandoffEngine::Act(QuerySession &wb, ReceivedPage &p, const TIssa &befo
         return;
     case BeeOldSessionEnded:
         BeelineNewSession(wb);
-        wb.QueryDone = true;
+        wb.state().QueryDone = true;
         return;
     case BeeEcareLogin:
     case BeeMenu:
@@ -319,13 +316,13 @@ void PageHandoffEngine::Act(QuerySession &wb, ReceivedPage &p, const TIssa &befo
     case BeeProfile:
         if (Parse(wb, p)) {
             BeeCorpLogout(wb);
-            wb.QueryDone = true;
+            wb.state().QueryDone = true;
         }
         return;
     case BeePrepaidServices:
         if (Parse(wb, p)) {
             KeepServices(wb, before);
-            wb.QueryDone = true;
+            wb.state().QueryDone = true;
         }
         return;
     case BeeBalance:
@@ -333,15 +330,15 @@ void PageHandoffEngine::Act(QuerySession &wb, ReceivedPage &p, const TIssa &befo
             const QString unbilled = FetchBeeUnbilledCalls(wb);
             if (!unbilled.isEmpty()) {
                 wb.LogWB(QStringLiteral("Добавляем страницу к \"загруженным\""));
-                AddLoadedPage(record.Pages, unbilled, wb.LastUrl, wb.QueryPassword());
+                AddLoadedPage(record.Pages, unbilled, wb.state().LastUrl, wb.QueryPassword());
                 TParseInput in;
                 in.page = unbilled;
                 in.pages = QueryPages(wb);
-                in.lastUrl = wb.LastUrl;
+                in.lastUrl = wb.state().LastUrl;
                 m_ctx.parsers.Find(ParserOfKind(p.kind).second)(in, record);
             }
             BeeCorpLogout(wb);
-            wb.QueryDone = true;
+            wb.state().QueryDone = true;
         }
         return;
     default: break;
@@ -349,7 +346,7 @@ void PageHandoffEngine::Act(QuerySession &wb, ReceivedPage &p, const TIssa &befo
 
     // Every other kind with a parser: parse, and the query is done.
     if (!ParserOfKind(p.kind).name.isEmpty() && Parse(wb, p))
-        wb.QueryDone = true;
+        wb.state().QueryDone = true;
 }
 
 } // namespace sdm

@@ -27,6 +27,8 @@ struct TOptions;
 // What the hand-off reads of the program besides the query window.
 struct HandoffContext
 {
+    explicit HandoffContext(const Clock &clock) : clock(clock) {}
+
     HandoffSettings settings;
     // Site marks and the catalogue entries the classification compares with (hosts required;
     // KindContextFromCatalogue fills it). The query's own state is filled per page.
@@ -36,7 +38,7 @@ struct HandoffContext
     UslugiOnStore *services = nullptr;
     // The history store; null while history is off.
     HistoryStore *history = nullptr;
-    const Clock *clock = nullptr; // the system clock when null
+    const Clock &clock; // the program's clock; it must outlive the hand-off
     // Per account N: Alias(N), the account's corrections and switches, its averaging period.
     std::function<QString(int n)> alias;
     std::function<TExSetupPhone(int n)> exSetup;
@@ -50,7 +52,7 @@ struct HandoffContext
 // Every object given must outlive the hand-off.
 HandoffContext HandoffContextFor(const TOptions &options, const TMiscOptions &misc, const TOperatorCatalogue &catalogue,
                                  const PhoneSettings &phones, UslugiOnStore *services, HistoryStore *history,
-                                 IniFile *optionsIni, const Clock *clock, const QString &workDir,
+                                 IniFile *optionsIni, const Clock &clock, const QString &workDir,
                                  TLogger *logger = nullptr, TShowOperatorMessage showMessage = {});
 
 class PageHandoffEngine : public PageHandoffSink

@@ -2,12 +2,12 @@
 // web client.
 
 #include "accounts/OperatorHosts.h"
+#include "engine/AnswerWait.h"
 #include "engine/RequestIssa.h"
 #include "engine/ScriptedSteps.h"
 #include "query/ProcedureText.h"
 #include "util/SdmError.h"
 
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -32,21 +32,15 @@ QString webGet(QuerySession &wb, QNetworkAccessManager &nam, const QString &addr
     request.setHeader(QNetworkRequest::UserAgentHeader, QuerySession::kUserAgent);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QPointer<QNetworkReply> reply = nam.get(request);
-    QElapsedTimer clock;
-    clock.start();
     TSteps s(wb);
-    while (reply && !reply->isFinished()) {
-        if (!s.guard()) {
-            reply->abort();
-            reply->deleteLater();
+    const WaitEnd end
+        = waitForAnswer([&reply] { return !reply || reply->isFinished(); }, timeoutMs, [&s] { return !s.guard(); });
+    if (end != WaitEnd::Answered) {
+        reply->abort();
+        reply->deleteLater();
+        if (end == WaitEnd::Aborted)
             throw TAbandoned();
-        }
-        if (clock.elapsed() > timeoutMs) {
-            reply->abort();
-            reply->deleteLater();
-            throw SdmError(QStringLiteral("Нет ответа за %1 с: %2").arg(timeoutMs / 1000).arg(address));
-        }
-        wb.Wait(20);
+        throw SdmError(QStringLiteral("Нет ответа за %1 с: %2").arg(timeoutMs / 1000).arg(address));
     }
     if (!reply)
         throw SdmError(QStringLiteral("Запрос прерван: ") + address);
@@ -70,7 +64,7 @@ void TRequestIssa::RequestBeeCorporative(QuerySession &wb)
     guarded("TfrmWB.RequestBeeCorporative", [&] {
         TStoreOnlyScope scope(wb);
         TSteps s(wb);
-        s.open(wb.QueryEntry.LoginURL);
+        s.open(wb.state().QueryEntry.LoginURL);
         s.keep();
         if (!s.guard())
             return;
@@ -92,7 +86,7 @@ void TRequestIssa::RequestBeeCorporative(QuerySession &wb)
         s.keep();
         if (!s.guard())
             return;
-        s.handoff(wb.QueryEntry.ShortName);
+        s.handoff(wb.state().QueryEntry.ShortName);
     });
 }
 

@@ -29,7 +29,7 @@ QString fillBody(TSteps &s, const QString &templ)
 
 void postAndWait(TSteps &s, const QString &body, const QString &address)
 {
-    s.wb.DocumentLoaded = false;
+    s.wb.state().DocumentLoaded = false;
     s.wb.PostWithWebBrowser(body, address, true);
     s.wb.WaitForDocument();
 }
@@ -42,10 +42,10 @@ void TRequestIssa::RequestMgfTrayGet(QuerySession &wb, const char *name)
     guarded(where.constData(), [&] {
         TStoreOnlyScope scope(wb);
         TSteps s(wb);
-        s.open(wb.QueryEntry.LoginURL + QLatin1Char('?') + trayLogin(s), TSteps::Open::NoParam);
+        s.open(wb.state().QueryEntry.LoginURL + QLatin1Char('?') + trayLogin(s), TSteps::Open::NoParam);
         if (!s.guard())
             return;
-        s.handoff(wb.LastUrl, wb.Browser().BodyOuterHtml(), wb.Browser().BodyInnerText());
+        s.handoff(wb.state().LastUrl, wb.Browser().BodyOuterHtml(), wb.Browser().BodyInnerText());
     });
 }
 
@@ -54,10 +54,10 @@ void TRequestIssa::RequestMgfUral_XML(QuerySession &wb)
     guarded("TfrmWB.RequestMgfUral_XML", [&] {
         TStoreOnlyScope scope(wb);
         TSteps s(wb);
-        postAndWait(s, trayLogin(s), wb.QueryEntry.LoginURL);
+        postAndWait(s, trayLogin(s), wb.state().QueryEntry.LoginURL);
         if (!s.guard())
             return;
-        s.handoff(wb.LastUrl, wb.Browser().BodyOuterHtml(), wb.Browser().BodyInnerText());
+        s.handoff(wb.state().LastUrl, wb.Browser().BodyOuterHtml(), wb.Browser().BodyInnerText());
     });
 }
 
@@ -89,7 +89,7 @@ void TRequestIssa::RequestIFon2(QuerySession &wb)
             Host("HostMgfNWGuide") + QStringLiteral("/WIDGET_INFO/GET_INFO"));
         if (!s.guard())
             return;
-        s.handoff(QStringLiteral("iFon2"), wb.LastHtml, wb.Browser().BodyInnerText());
+        s.handoff(QStringLiteral("iFon2"), wb.state().LastHtml, wb.Browser().BodyInnerText());
     });
 }
 
@@ -113,7 +113,7 @@ void TRequestIssa::RequestMgfCommon(QuerySession &wb, bool volga)
         TSteps s(wb);
         if (volga)
             wb.SetScriptsEnabled(true);
-        s.open(wb.QueryEntry.LoginURL);
+        s.open(wb.state().QueryEntry.LoginURL);
         s.keepBody();
         if (!s.guard())
             return;
@@ -147,7 +147,7 @@ void TRequestIssa::RequestMgfCommon(QuerySession &wb, bool volga)
         }
         if (!s.guard())
             return;
-        s.handoff(wb.LastUrl, body, wb.Browser().BodyInnerText());
+        s.handoff(wb.state().LastUrl, body, wb.Browser().BodyInnerText());
     });
 }
 
@@ -171,7 +171,7 @@ void TRequestIssa::RequestMgfMoscowAsGadjet(QuerySession &wb)
         s.open(m_ctx.catalogue->hosts().value(QStringLiteral("MgfBalanceWidget")));
         s.keep();
         s.wait(1000);
-        wb.DocumentLoaded = false;
+        wb.state().DocumentLoaded = false;
         try {
             s.fill(QStringLiteral("document.getElementById(\"login\").value=\"%s\""), s.login());
             s.fill(QStringLiteral("document.getElementById(\"password\").value=\"%s\""), s.password());
@@ -203,7 +203,7 @@ void TRequestIssa::RequestMgfNewLK(QuerySession &wb)
         TSteps s(wb);
         const QString cabinet = Host("HostMgfLK");
         auto fetch = [&](const QString &address, bool plain) {
-            wb.DocumentLoaded = false;
+            wb.state().DocumentLoaded = false;
             if (plain)
                 wb.NavigateNoCache(address);
             else
@@ -216,18 +216,18 @@ void TRequestIssa::RequestMgfNewLK(QuerySession &wb)
             s.log(QStringLiteral("Загружаем страницу для ввода логина и пароля"));
             s.open(cabinet + QStringLiteral("/logout/"));
             s.wait(500);
-            wb.LastHtml = wb.Browser().DocumentOuterHtml();
-            s.keep(wb.LastHtml);
+            wb.state().LastHtml = wb.Browser().DocumentOuterHtml();
+            s.keep(wb.state().LastHtml);
             if (!s.guard())
                 return;
-            if (wb.LastHtml.contains(QStringLiteral("Код с картинки"))) {
+            if (wb.state().LastHtml.contains(QStringLiteral("Код с картинки"))) {
                 s.log(QStringLiteral("Обнаружена капча. Выходим."));
                 wb.FailQuery(QString(), QStringLiteral("Сервер Мегафона просит ввести капчу (код с картинки). "
                                                        "Автоматически это сделать невозможно!"));
                 return;
             }
             for (int attempt = 1;; ++attempt) {
-                wb.DocumentLoaded = false;
+                wb.state().DocumentLoaded = false;
                 s.log(QStringLiteral("Вводим логин и пароль. Попытка: ") + QString::number(attempt));
                 s.fill(QStringLiteral("document.forms[0].getElementsByTagName(\"input\")[1].value=\"%s\";"), s.login());
                 // The password goes into a script string: escaped, so that quotes in it
@@ -237,22 +237,22 @@ void TRequestIssa::RequestMgfNewLK(QuerySession &wb)
                 wb.JS(QStringLiteral("document.forms[0].submit();"));
                 wb.WaitForDocument();
                 s.wait(500);
-                wb.LastHtml = wb.Browser().DocumentOuterHtml();
-                s.keep(wb.LastHtml);
+                wb.state().LastHtml = wb.Browser().DocumentOuterHtml();
+                s.keep(wb.state().LastHtml);
                 if (!s.guard())
                     return;
-                if (!(wb.LastHtml.contains(QStringLiteral("j_username")) && attempt <= 1))
+                if (!(wb.state().LastHtml.contains(QStringLiteral("j_username")) && attempt <= 1))
                     break;
             }
             s.log(QStringLiteral("Получаем секретный одноразовый ключ и время сервера"));
             QString csrf;
-            if (!FindMgfCsrf(wb.LastHtml, &csrf)) {
+            if (!FindMgfCsrf(wb.state().LastHtml, &csrf)) {
                 s.log(QStringLiteral("Ключ не найден. Выходим."));
                 return;
             }
             s.log(QStringLiteral("CSRF: ") + csrf);
             qint64 serverTime = 0;
-            if (!FindMgfServerTime(wb.LastHtml, &serverTime)) {
+            if (!FindMgfServerTime(wb.state().LastHtml, &serverTime)) {
                 s.log(QStringLiteral("Время сервера не найдено. Выходим."));
                 return;
             }
@@ -262,17 +262,17 @@ void TRequestIssa::RequestMgfNewLK(QuerySession &wb)
             auto api = [&](const char *path) { return cabinet + QString::fromLatin1(path).arg(key).arg(serverTime); };
             s.log(QStringLiteral("Загружаем JSON - баланс"));
             fetch(api("/api/lk/main/atourexpense?CSRF=%1&_=%2"), false);
-            s.keep(wb.LastHtml);
+            s.keep(wb.state().LastHtml);
             s.log(QStringLiteral("Загружаем JSON - имя"));
             fetch(api("/api/profile/name?CSRF=%1&_=%2"), true);
-            s.keep(wb.LastHtml);
+            s.keep(wb.state().LastHtml);
             s.log(QStringLiteral("Загружаем JSON - тарифный план"));
             fetch(api("/api/lk/mini/options?CSRF=%1&_=%2"), true);
-            s.keep(wb.LastHtml);
+            s.keep(wb.state().LastHtml);
             s.log(QStringLiteral("Переходим на страницу с остатками минут, Интернета, СМС"));
             fetch(cabinet + QStringLiteral("/remainders/"), true);
-            wb.LastHtml = wb.Browser().DocumentOuterHtml();
-            s.keep(wb.LastHtml);
+            wb.state().LastHtml = wb.Browser().DocumentOuterHtml();
+            s.keep(wb.state().LastHtml);
         };
         try {
             steps();
@@ -283,7 +283,7 @@ void TRequestIssa::RequestMgfNewLK(QuerySession &wb)
             wb.AppendError(message);
         }
         // A query the procedure already ended (captcha) keeps its own message.
-        if (wb.QueryDone)
+        if (wb.state().QueryDone)
             return;
         s.log(QStringLiteral("Уходим на парсинг"));
         s.handoff(QStringLiteral("MgfLK"));

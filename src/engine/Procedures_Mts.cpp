@@ -29,8 +29,8 @@ bool TRequestIssa::MtsLKLogin(QuerySession &wb)
         // This address ends any earlier session and shows the log-in form.
         s.open(Host("HostMtsLogin") + kMtsLogoutPath);
         s.wait(500);
-        wb.LastHtml = wb.Browser().DocumentOuterHtml();
-        s.keep(wb.LastHtml);
+        wb.state().LastHtml = wb.Browser().DocumentOuterHtml();
+        s.keep(wb.state().LastHtml);
         if (!s.guard())
             return false;
 
@@ -38,14 +38,14 @@ bool TRequestIssa::MtsLKLogin(QuerySession &wb)
         for (int attempt = 1; attempt <= 5; ++attempt) {
             s.log(QStringLiteral("Проверка № ") + QString::number(attempt));
             // The storing handler refreshes LastHtml when the page completes again.
-            if (wb.LastHtml.contains(QStringLiteral("IDToken1")))
+            if (wb.state().LastHtml.contains(QStringLiteral("IDToken1")))
                 break;
             s.wait(1000);
         }
         s.wait(500);
         s.log(QStringLiteral("Вводим логин и пароль"));
-        wb.DocumentLoaded = false;
-        if (!wb.LastHtml.contains(QStringLiteral("IDToken1"))) {
+        wb.state().DocumentLoaded = false;
+        if (!wb.state().LastHtml.contains(QStringLiteral("IDToken1"))) {
             wb.FailQuery(QString(), QStringLiteral("Сервис недоступен"));
             s.log(QStringLiteral("Сервис недоступен. Выходим"));
             return false;
@@ -54,7 +54,7 @@ bool TRequestIssa::MtsLKLogin(QuerySession &wb)
         s.wait(100);
         s.log(QStringLiteral("Отключаем JavaScript"));
         wb.SetScriptsEnabled(false);
-        wb.DocumentLoaded = false;
+        wb.state().DocumentLoaded = false;
         // Direct assignments to the form's fields: the password goes in as configured.
         wb.Browser().Evaluate(QStringLiteral("var f = document.forms.Login;"
                                              "if (!f) throw new Error('нет формы Login');"
@@ -63,14 +63,14 @@ bool TRequestIssa::MtsLKLogin(QuerySession &wb)
                                   .arg(JsStringLiteral(s.login()), JsStringLiteral(wb.QueryPassword())));
         wb.WaitForDocument();
         s.wait(1000);
-        s.keep(wb.LastHtml);
+        s.keep(wb.state().LastHtml);
         s.wait(300);
 
         s.log(QStringLiteral("Грузим JSON с информацией: баланс, бонусные баллы, ФИО, название тарифа "));
         s.open(Host("HostMtsApi") + QStringLiteral("/webapi-1.4/api/customers/@me"), TSteps::Open::NoParam);
-        s.keep(wb.LastHtml);
+        s.keep(wb.state().LastHtml);
 
-        if (wb.LastHtml.contains(QStringLiteral("Мы заметили подозрительную активность"))) {
+        if (wb.state().LastHtml.contains(QStringLiteral("Мы заметили подозрительную активность"))) {
             s.log(QStringLiteral("Обнаружена капча. Выходим."));
             wb.FailQuery(QString(),
                          QStringLiteral("Сервер МТС просит ввести капчу. Автоматически это сделать невозможно!"));
@@ -108,14 +108,14 @@ void TRequestIssa::RequestMtsLK(QuerySession &wb)
         const QString gadgets = Host("HostMtsGadget");
         s.open(gadgets + QStringLiteral("/wrs-4.1/gadgets/ifr?url=") + gadgets
                + QStringLiteral("/os/mts-my-account/mts-my-account.xml"));
-        s.keep(wb.LastHtml);
+        s.keep(wb.state().LastHtml);
         if (!s.guard()) {
             abandon();
             return;
         }
         s.log(QStringLiteral("Загружаем HEADER с балансом и другой информацией"));
         s.open(Host("HostMtsLogin") + QStringLiteral("/profile/header"));
-        s.keep(wb.LastHtml);
+        s.keep(wb.state().LastHtml);
         if (!s.guard()) {
             abandon();
             return;
@@ -161,10 +161,10 @@ void TRequestIssa::RequestMtsIP(QuerySession &wb, bool logIn)
                 return;
             }
             s.log(QStringLiteral("Определяем реальный адрес Интернет-помощника"));
-            s.log(QStringLiteral("URL текущей страницы: ") + wb.LastUrl);
+            s.log(QStringLiteral("URL текущей страницы: ") + wb.state().LastUrl);
             bool found = false;
-            const QString base = MtsAssistantBase(wb.LastUrl, m_ctx.catalogue->hosts().mtsAssistantRegionPattern(),
-                                                  defaultBase, &found);
+            const QString base = MtsAssistantBase(
+                wb.state().LastUrl, m_ctx.catalogue->hosts().mtsAssistantRegionPattern(), defaultBase, &found);
             if (found) {
                 s.log(QStringLiteral("Адрес ИП: ") + base);
                 if (base != defaultBase) {

@@ -14,13 +14,13 @@ void TRequestIssa::RequestLANBilling(QuerySession &wb)
     guarded("TfrmWB.RequestLANBilling", [&] {
         TStoreOnlyScope scope(wb);
         TSteps s(wb);
-        const QString address = m_ctx.addUrl ? m_ctx.addUrl(wb.CurrentPhoneID).trimmed() : QString();
+        const QString address = m_ctx.addUrl ? m_ctx.addUrl(wb.state().CurrentPhoneID).trimmed() : QString();
         if (address.isEmpty()) {
             s.log(QStringLiteral("Не задан адрес личного кабинета LANBilling"));
             return;
         }
         const QString password = FormValue(wb.QueryPassword());
-        wb.DocumentLoaded = false;
+        wb.state().DocumentLoaded = false;
         wb.PostWithWebBrowser(QStringLiteral("login=%1&password=%2&passwd=%3&format=1&async_call=1&xmlinfo=1")
                                   .arg(FormValue(s.login()), password, password),
                               address, true);
@@ -52,7 +52,7 @@ void TRequestIssa::RequestTMobile(QuerySession &wb)
             return;
         const QString body = wb.Browser().BodyOuterHtml();
         s.keep(body);
-        s.handoff(wb.QueryEntry.LoginURL, body);
+        s.handoff(wb.state().QueryEntry.LoginURL, body);
     });
 }
 
@@ -61,7 +61,7 @@ void TRequestIssa::RequestKyivstar(QuerySession &wb)
     guarded("TfrmWB.RequestKyivstar", [&] {
         TStoreOnlyScope scope(wb);
         TSteps s(wb);
-        s.open(wb.QueryEntry.LoginURL);
+        s.open(wb.state().QueryEntry.LoginURL);
         s.keep();
         if (!s.guard())
             return;
@@ -71,8 +71,9 @@ void TRequestIssa::RequestKyivstar(QuerySession &wb)
         s.keep();
         if (!s.guard())
             return;
-        s.open(SiteUpToMark(wb.QueryEntry.LoginURL, m_ctx.catalogue->hosts().value(QStringLiteral("SiteKyivstar")))
-               + QStringLiteral("/tbmb/logout/perform.do"));
+        s.open(
+            SiteUpToMark(wb.state().QueryEntry.LoginURL, m_ctx.catalogue->hosts().value(QStringLiteral("SiteKyivstar")))
+            + QStringLiteral("/tbmb/logout/perform.do"));
         s.keep();
         s.handoff(QStringLiteral("kyivstar"));
     });
@@ -83,7 +84,7 @@ void TRequestIssa::RequestUTEL(QuerySession &wb)
     guarded("TfrmWB.RequestUTEL", [&] {
         TStoreOnlyScope scope(wb);
         TSteps s(wb);
-        s.open(wb.QueryEntry.LoginURL);
+        s.open(wb.state().QueryEntry.LoginURL);
         s.keep();
         if (!s.guard())
             return;
@@ -117,7 +118,7 @@ void TRequestIssa::RequestVelcom(QuerySession &wb)
     guarded("TfrmWB.RequestVelcom", [&] {
         TStoreOnlyScope scope(wb);
         TSteps s(wb);
-        s.open(wb.QueryEntry.LoginURL);
+        s.open(wb.state().QueryEntry.LoginURL);
         s.keep();
         if (!s.guard())
             return;
@@ -148,7 +149,7 @@ void TRequestIssa::RequestMotiv(QuerySession &wb)
     guarded("TfrmWB.RequestMotiv", [&] {
         TStoreOnlyScope scope(wb);
         TSteps s(wb);
-        s.open(wb.QueryEntry.LoginURL, TSteps::Open::NoParam);
+        s.open(wb.state().QueryEntry.LoginURL, TSteps::Open::NoParam);
         s.keep();
         if (!s.guard())
             return;
@@ -161,8 +162,8 @@ void TRequestIssa::RequestMotiv(QuerySession &wb)
         s.keep();
         if (!s.guard())
             return;
-        s.handoff(wb.LastUrl, wb.Browser().BodyOuterHtml(), wb.Browser().BodyInnerText());
-        s.open(SiteUpToMark(wb.QueryEntry.LoginURL, m_ctx.catalogue->hosts().value(QStringLiteral("SiteMotiv")))
+        s.handoff(wb.state().LastUrl, wb.Browser().BodyOuterHtml(), wb.Browser().BodyInnerText());
+        s.open(SiteUpToMark(wb.state().QueryEntry.LoginURL, m_ctx.catalogue->hosts().value(QStringLiteral("SiteMotiv")))
                    + QStringLiteral("/logout/"),
                TSteps::Open::NoParam);
     });
@@ -242,11 +243,11 @@ void TRequestIssa::RequestSKYPE(QuerySession &wb)
     guarded("TfrmWB.RequestSKYPE", [&] {
         TStoreOnlyScope scope(wb);
         TSteps s(wb);
-        s.open(wb.QueryEntry.LoginURL);
+        s.open(wb.state().QueryEntry.LoginURL);
         s.keep();
         if (!s.guard())
             return;
-        if (!wb.LastHtml.contains(QStringLiteral("username"))) {
+        if (!wb.state().LastHtml.contains(QStringLiteral("username"))) {
             wb.FailQuery(QString(), QStringLiteral("Сервис недоступен"));
             return;
         }
@@ -282,7 +283,7 @@ void TRequestIssa::RequestTele2(QuerySession &wb)
         s.keepDocument();
         if (!s.guard())
             return;
-        if (wb.LastHtml.contains(QStringLiteral("clear-tokens-form"))) {
+        if (wb.state().LastHtml.contains(QStringLiteral("clear-tokens-form"))) {
             s.log(QStringLiteral("Повторно закрываем все сессии"));
             wb.JS(QStringLiteral("document.getElementById(\"clear-tokens-form\").submit()"));
             wb.WaitForDocument();

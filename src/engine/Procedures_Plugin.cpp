@@ -1,6 +1,7 @@
 // Plug-in operators: an external library called through its export "IssaPlugin", and
 // JavaScript plug-ins.
 
+#include "engine/AnswerWait.h"
 #include "engine/RequestIssa.h"
 #include "engine/ScriptedSteps.h"
 #include "query/IssaPluginCall.h"
@@ -36,13 +37,11 @@ TRunnerOutcome runInHelper(QuerySession &wb, const QString &runner, const QStrin
     process.write(request);
     process.closeWriteChannel();
     TSteps s(wb);
-    while (process.state() != QProcess::NotRunning) {
-        if (!s.guard()) {
-            process.kill();
-            process.waitForFinished(2000);
-            return TRunnerOutcome::Abandoned;
-        }
-        wb.Wait(20);
+    if (waitForAnswer([&process] { return process.state() == QProcess::NotRunning; }, -1, [&s] { return !s.guard(); })
+        != WaitEnd::Answered) {
+        process.kill();
+        process.waitForFinished(2000);
+        return TRunnerOutcome::Abandoned;
     }
     const QByteArray out = process.readAllStandardOutput();
     const QString err = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
@@ -118,7 +117,7 @@ void TRequestIssa::RequestIssaPluginJS(QuerySession &wb, const QString &path)
             TIssa &issa = wb.Issa();
             issa.RequestState = RequestFailedPassing;
             issa.ErrorMsg = QStringLiteral("JavaScript-плагины пока не поддерживаются программой: ") + path;
-            wb.QueryDone = true;
+            wb.state().QueryDone = true;
             return;
         }
         m_ctx.runJsPlugin(wb, path);

@@ -2,18 +2,18 @@
 
 #include "accounts/Logger.h"
 #include "accounts/OperatorHosts.h"
+#include "engine/AnswerWait.h"
 #include "engine/EmbeddedBrowser.h"
 #include "handoff/PageHandoff.h"
 #include "handoff/SecretMask.h"
 #include "query/QueryText.h"
 #include "util/Cp1251.h"
+#include "util/DateTime.h"
 #include "util/SdmError.h"
 #include "util/TextConv.h"
 #include "util/Wait.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QEventLoop>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QUrl>
@@ -55,9 +55,6 @@ QuerySession::QuerySession(TQueryHost &host, const TQueryContext &ctx, QObject *
     : QObject(parent), m_host(host), m_ctx(ctx)
 {
     guarded("TfrmWB.FormCreate", [&] {
-        if (!m_ctx.flags || !m_ctx.state || !m_ctx.hosts || !m_ctx.procedures)
-            throw SdmError(
-                QStringLiteral("query context without flags, engine state, operator hosts or request procedures"));
         m_browser = std::make_unique<EmbeddedBrowser>();
         m_browser->SetUserAgent(kUserAgent);
         m_browser->SetTrustedCertificateHosts(m_ctx.settings.TrustedCertificateHosts);
@@ -120,7 +117,7 @@ void QuerySession::RunQuery(TQueryHost &host, const TQueryContext &ctx, int n, i
         wb.AppendError(currentExceptionMessage());
     }
     if (ctx.settings.ShowInnerBrowser)
-        sdm::Wait(10000, ctx.flags);
+        sdm::Wait(10000, &ctx.flags);
 }
 
 void QuerySession::ShowForm()
@@ -150,9 +147,9 @@ void QuerySession::ApplyConnectionSettings(const TProxyOptions &proxy)
     }
 }
 
-TIssa &QuerySession::Issa() { return m_host.Issa(CurrentPhoneID); }
+TIssa &QuerySession::Issa() { return m_host.Issa(m_state.CurrentPhoneID); }
 
-bool QuerySession::StopRequested() const { return m_ctx.flags->stopRequested; }
+bool QuerySession::StopRequested() const { return m_ctx.flags.stopRequested; }
 
 int QuerySession::TimeOutIntervalMs() const
 {
@@ -163,11 +160,11 @@ int QuerySession::TimeOutIntervalMs() const
     return qMin(minutes, kMaxTimeOutMinutes) * 60000;
 }
 
-void QuerySession::Wait(int ms) { sdm::Wait(ms, m_ctx.flags); }
+void QuerySession::Wait(int ms) { sdm::Wait(ms, &m_ctx.flags); }
 
-void QuerySession::SettleWait(int upperMs) { WaitSettled(*m_browser, upperMs, m_ctx.settings.Settle, m_ctx.flags); }
+void QuerySession::SettleWait(int upperMs) { WaitSettled(*m_browser, upperMs, m_ctx.settings.Settle, &m_ctx.flags); }
 
-QString QuerySession::Masked(const QString &text) const { return MaskPassword(text, QueryEntry.Password); }
+QString QuerySession::Masked(const QString &text) const { return MaskPassword(text, m_state.QueryEntry.Password); }
 
 void QuerySession::Log(const QString &text)
 {
@@ -196,8 +193,7 @@ void QuerySession::ReportUnexpected(const QString &message)
 
 void QuerySession::LogWB(const QString &text)
 {
-    const QString line
-        = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(": ") + Masked(text);
+    const QString line = m_ctx.clock.now().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(": ") + Masked(text);
     m_logLines.prepend(line);
     if (m_logLines.size() > kMaxLogLines)
         m_logLines.removeLast();
@@ -217,47 +213,36 @@ void QuerySession::RequestInfoForPhoneID(int n, int pauseMs)
             issa.RequestState = RequestRunning;
             m_host.RefreshBalanceTable();
 
-            QueryEntry = m_host.IssaUrlForPhone(n);
-            QueryEntry.Login = m_host.UserPhone(n);
-            QueryEntry.Password = m_host.Password(n);
+            TIssaUrlInfo entry = m_host.IssaUrlForPhone(n);
+            entry.Login = m_host.UserPhone(n);
+            entry.Password = m_host.Password(n);
 
             const QString savedStatus = m_host.TrayHintStatus();
             m_host.SetTrayHintStatus(
                 formatText(QStringLiteral("Пауза перед запросом по логину %d: \"%s\": %.0f секунд"),
-                           {n, QueryEntry.Login, pauseMs / 1000.0}));
+                           {n, entry.Login, pauseMs / 1000.0}));
             Wait(pauseMs);
             m_host.SetTrayHintStatus(savedStatus);
 
-            QueryDone = false;
-            FailedLoad = false;
-            CurrentPhoneID = n;
-            QueryPagesFrom = int(issa.Pages.size());
+            BeginQuery(n, entry);
             m_timeOut.setInterval(TimeOutIntervalMs());
             m_timeOut.start();
-            TimeoutFlag = false;
 
             const QString rule(59, QLatin1Char('='));
             Log(rule);
             Log(QStringLiteral("=== Запрос по логину: %1. Оператор: %2: %3 ===")
-                    .arg(QueryEntry.Login, QueryEntry.ShortName, QueryEntry.LongName));
+                    .arg(m_state.QueryEntry.Login, m_state.QueryEntry.ShortName, m_state.QueryEntry.LongName));
             Log(rule);
 
             try {
                 RequestIssa();
-                // Wake up now and then even without events: the stop flags are plain values.
-                QTimer wake;
-                wake.start(100);
-                while (!QueryDone) {
-                    if (m_ctx.flags->terminating || QCoreApplication::closingDown() || !TimeOutEnabled()
-                        || StopRequested())
-                        break;
-                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-                }
+                waitForAnswer([this] { return m_state.QueryDone; }, -1,
+                              [this] { return m_ctx.flags.terminating || !TimeOutEnabled() || StopRequested(); });
             } catch (...) {
                 const QString message = currentExceptionMessage();
                 TIssa &rec = m_host.Issa(n);
                 // A procedure that stumbles on the page that never came keeps the reason.
-                if (!FailedLoad) {
+                if (!m_state.FailedLoad) {
                     rec.RequestState = RequestFailedPassing;
                     rec.ErrorMsg = kUnrecognisedError;
                 }
@@ -275,11 +260,11 @@ void QuerySession::RequestInfoForPhoneID(int n, int pauseMs)
                 if (!TimeOutEnabled()) {
                     if (!rec.ErrorMsg.isEmpty())
                         rec.ErrorMsg += QStringLiteral("\r\n");
-                    if (QueryEntry.ShortName != QStringLiteral("МтсЛК")
-                        && QueryEntry.ShortName != QStringLiteral("МтсM")) {
+                    if (m_state.QueryEntry.ShortName != QStringLiteral("МтсЛК")
+                        && m_state.QueryEntry.ShortName != QStringLiteral("МтсM")) {
                         rec.ErrorMsg += TimeOutText(TimeOutIntervalMs() / 60000);
                     } else {
-                        ProcessReceiveDocument(QString(), QString(), LastUrl);
+                        ProcessReceiveDocument(QString(), QString(), m_state.LastUrl);
                         if (m_host.Issa(n).Balance != Money()) {
                             m_host.Issa(n).RequestState = RequestIdle;
                             m_host.Issa(n).ErrorMsg.clear();
@@ -299,6 +284,16 @@ void QuerySession::RequestInfoForPhoneID(int n, int pauseMs)
     guarded("TfrmWB.RequestInfoForPhoneID", [&] { FinalStep(); });
 }
 
+// The one place where a query's state starts: whatever an earlier query (or the pause before
+// this one) left behind is dropped.
+void QuerySession::BeginQuery(int n, const TIssaUrlInfo &entry)
+{
+    m_state = QueryState();
+    m_state.QueryEntry = entry;
+    m_state.CurrentPhoneID = n;
+    m_state.QueryPagesFrom = int(m_host.Issa(n).Pages.size());
+}
+
 void QuerySession::FinalStep()
 {
     m_timeOut.stop();
@@ -311,7 +306,7 @@ void QuerySession::TimeOutTimerTimer()
 {
     guarded("TfrmWB.TimeOutTimerTimer", [&] {
         m_timeOut.stop();
-        TimeoutFlag = true;
+        m_state.TimeoutFlag = true;
         StopBrowser();
     });
 }
@@ -319,7 +314,7 @@ void QuerySession::TimeOutTimerTimer()
 void QuerySession::ProcessReceiveDocument(const QString &html, const QString &text, const QString &address)
 {
     // After a page that never came, what the browser shows is no answer of the site.
-    if (FailedLoad) {
+    if (m_state.FailedLoad) {
         LogWB(QStringLiteral("Страница не загружена, разбор пропущен: ") + address);
         return;
     }
@@ -333,21 +328,21 @@ void QuerySession::RequestIssa()
 {
     guarded("TfrmWB.RequestIssa", [&] {
         LogWB(QStringLiteral("Вошли в общий метод запроса по оператору"));
-        if (QueryEntry.ShortName != QStringLiteral("BeeNew")) {
+        if (m_state.QueryEntry.ShortName != QStringLiteral("BeeNew")) {
             StopBrowser();
             LogWB(QStringLiteral("Очищаем Cookies"));
             m_browser->EndSession();
-            UseProductView2 = false;
-            if (QueryEntry.ShortName != kCustomShortName) {
+            m_state.UseProductView2 = false;
+            if (m_state.QueryEntry.ShortName != kCustomShortName) {
                 LogWB(QStringLiteral("Загружаем страницу about:blank"));
-                DocumentLoaded = false;
+                m_state.DocumentLoaded = false;
                 NavigateNoCache(QStringLiteral("about:blank"));
                 WaitForDocument();
                 m_browser->SetUserAgent(kUserAgent);
             }
             SetScriptsEnabled(true);
         }
-        m_ctx.procedures->StartRequest(*this);
+        m_ctx.procedures.StartRequest(*this);
     });
 }
 
@@ -386,11 +381,10 @@ void QuerySession::PostWithWebBrowser(const QString &body, const QString &addres
 void QuerySession::WaitForDocument()
 {
     Log(QStringLiteral("Ждем браузер"));
-    while (!DocumentLoaded && !StopRequested() && TimeOutEnabled() && !m_ctx.flags->terminating
-           && !QCoreApplication::closingDown())
-        Wait(50);
+    waitForAnswer([this] { return m_state.DocumentLoaded; }, -1,
+                  [this] { return StopRequested() || !TimeOutEnabled() || m_ctx.flags.terminating; });
     QString reason;
-    if (DocumentLoaded)
+    if (m_state.DocumentLoaded)
         reason = QStringLiteral("Успешеное получение информации");
     else if (StopRequested())
         reason = QStringLiteral("Ручная остановка запроса");
@@ -431,7 +425,8 @@ void QuerySession::OnDocumentComplete(const QString &address)
         // The handler already ended the query; the error goes where the program's global
         // handler puts such errors. An account left running gets the text of an
         // unrecognised error rather than no text at all.
-        if (CurrentPhoneID > 0 && Issa().RequestState == RequestRunning && !StopRequested() && TimeOutEnabled()) {
+        if (m_state.CurrentPhoneID > 0 && Issa().RequestState == RequestRunning && !StopRequested()
+            && TimeOutEnabled()) {
             Issa().RequestState = RequestFailedPassing;
             Issa().ErrorMsg = kUnrecognisedError;
         }
@@ -444,30 +439,30 @@ void QuerySession::WBDocumentComplete(const QString &address)
     try {
         LogWB(QStringLiteral("Загружен URL (1): ") + address);
         SettleWait(kDocumentSettleMs);
-        DocumentLoaded = true;
-        LastHtml = m_browser->SavedSource();
-        LastUrl = address;
-        LastCookies = m_browser->CookieString();
+        m_state.DocumentLoaded = true;
+        m_state.LastHtml = m_browser->SavedSource();
+        m_state.LastUrl = address;
+        m_state.LastCookies = m_browser->CookieString();
         if (address != QStringLiteral("about:blank"))
-            ++m_ctx.state->LoadedPagesCount;
-        if (!StopRequested() && TimeOutEnabled() && CurrentPhoneID > 0) {
-            if (m_host.Region(CurrentPhoneID) != kCustomShortName) {
+            ++m_ctx.state.LoadedPagesCount;
+        if (!StopRequested() && TimeOutEnabled() && m_state.CurrentPhoneID > 0) {
+            if (m_host.Region(m_state.CurrentPhoneID) != kCustomShortName) {
                 const QString light = m_host.BuiltInLoginUrl(QStringLiteral("MgfML"));
                 if (!light.isEmpty() && address.contains(light, Qt::CaseInsensitive)) {
-                    ProcessReceiveDocument(LastHtml, LastHtml, address);
+                    ProcessReceiveDocument(m_state.LastHtml, m_state.LastHtml, address);
                 } else {
                     SettleWait(kProcessSettleMs);
                     if (m_browser->HasDocument())
                         ProcessReceiveDocument(m_browser->DocumentOuterHtml(), m_browser->DocumentInnerText(), address);
                 }
             } else {
-                ProcessReceiveDocument(LastHtml, LastHtml, kCustomShortName);
+                ProcessReceiveDocument(m_state.LastHtml, m_state.LastHtml, kCustomShortName);
             }
             SettleWait(kProcessSettleMs);
             LogWB(QStringLiteral("Выходим из метода DocumentComplete"));
         }
     } catch (...) {
-        QueryDone = true;
+        m_state.QueryDone = true;
         rethrowWithPrefix("TfrmWB.WBDocumentComplete");
     }
 }
@@ -481,35 +476,35 @@ void QuerySession::WBDocumentComplete2(const QString &address)
         SettleWait(kDocumentSettleMs);
         LogWB(QStringLiteral("END: Общий метод: Ждем всю динамику"));
         LogWB(QStringLiteral("Сохраняем полученную информацию методом 2"));
-        LastHtml = m_browser->DocumentOuterHtml();
+        m_state.LastHtml = m_browser->DocumentOuterHtml();
         LogWB(QStringLiteral("END: Сохраняем полученную информацию методом 2"));
-        LastUrl = address;
-        LastCookies = m_browser->CookieString();
+        m_state.LastUrl = address;
+        m_state.LastCookies = m_browser->CookieString();
         if (address != QStringLiteral("about:blank"))
-            ++m_ctx.state->LoadedPagesCount;
-        DocumentLoaded = true;
+            ++m_ctx.state.LoadedPagesCount;
+        m_state.DocumentLoaded = true;
         SettleWait(kProcessSettleMs);
         LogWB(QStringLiteral("Выходим из метода DocumentCompleteSecond"));
     } catch (...) {
-        QueryDone = true;
+        m_state.QueryDone = true;
         rethrowWithPrefix("TfrmWB.WBDocumentComplete2");
     }
 }
 
 void QuerySession::OnDownloadFinished(const QString &address, const QByteArray &data, const QString &mimeType)
 {
-    LastHtml = DecodeAnswerBytes(data, mimeType);
-    LastUrl = address;
-    DocumentLoaded = true;
+    m_state.LastHtml = DecodeAnswerBytes(data, mimeType);
+    m_state.LastUrl = address;
+    m_state.DocumentLoaded = true;
     LogWB(QStringLiteral("Закончился метод загрузки файла"));
 }
 
 void QuerySession::OnDownloadFailed(const QString &address, const QString &reason)
 {
     LogWB(QStringLiteral("Не удалось выполнить BindToStorage. Код ошибки: ") + reason + QStringLiteral(". Выходим."));
-    LastHtml.clear();
-    LastUrl = address;
-    DocumentLoaded = true;
+    m_state.LastHtml.clear();
+    m_state.LastUrl = address;
+    m_state.DocumentLoaded = true;
 }
 
 // A resource or frame whose certificate is refused just stays away; the page itself
@@ -542,10 +537,10 @@ void QuerySession::OnLoadFailed(const TLoadFailure &failure)
     const QString reason = failure.certificate ? failure.error : NetErrorText(failure.code, failure.error);
     LogWB(QStringLiteral("Ошибка загрузки %1: %2").arg(failure.address, reason));
     // Whoever waits for the page goes on and finds the query over.
-    LastHtml.clear();
-    LastUrl = failure.address;
-    DocumentLoaded = true;
-    if (CurrentPhoneID <= 0 || QueryDone || StopRequested() || !TimeOutEnabled())
+    m_state.LastHtml.clear();
+    m_state.LastUrl = failure.address;
+    m_state.DocumentLoaded = true;
+    if (m_state.CurrentPhoneID <= 0 || m_state.QueryDone || StopRequested() || !TimeOutEnabled())
         return;
     TIssa &issa = Issa();
     issa.RequestState = RequestFailedPassing;
@@ -556,8 +551,8 @@ void QuerySession::OnLoadFailed(const TLoadFailure &failure)
     else
         issa.ErrorMsg = Masked(
             QStringLiteral("Не удалось загрузить страницу %1: %2").arg(PageAddressForMessage(failure.address), reason));
-    FailedLoad = true;
-    QueryDone = true;
+    m_state.FailedLoad = true;
+    m_state.QueryDone = true;
 }
 
 // Credentials go only to the proxy they belong to, once per query, so a proxy or site that
@@ -621,7 +616,7 @@ void QuerySession::AddLoadedPage(QStringList &pages, const QString &text)
 {
     guarded("TfrmWB.AddLoadedPage", [&] {
         Log(QStringLiteral("Добавляем страницу к \"загруженным\""));
-        sdm::AddLoadedPage(pages, text, LastUrl, QueryPassword());
+        sdm::AddLoadedPage(pages, text, m_state.LastUrl, QueryPassword());
     });
 }
 
@@ -631,7 +626,7 @@ void QuerySession::FailQuery(const QString &page, const QString &message)
         AddLoadedPage(Issa().Pages, page);
     Issa().RequestState = RequestFailedUser;
     Issa().ErrorMsg = message;
-    QueryDone = true;
+    m_state.QueryDone = true;
 }
 
 } // namespace sdm

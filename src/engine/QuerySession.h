@@ -13,6 +13,7 @@
 #include "accounts/OperatorCatalogue.h"
 #include "accounts/Options.h"
 #include "accounts/PhoneSettings.h"
+#include "engine/QueryState.h"
 #include "engine/SettleWait.h"
 #include "util/Wait.h"
 
@@ -27,6 +28,7 @@ class QWebEnginePage;
 
 namespace sdm {
 
+class Clock;
 class EmbeddedBrowser;
 class OperatorHosts;
 class TErrorLog;
@@ -107,15 +109,24 @@ public:
     virtual void StartRequest(QuerySession &wb) = 0;
 };
 
+// What a query needs of the program. The references are required and must outlive the
+// query; the pointers may be null.
 struct TQueryContext
 {
-    RunFlags *flags = nullptr;                // StopRequested, program end; required
-    TEngineState *state = nullptr;            // required
-    TLogger *log = nullptr;                   // activity log; may be null
-    TErrorLog *errors = nullptr;              // Errors.txt; may be null
-    const OperatorHosts *hosts = nullptr;     // site marks; required
-    PageHandoffSink *handoff = nullptr;       // may be null: pages are then only stored
-    TRequestProcedures *procedures = nullptr; // required
+    TQueryContext(RunFlags &flags, TEngineState &state, const OperatorHosts &hosts, TRequestProcedures &procedures,
+                  const Clock &clock)
+        : flags(flags), state(state), hosts(hosts), procedures(procedures), clock(clock)
+    {
+    }
+
+    RunFlags &flags;                    // StopRequested, program end
+    TEngineState &state;                // process-wide values of the engine
+    const OperatorHosts &hosts;         // site marks
+    TRequestProcedures &procedures;     // the request choice
+    const Clock &clock;                 // the time of the log list's lines
+    TLogger *log = nullptr;             // activity log; may be null
+    TErrorLog *errors = nullptr;        // Errors.txt; may be null
+    PageHandoffSink *handoff = nullptr; // may be null: pages are then only stored
     TQuerySettings settings;
 };
 
@@ -191,25 +202,11 @@ public:
     TQueryHost &Host() { return m_host; }
     const TQueryContext &Context() const { return m_ctx; }
     TIssa &Issa(); // the record of CurrentPhoneID
-    int CurrentPhoneID = 0;
-    // Entries of the record's Pages from before this query (the page the request cycle
-    // leaves from the previous round): the record keeps them, parsers get what follows.
-    int QueryPagesFrom = 0;
-    TIssaUrlInfo QueryEntry;
-    const QString &QueryLogin() const { return QueryEntry.Login; }
-    const QString &QueryPassword() const { return QueryEntry.Password; }
-    bool QueryDone = false;
-    bool DocumentLoaded = false;
-    QString LastHtml;
-    QString LastUrl;
-    QString LastCookies;
-    QString PendingError;
-    quint8 LightStep = 15;
-    QString BaseUrl;
-    bool UseProductView2 = false;
-    bool TimeoutFlag = false;
-    // A page that failed to load ended the query: nothing more goes to the parsers.
-    bool FailedLoad = false;
+    // The state of the running query (see QueryState.h); a fresh one for every query.
+    QueryState &state() { return m_state; }
+    const QueryState &state() const { return m_state; }
+    const QString &QueryLogin() const { return m_state.QueryEntry.Login; }
+    const QString &QueryPassword() const { return m_state.QueryEntry.Password; }
 
     bool TimeOutEnabled() const { return m_timeOut.isActive(); }
     QTimer &TimeOutTimer() { return m_timeOut; }
@@ -239,10 +236,12 @@ private:
     void ReportUnexpected(const QString &message);
     void Log(const QString &text);
     void FinalStep();
+    void BeginQuery(int n, const TIssaUrlInfo &entry);
 
     TQueryHost &m_host;
     TQueryContext m_ctx;
     std::unique_ptr<EmbeddedBrowser> m_browser;
+    QueryState m_state;
     QTimer m_timeOut;
     CompleteHandler m_handler = CompleteHandler::Process;
     QStringList m_logLines;

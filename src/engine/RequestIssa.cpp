@@ -28,7 +28,7 @@ QString TRequestIssa::PluginFile(const QString &pluginPath) const
 
 void TRequestIssa::StartRequest(QuerySession &wb)
 {
-    const TRequestChoice choice = ChooseRequest(wb.QueryEntry, *m_ctx.catalogue);
+    const TRequestChoice choice = ChooseRequest(wb.state().QueryEntry, *m_ctx.catalogue);
     wb.LogWB(QStringLiteral("Способ запроса: %1 (строка %2)").arg(RequestKindName(choice.kind)).arg(choice.row));
     if (choice.scripts != TScriptsSwitch::Unchanged)
         wb.SetScriptsEnabled(choice.scripts == TScriptsSwitch::On);
@@ -38,7 +38,7 @@ void TRequestIssa::StartRequest(QuerySession &wb)
 void TRequestIssa::Run(QuerySession &wb, const TRequestChoice &choice)
 {
     using K = TRequestKind;
-    const TIssaUrlInfo &e = wb.QueryEntry;
+    const TIssaUrlInfo &e = wb.state().QueryEntry;
     switch (choice.kind) {
     case K::Nothing:
         // Nothing to ask the operator: the query ends at its time-out, as it always has.
@@ -70,17 +70,18 @@ void TRequestIssa::Run(QuerySession &wb, const TRequestChoice &choice)
     case K::BeeCorporative: RequestBeeCorporative(wb); return;
     case K::MgfLightOpen:
         // The pages of the light dialogue are handled page by page (tmrMegafonLight).
-        wb.DocumentLoaded = false;
+        wb.state().DocumentLoaded = false;
         wb.NavigateNoCache(e.LoginURL, true);
         return;
     case K::MtsTestPage: wb.NavigateNoCache(e.LoginURL, true); return;
     case K::SkylinkLK: RequestSkylinkLK(wb); return;
     case K::CustomOperator:
-        wb.CustomOperatorQuery(wb.Host().CustomOperator(wb.CurrentPhoneID), wb.QueryLogin(), wb.QueryPassword());
+        wb.CustomOperatorQuery(wb.Host().CustomOperator(wb.state().CurrentPhoneID), wb.QueryLogin(),
+                               wb.QueryPassword());
         return;
     case K::LoadFirstPage: wb.LoadFirstPage(e.LoginURL); return;
     case K::BeeU:
-        wb.BaseUrl = e.LoginURL;
+        wb.state().BaseUrl = e.LoginURL;
         wb.LoadFirstPage(e.LoginURL);
         return;
     case K::MgfDV_XML: RequestMgfTrayGet(wb, "RequestMgfDV_XML"); return;

@@ -25,7 +25,7 @@ public:
 
     void open(const QString &address, Open mode = Open::NoCache)
     {
-        wb.DocumentLoaded = false;
+        wb.state().DocumentLoaded = false;
         if (mode == Open::Plain)
             wb.NavigateNoCache(address);
         else
@@ -35,7 +35,7 @@ public:
 
     void run(const QString &script)
     {
-        wb.DocumentLoaded = false;
+        wb.state().DocumentLoaded = false;
         wb.JS(script);
         wb.WaitForDocument();
     }
@@ -53,7 +53,7 @@ public:
     // program not ending.
     bool guard() const
     {
-        return !wb.StopRequested() && wb.TimeOutEnabled() && !wb.FailedLoad && !wb.Context().flags->terminating
+        return !wb.StopRequested() && wb.TimeOutEnabled() && !wb.state().FailedLoad && !wb.Context().flags.terminating
                && !QCoreApplication::closingDown();
     }
 

@@ -29,8 +29,6 @@ void FinishProcessDocument(TIssa &record, const TIssa &before, const FinishConte
             if (ctx.log)
                 ctx.log(text);
         };
-        const Clock systemClock;
-        const Clock &clock = ctx.clock ? *ctx.clock : systemClock;
 
         record.PhoneNumber = ctx.userPhone;
         record.PhoneID = ctx.phoneId;
@@ -38,7 +36,7 @@ void FinishProcessDocument(TIssa &record, const TIssa &before, const FinishConte
         log(QStringLiteral("Получили баланс: ") + floatToStr(record.Balance.toDouble()));
 
         if (record.ErrorMsg.isEmpty()) {
-            record.LastQueryTime = toOleDate(clock.now());
+            record.LastQueryTime = toOleDate(ctx.clock.now());
             record.Success = true;
         } else {
             record.Success = false;

@@ -15,12 +15,14 @@ class HistoryStore;
 
 struct FinishContext
 {
-    int phoneId = 0;              // position N
-    QString userPhone;            // UserPhone(N)
-    QString alias;                // Alias(N)
-    TExSetupPhone exSetup;        // MultDiv, mdOperation, mdConstant, IgnoreZerroIsError
-    bool nullIsError = true;      // cbNullIsError
-    const Clock *clock = nullptr; // the system clock when null
+    explicit FinishContext(const Clock &clock) : clock(clock) {}
+
+    int phoneId = 0;         // position N
+    QString userPhone;       // UserPhone(N)
+    QString alias;           // Alias(N)
+    TExSetupPhone exSetup;   // MultDiv, mdOperation, mdConstant, IgnoreZerroIsError
+    bool nullIsError = true; // cbNullIsError
+    const Clock &clock;      // LastQueryTime
     // The history store; null while history is off, and then nothing is computed or stored.
     HistoryStore *history = nullptr;
     int averagePeriodDays = 30;               // the account's averaging period

@@ -113,7 +113,7 @@ void PrepareAndKeepPage(ReceivedPage &p, TIssa &record, const HandoffSettings &s
 
     // 9. Page files.
     if (settings.saveLogFiles)
-        SaveHtmlLog(info.dataDir, p.page, info.now.isValid() ? info.now : QDateTime::currentDateTime(), info.password);
+        SaveHtmlLog(info.dataDir, p.page, info.now, info.password);
     if (info.debugFlag)
         SaveDebugPages(info.dataDir, p.workingHtml, record.Pages, info.password);
 }

@@ -73,7 +73,7 @@ struct PageSessionInfo
     QString lastCookies;
     QString password; // the account's password: masked in every comment and file
     QString dataDir;  // the program's data folder (the working directory)
-    QDateTime now;    // for the time-stamped page file
+    QDateTime now;    // the query clock's time, for the time-stamped page file
     bool debugFlag = false;
     std::function<void(const QString &)> log; // the activity log (LogWB)
 };

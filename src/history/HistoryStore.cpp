@@ -445,7 +445,8 @@ std::unique_ptr<HistoryStore> StartHistory(const HistoryStartParams &params, con
     {
         HistoryConnection upgrade(config);
         AlterTablePhonesIfNeed(upgrade, hooks);
-        ImportMdbHistoryOnce(upgrade, params.workDir, params.mdbExportProgram, hooks);
+        const Clock systemClock;
+        ImportMdbHistoryOnce(upgrade, params.workDir, params.mdbExportProgram, hooks, clock ? *clock : systemClock);
     }
     return std::make_unique<HistoryStore>(config, hooks, clock, params.realAverageDaysCount);
 }

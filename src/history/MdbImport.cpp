@@ -1,11 +1,11 @@
 #include "history/MdbImport.h"
 
 #include "history/HistorySql.h"
+#include "util/DateTime.h"
 #include "util/SdmError.h"
 #include "util/TextConv.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -154,7 +154,7 @@ MdbRows MdbCsvToRows(const QByteArray &csv)
 }
 
 bool ImportHistoryRows(const HistoryConnection &connection, const MdbRows &rows, const QString &source,
-                       const QByteArray &fingerprint)
+                       const QByteArray &fingerprint, const Clock &clock)
 {
     return guarded("MdbImport.ImportHistoryRows", [&] {
         const QSqlDatabase &db = connection.db();
@@ -193,14 +193,14 @@ bool ImportHistoryRows(const HistoryConnection &connection, const MdbRows &rows,
                                                        "VALUES (?, ?, ?, ?)")
                                             .arg(QLatin1String(kImportsTable)));
         execPrepared(mark, {source.right(255), QString::fromLatin1(fingerprint), int(rows.rows.size()),
-                            QDateTime::currentDateTime().toString(Qt::ISODate)});
+                            clock.now().toString(Qt::ISODate)});
         tx.commit();
         return true;
     });
 }
 
 int ImportMdbHistoryOnce(const HistoryConnection &connection, const QString &workDir, const QString &program,
-                         const HistoryHooks &hooks)
+                         const HistoryHooks &hooks, const Clock &clock)
 {
     const QString path = QDir(workDir).filePath(QLatin1String(kHistoryMdbFile));
     if (!QFileInfo::exists(path))
@@ -235,7 +235,7 @@ int ImportMdbHistoryOnce(const HistoryConnection &connection, const QString &wor
                                .arg(program, QString::fromLocal8Bit(p.readAllStandardError()).trimmed()));
 
         const MdbRows rows = MdbCsvToRows(out);
-        const bool imported = ImportHistoryRows(connection, rows, path, fingerprint);
+        const bool imported = ImportHistoryRows(connection, rows, path, fingerprint, clock);
         if (rows.skipped > 0)
             hooks.errorLine(prefix + QStringLiteral("пропущено строк без даты запроса: %1").arg(rows.skipped));
         // The file stays as it was, under a name that is not imported again.

@@ -27,14 +27,14 @@ MdbRows MdbCsvToRows(const QByteArray &csv);
 
 // Appends the rows in one transaction with their own QueryDateTime, together with a
 // mark of the source (fingerprint) so that the same file is never imported twice.
-// Returns false when the fingerprint was already imported.
+// Returns false when the fingerprint was already imported. The mark's time is clock's.
 bool ImportHistoryRows(const HistoryConnection &connection, const MdbRows &rows, const QString &source,
-                       const QByteArray &fingerprint);
+                       const QByteArray &fingerprint, const Clock &clock);
 
 // If workDir holds BalanceHistory.mdb: exports its table Phones with `program`, imports the
 // rows once and renames the file to "BalanceHistory.mdb.imported". Failures go to the error
 // log and leave the file in place for a later start. Returns the number of rows imported.
 int ImportMdbHistoryOnce(const HistoryConnection &connection, const QString &workDir, const QString &program,
-                         const HistoryHooks &hooks);
+                         const HistoryHooks &hooks, const Clock &clock);
 
 } // namespace sdm

@@ -8,6 +8,7 @@
 #include "accounts/OperatorHosts.h"
 #include "engine/QuerySession.h"
 #include "engine/RequestIssa.h"
+#include "support/FixedClock.h"
 #include "support/OperatorSimulator.h"
 #include "support/TestSupport.h"
 #include "util/Cp1251.h"
@@ -66,7 +67,7 @@ public:
     {
         if (start && start(wb))
             return;
-        m_catalogue = std::make_unique<sdm::TOperatorCatalogue>(*wb.Context().hosts);
+        m_catalogue = std::make_unique<sdm::TOperatorCatalogue>(wb.Context().hosts);
         m_catalogue->unical_ChangeStaticOperators();
         sdm::TProcedureContext pctx;
         pctx.catalogue = m_catalogue.get();
@@ -90,19 +91,16 @@ struct QueryFixture
     TestHost host;
     TestHandoff handoff;
     TestProcedures procedures;
-    sdm::TQueryContext ctx;
+    sdm::FixedClock clock{QDateTime(QDate(2026, 12, 12), QTime(10, 0))};
+    sdm::TQueryContext ctx{flags, state, hosts, procedures, clock};
 
     QueryFixture()
     {
         log = std::make_unique<sdm::TLogger>(work.file(QStringLiteral("Saldomir.log.txt")), true);
         errors = std::make_unique<sdm::TErrorLog>(work.file(QStringLiteral("Errors.txt")));
-        ctx.flags = &flags;
-        ctx.state = &state;
-        ctx.hosts = &hosts;
         ctx.log = log.get();
         ctx.errors = errors.get();
         ctx.handoff = &handoff;
-        ctx.procedures = &procedures;
         ctx.settings.DataFolder = work.path();
     }
 

@@ -24,8 +24,6 @@ using namespace sdmtest;
 
 namespace {
 
-OperatorSimulator *gSim = nullptr;
-
 const QString kUnrecognised = QStringLiteral("Произошла нераспознанная ошибка. Подробности см. в Errors.txt");
 
 TProxyOptions noProxy()
@@ -58,21 +56,18 @@ struct HandoffFixture
     std::unique_ptr<TErrorLog> errors;
     HandoffHost host;
     TestProcedures procedures;
-    TQueryContext ctx;
+    FixedClock clock{QDateTime(QDate(2026, 12, 12), QTime(10, 0))};
+    TQueryContext ctx{flags, state, hosts, procedures, clock};
     UslugiOnStore services;
-    HandoffContext hctx;
+    HandoffContext hctx{clock};
     std::unique_ptr<PageHandoffEngine> handoff;
 
     HandoffFixture() : services(work.file(QStringLiteral("UslugiOn.ini")))
     {
         log = std::make_unique<TLogger>(work.file(QStringLiteral("Saldomir.log.txt")), true);
         errors = std::make_unique<TErrorLog>(work.file(QStringLiteral("Errors.txt")));
-        ctx.flags = &flags;
-        ctx.state = &state;
-        ctx.hosts = &hosts;
         ctx.log = log.get();
         ctx.errors = errors.get();
-        ctx.procedures = &procedures;
         ctx.settings.DataFolder = work.path();
         ctx.settings.TimeOutMinutes = QStringLiteral("1");
         hctx.kinds.hosts = &hosts;
@@ -81,7 +76,7 @@ struct HandoffFixture
         hctx.dataDir = work.path();
         hctx.alias = [](int) { return QStringLiteral("Рабочий"); };
         // The local sites of the sequences.
-        const QString local = QStringLiteral("127.0.0.1:%1").arg(gSim->httpPort());
+        const QString local = QStringLiteral("127.0.0.1:%1").arg(sim().httpPort());
         hosts.setValue(QStringLiteral("SiteMgfVolga"), local + QStringLiteral("/volga"));
         hosts.setValue(QStringLiteral("SiteBeeRu"), local + QStringLiteral("/beecorp"));
     }
@@ -92,7 +87,7 @@ struct HandoffFixture
         host.entry = TIssaUrlInfo();
         host.entry.ShortName = QStringLiteral("ТЕСТ");
         host.entry.LongName = QStringLiteral("Тестовый оператор");
-        host.entry.LoginURL = gSim->url(path);
+        host.entry.LoginURL = sim().url(path);
         host.entry.LoginName = loginName;
         host.entry.PasswName = passwName;
     }
@@ -159,7 +154,7 @@ void standInMts(HandoffContext &h)
     });
 }
 
-int requestCount(const QString &path) { return gSim->requestsTo(path).size(); }
+int requestCount(const QString &path) { return sim().requestsTo(path).size(); }
 
 } // namespace
 
@@ -170,19 +165,11 @@ class TestHandoffEngine : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        gSim = new OperatorSimulator;
-        QString error;
-        QVERIFY2(gSim->start(&error), qPrintable(error));
+        SDM_START_SIMULATOR();
         QuerySession::ApplyConnectionSettings(noProxy());
     }
 
-    void cleanupTestCase()
-    {
-        delete gSim;
-        gSim = nullptr;
-    }
-
-    void init() { gSim->clearRequests(); }
+    void init() { sim().clearRequests(); }
 
     // The demo site: its own log-in page (kind 59) and a tray answer read in full; a wrong
     // password leaves the previous result.
@@ -252,7 +239,7 @@ private Q_SLOTS:
         QCOMPARE(r.ErrorMsg, QString());
         QVERIFY(r.Success);
         QCOMPARE(r.Balance, Money::fromDouble(321.45));
-        const auto posts = gSim->requestsTo(QStringLiteral("/volga/ROBOTS/SC_TRAY_INFO"));
+        const auto posts = sim().requestsTo(QStringLiteral("/volga/ROBOTS/SC_TRAY_INFO"));
         QCOMPARE(posts.size(), 1);
         QVERIFY(posts.first().body.contains("mobnum=9161234567"));
         QVERIFY(f.host.refreshes >= 1);
@@ -412,15 +399,15 @@ private Q_SLOTS:
         f.record().RequestState = RequestRunning;
         PageHandoffEngine handoff(f.hctx);
         QuerySession wb(f.host, f.ctx);
-        wb.CurrentPhoneID = 1;
-        wb.QueryEntry.Login = f.host.login;
+        wb.state().CurrentPhoneID = 1;
+        wb.state().QueryEntry.Login = f.host.login;
         if (timerOn)
             wb.TimeOutTimer().start(60000);
         handoff.ProcessReceiveDocument(wb, html, text, QStringLiteral("http://127.0.0.1/any"));
         const TIssa &r = f.record();
         QCOMPARE(r.ErrorMsg, error);
         QCOMPARE(int(r.RequestState), state);
-        QCOMPARE(wb.QueryDone, done);
+        QCOMPARE(wb.state().QueryDone, done);
         QCOMPARE(r.Balance, Money::fromDouble(55));
         QCOMPARE(r.Pages.size(), keptBefore + 1);
     }
@@ -458,14 +445,14 @@ private Q_SLOTS:
         f.hctx.settings.cbUslugiOn = cbUslugiOn;
         f.hctx.settings.mtsGetBalanceFromFirstPage = fromFirstPage;
         if (requestedToday)
-            f.services.storeServices(f.host.login, QStringLiteral("вчерашний список"), QDateTime::currentDateTime());
+            f.services.storeServices(f.host.login, QStringLiteral("вчерашний список"), f.clock.now());
         f.run();
         const TIssa &r = f.record();
         QCOMPARE(r.ErrorMsg, QString());
         QVERIFY(r.Success);
         QCOMPARE(r.Balance, Money::fromDouble(150.25));
         QStringList paths;
-        for (const SimRequest &q : gSim->requests())
+        for (const SimRequest &q : sim().requests())
             if (q.path.startsWith(QStringLiteral("/mts/")))
                 paths << q.path;
         QCOMPARE(paths, visited);
@@ -474,7 +461,7 @@ private Q_SLOTS:
         reread.load();
         if (servicesStored) {
             QCOMPARE(reread.services(f.host.login), QStringLiteral("Мобильный интернет\r\nКто звонил"));
-            QCOMPARE(reread.lastRequest(f.host.login).date(), QDate::currentDate());
+            QCOMPARE(reread.lastRequest(f.host.login).date(), f.clock.now().date());
             QCOMPARE(r.UslugiOnText, QString()); // the list lives in the store
         } else {
             // A page without services does not wipe the last known list.
@@ -537,7 +524,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, byBlockStatus);
         HandoffFixture f;
-        f.hosts.setValue(QStringLiteral("SiteMtsBy"), gSim->url(QStringLiteral("/mtsby")));
+        f.hosts.setValue(QStringLiteral("SiteMtsBy"), sim().url(QStringLiteral("/mtsby")));
         f.setEntry(QStringLiteral("/mtsby/account-status.aspx"));
         standInMts(f.hctx);
         f.hctx.settings.byBlockStatus = byBlockStatus;
@@ -565,7 +552,7 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(QString, error);
         HandoffFixture f;
-        f.host.lightUrl = gSim->url(QStringLiteral("/light/"));
+        f.host.lightUrl = sim().url(QStringLiteral("/light/"));
         f.setEntry(QStringLiteral("/light/"));
         f.host.password = password;
         f.setPrevious();
@@ -577,7 +564,7 @@ private Q_SLOTS:
         f.run();
         const TIssa &r = f.record();
         QCOMPARE(r.ErrorMsg, error);
-        const auto posts = gSim->requestsTo(QStringLiteral("/light/menu.html"));
+        const auto posts = sim().requestsTo(QStringLiteral("/light/menu.html"));
         QCOMPARE(posts.size(), 1);
         QVERIFY(posts.first().body.contains("user_input_1=9001112233"));
         if (error.isEmpty()) {

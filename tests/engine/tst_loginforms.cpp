@@ -22,8 +22,6 @@ using namespace sdmtest;
 
 namespace {
 
-OperatorSimulator *gSim = nullptr;
-
 // Fields of an urlencoded body whose text is windows-1251.
 QMap<QString, QString> formFields(const QByteArray &body)
 {
@@ -41,7 +39,7 @@ void load(QuerySession &wb, const QString &url)
 {
     if (!wb.TimeOutEnabled())
         wb.TimeOutTimer().start(30000);
-    wb.DocumentLoaded = false;
+    wb.state().DocumentLoaded = false;
     wb.NavigateNoCache(url, false);
     wb.WaitForDocument();
 }
@@ -52,7 +50,7 @@ void endOnFirstPage(QueryFixture &f)
     f.handoff.onPage = [](QuerySession &wb, const QString &, const QString &, const QString &address) {
         if (address != QStringLiteral("about:blank")) {
             wb.Issa().RequestState = RequestIdle;
-            wb.QueryDone = true;
+            wb.state().QueryDone = true;
         }
     };
 }
@@ -64,13 +62,7 @@ class TestLoginForms : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        gSim = new OperatorSimulator;
-        QString error;
-        QVERIFY2(gSim->start(&error), qPrintable(error));
-    }
-    void cleanupTestCase() { delete gSim; }
+    void initTestCase() { SDM_START_SIMULATOR(); }
 
     void fillAndSubmit_data()
     {
@@ -156,13 +148,13 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         QueryFixture f;
         QuerySession wb(f.host, f.ctx);
-        wb.QueryEntry.LoginName = loginName;
-        wb.QueryEntry.PasswName = passwName;
-        wb.QueryEntry.Login = login;
-        wb.QueryEntry.Password = QStringLiteral("p@ss 'Ж\"");
-        load(wb, gSim->url("/login/" + shape));
-        gSim->clearRequests();
-        wb.DocumentLoaded = false;
+        wb.state().QueryEntry.LoginName = loginName;
+        wb.state().QueryEntry.PasswName = passwName;
+        wb.state().QueryEntry.Login = login;
+        wb.state().QueryEntry.Password = QStringLiteral("p@ss 'Ж\"");
+        load(wb, sim().url("/login/" + shape));
+        sim().clearRequests();
+        wb.state().DocumentLoaded = false;
         QVERIFY(QMetaObject::invokeMethod(&wb, [&] {
             if (procedure == QLatin1String("SubmitIssa"))
                 wb.SubmitIssa();
@@ -176,7 +168,7 @@ private Q_SLOTS:
                 wb.SubmitEcareLoginForm();
         }));
         wb.WaitForDocument();
-        const auto posts = gSim->requestsTo(QStringLiteral("/login/submit"));
+        const auto posts = sim().requestsTo(QStringLiteral("/login/submit"));
         QCOMPARE(posts.size(), 1);
         const QMap<QString, QString> fields = formFields(posts.first().body);
         QStringList got;
@@ -212,10 +204,10 @@ private Q_SLOTS:
         QFETCH(QString, missing);
         QueryFixture f;
         QuerySession wb(f.host, f.ctx);
-        wb.QueryEntry.LoginName = loginName;
-        wb.QueryEntry.PasswName = passwName;
-        wb.QueryEntry.Login = QStringLiteral("9001234567");
-        load(wb, gSim->url("/login/" + shape));
+        wb.state().QueryEntry.LoginName = loginName;
+        wb.state().QueryEntry.PasswName = passwName;
+        wb.state().QueryEntry.Login = QStringLiteral("9001234567");
+        load(wb, sim().url("/login/" + shape));
         QString message;
         try {
             wb.SubmitIssa();
@@ -289,16 +281,16 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(bool, formHeader);
         QueryFixture f;
-        f.setEntry(shortName, gSim->url(loginUrl), QStringLiteral("login"), QStringLiteral("password"), loginStr);
+        f.setEntry(shortName, sim().url(loginUrl), QStringLiteral("login"), QStringLiteral("password"), loginStr);
         f.host.login = QStringLiteral("9001234567 #01");
         f.host.password = QStringLiteral("pw1");
         endOnFirstPage(f);
-        gSim->clearRequests();
+        sim().clearRequests();
         QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestIdle));
         QVector<SimRequest> requests;
-        for (const SimRequest &r : gSim->requests())
+        for (const SimRequest &r : sim().requests())
             if (r.path.startsWith(QStringLiteral("/echo")))
                 requests << r;
         QCOMPARE(requests.size(), 1);
@@ -335,20 +327,20 @@ private Q_SLOTS:
         f.host.region = QStringLiteral("Custom");
         f.host.login = useGet ? QStringLiteral("9001234567") : QStringLiteral("9001234567 #01");
         f.host.password = QStringLiteral("pw1");
-        f.host.custom.URL = gSim->url(QStringLiteral("/echo?x=1"));
+        f.host.custom.URL = sim().url(QStringLiteral("/echo?x=1"));
         f.host.custom.QueryString = queryString;
         f.host.custom.UseGet = useGet;
         QString address;
         f.handoff.onPage = [&](QuerySession &wb, const QString &html, const QString &, const QString &a) {
             address = a;
             if (html.contains(QStringLiteral("id=\"method\"")))
-                wb.QueryDone = true;
+                wb.state().QueryDone = true;
         };
-        gSim->clearRequests();
+        sim().clearRequests();
         QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
         QCOMPARE(address, QStringLiteral("Custom"));
-        const auto requests = gSim->requestsTo(QStringLiteral("/echo"));
+        const auto requests = sim().requestsTo(QStringLiteral("/echo"));
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().method, useGet ? QStringLiteral("GET") : QStringLiteral("POST"));
         const QString q = QUrl::fromPercentEncoding(requests.first().query.toLatin1());
@@ -405,29 +397,29 @@ private Q_SLOTS:
         const QString login = QStringLiteral("user+1@x.ru");
         const QString password = QStringLiteral("p&w+d%41#;1 x=");
         QueryFixture f;
-        f.setEntry(shortName, custom ? QString() : gSim->url(loginUrl), QStringLiteral("login"),
+        f.setEntry(shortName, custom ? QString() : sim().url(loginUrl), QStringLiteral("login"),
                    QStringLiteral("password"), loginStr);
         f.host.login = login;
         f.host.password = password;
         if (custom) {
             f.host.region = QStringLiteral("Custom");
-            f.host.custom.URL = gSim->url(QStringLiteral("/echo?x=1"));
+            f.host.custom.URL = sim().url(QStringLiteral("/echo?x=1"));
             f.host.custom.QueryString = QStringLiteral("l=[login]&p=[password]");
             f.host.custom.UseGet = custom == 1;
             f.handoff.onPage = [](QuerySession &wb, const QString &html, const QString &, const QString &) {
                 if (html.contains(QStringLiteral("id=\"method\""))) {
                     wb.Issa().RequestState = RequestIdle;
-                    wb.QueryDone = true;
+                    wb.state().QueryDone = true;
                 }
             };
         } else {
             endOnFirstPage(f);
         }
-        gSim->clearRequests();
+        sim().clearRequests();
         QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestIdle));
-        const auto requests = gSim->requestsTo(QStringLiteral("/echo"));
+        const auto requests = sim().requestsTo(QStringLiteral("/echo"));
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().method, method);
         const QMap<QString, QString> fields
@@ -467,7 +459,7 @@ private Q_SLOTS:
         QueryFixture f;
         const QString path = shortName == QStringLiteral("ТЕСТ2") ? QStringLiteral("/demo2/login.html")
                                                                   : QStringLiteral("/demo/login.html");
-        f.setEntry(shortName, gSim->url(path));
+        f.setEntry(shortName, sim().url(path));
         f.host.login = login;
         f.handoff.onPage = [](QuerySession &wb, const QString &html, const QString &, const QString &address) {
             if (html.contains(QStringLiteral("Submit Form For Saldomir"))) {
@@ -475,7 +467,7 @@ private Q_SLOTS:
             } else if (address.contains(QStringLiteral("SC_TRAY_INFO"))) {
                 wb.AddLoadedPage(wb.Issa().Pages, html);
                 ParseBalance_MegafonVolga_XML(html, wb.Issa());
-                wb.QueryDone = true;
+                wb.state().QueryDone = true;
             }
         };
         QuerySession wb(f.host, f.ctx);
@@ -487,9 +479,9 @@ private Q_SLOTS:
         QCOMPARE(issa.Pages.size(), 1);
         // The demo password "demo" is also part of the site's paths, so the address comment
         // shows them masked.
-        QVERIFY(issa.Pages.first().endsWith(QStringLiteral("\n\r\n\r<!-- ") + wb.Masked(wb.LastUrl)
+        QVERIFY(issa.Pages.first().endsWith(QStringLiteral("\n\r\n\r<!-- ") + wb.Masked(wb.state().LastUrl)
                                             + QStringLiteral(" -->")));
-        const auto posts = gSim->requests();
+        const auto posts = sim().requests();
         bool posted = false;
         for (const SimRequest &r : posts)
             posted = posted
@@ -505,7 +497,7 @@ private Q_SLOTS:
     {
         const QString password = QStringLiteral("Секрет 7'x\"");
         QueryFixture f;
-        f.setEntry(QStringLiteral("MGF"), gSim->url(QStringLiteral("/echo?l=<%PhoneNumber%>&p=<%Password%>")));
+        f.setEntry(QStringLiteral("MGF"), sim().url(QStringLiteral("/echo?l=<%PhoneNumber%>&p=<%Password%>")));
         f.host.password = password;
         f.ctx.settings.SaveLogFiles = true;
         f.handoff.onPage = [&](QuerySession &wb, const QString &html, const QString &, const QString &address) {
@@ -517,7 +509,7 @@ private Q_SLOTS:
         };
         QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
-        QVERIFY(wb.QueryDone);
+        QVERIFY(wb.state().QueryDone);
 
         QStringList texts{f.activityLog(), f.errorsTxt(), wb.LogLines().join(QLatin1Char('\n'))};
         const QStringList saved = QDir(f.work.path()).entryList({QStringLiteral("*.html")}, QDir::Files);

@@ -22,8 +22,6 @@ using namespace sdmtest;
 
 namespace {
 
-OperatorSimulator *gSim = nullptr;
-
 const QString kUnrecognised = QStringLiteral("Произошла нераспознанная ошибка. Подробности см. в Errors.txt");
 const QString kLogin = QStringLiteral("9001112233");
 const QString kCaptchaLogin = QStringLiteral("9005550000");
@@ -75,12 +73,13 @@ struct ProcFixture
     std::unique_ptr<TLogger> log;
     std::unique_ptr<TErrorLog> errors;
     TestHost host;
-    TQueryContext ctx;
+    ShortTimeOut shortTimeOut;
+    FixedClock clock{QDateTime(QDate(2026, 12, 12), QTime(10, 0))};
+    TQueryContext ctx{flags, state, hosts, shortTimeOut, clock};
     UslugiOnStore services;
     std::unique_ptr<TOperatorCatalogue> catalogue;
-    HandoffContext hctx;
+    HandoffContext hctx{clock};
     TProcedureContext pctx;
-    ShortTimeOut shortTimeOut;
     bool servicesDue = false;
     // After the query: the page handler installed and the log lines.
     QuerySession::CompleteHandler handlerAfter = QuerySession::CompleteHandler::Store;
@@ -118,10 +117,7 @@ struct ProcFixture
             {"HostTMobile", "/proc/tmobile"},
         };
         for (const auto &s : sites)
-            hosts.setValue(QString::fromLatin1(s.name), gSim->url(QString::fromLatin1(s.path)));
-        ctx.flags = &flags;
-        ctx.state = &state;
-        ctx.hosts = &hosts;
+            hosts.setValue(QString::fromLatin1(s.name), sim().url(QString::fromLatin1(s.path)));
         ctx.log = log.get();
         ctx.errors = errors.get();
         ctx.settings.DataFolder = work.path();
@@ -131,7 +127,7 @@ struct ProcFixture
         hctx.alias = [](int) { return QStringLiteral("Рабочий"); };
         pctx.pluginDir = work.path();
         pctx.pluginRunner = pluginRunner();
-        pctx.addUrl = [](int) { return gSim->url(QStringLiteral("/proc/lanb/")); };
+        pctx.addUrl = [](int) { return sim().url(QStringLiteral("/proc/lanb/")); };
         pctx.needServicesRefresh = [this](QuerySession &, const QString &) { return servicesDue; };
         pctx.webClientTimeoutMs = 20000;
     }
@@ -166,7 +162,6 @@ struct ProcFixture
         PageHandoffEngine handoff(hctx);
         shortTimeOut.inner = &procedures;
         shortTimeOut.timeOutMs = timeOutMs;
-        ctx.procedures = &shortTimeOut;
         ctx.handoff = &handoff;
         QuerySession wb(host, ctx);
         wb.RequestInfoForPhoneID(1, 0);
@@ -185,9 +180,9 @@ struct ProcFixture
     QString errorsTxt() const { return QueryFixture::readText(work.file(QStringLiteral("Errors.txt"))); }
 };
 
-int requests(const QString &path) { return gSim->requestsTo(path).size(); }
+int requests(const QString &path) { return sim().requestsTo(path).size(); }
 
-QString url(const char *path) { return gSim->url(QString::fromLatin1(path)); }
+QString url(const char *path) { return sim().url(QString::fromLatin1(path)); }
 
 } // namespace
 
@@ -198,19 +193,11 @@ class TestRequestProcedures : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        gSim = new OperatorSimulator;
-        QString error;
-        QVERIFY2(gSim->start(&error), qPrintable(error));
+        SDM_START_SIMULATOR();
         TPropagateNoProxy();
     }
 
-    void cleanupTestCase()
-    {
-        delete gSim;
-        gSim = nullptr;
-    }
-
-    void init() { gSim->clearRequests(); }
+    void init() { sim().clearRequests(); }
 
     // The self-service answers of the Megafon guides, each through its procedure to the
     // parser of its kind; a refused password keeps the previous result.
@@ -265,7 +252,7 @@ private Q_SLOTS:
         f.host.password = password;
         f.setPrevious();
         f.run();
-        const auto sent = gSim->requestsTo(requestPath);
+        const auto sent = sim().requestsTo(requestPath);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().method, method);
         const QString fields
@@ -293,7 +280,7 @@ private Q_SLOTS:
         f.setEntry(QStringLiteral("MgfKV"), url("/x"));
         f.host.password = QStringLiteral("de&mo=1+%");
         f.run();
-        const auto sent = gSim->requestsTo(QStringLiteral("/proc/mgf-kavkaz/ROBOTS/SC_TRAY_INFO"));
+        const auto sent = sim().requestsTo(QStringLiteral("/proc/mgf-kavkaz/ROBOTS/SC_TRAY_INFO"));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(QString::fromLatin1(sent.first().body),
                  QStringLiteral("X_Username=9001112233&X_Password=de%26mo%3D1%2B%25"));
@@ -383,7 +370,7 @@ private Q_SLOTS:
         QCOMPARE(requests(QStringLiteral("/proc/mgflk/login")), 1);
         for (const char *path : {"/proc/mgflk/api/lk/main/atourexpense", "/proc/mgflk/api/profile/name",
                                  "/proc/mgflk/api/lk/mini/options"}) {
-            const auto sent = gSim->requestsTo(QString::fromLatin1(path));
+            const auto sent = sim().requestsTo(QString::fromLatin1(path));
             QCOMPARE(sent.size(), 1);
             QCOMPARE(sent.first().query, QStringLiteral("CSRF=k3y-42&_=1520000000000"));
         }
@@ -465,7 +452,7 @@ private Q_SLOTS:
         f.servicesDue = servicesDue;
         f.setEntry(shortName, QStringLiteral("x"));
         f.run();
-        const auto posted = gSim->requestsTo(QStringLiteral("/proc/mtslogin/amserver/UI/Login"));
+        const auto posted = sim().requestsTo(QStringLiteral("/proc/mtslogin/amserver/UI/Login"));
         QCOMPARE(posted.size(), 1);
         QCOMPARE(QString::fromLatin1(posted.first().body), QStringLiteral("IDToken1=9001112233&IDToken2=demo"));
         QCOMPARE(requests(QStringLiteral("/proc/mtsapi/webapi-1.4/api/customers/@me")), 1);
@@ -493,7 +480,7 @@ private Q_SLOTS:
         QFETCH(QString, login);
         QFETCH(QString, error);
         ProcFixture f;
-        f.hosts.setValue(QStringLiteral("HostMtsLogin"), gSim->url(loginHost));
+        f.hosts.setValue(QStringLiteral("HostMtsLogin"), sim().url(loginHost));
         f.setEntry(QStringLiteral("МтсЛК"), QStringLiteral("x"));
         f.host.login = login;
         f.setPrevious();
@@ -724,7 +711,7 @@ private Q_SLOTS:
         QCOMPARE(r.Balance, Money::fromDouble(55));
         QCOMPARE(int(f.handlerAfter), int(QuerySession::CompleteHandler::Process));
         if (login != kSlowLogin) {
-            for (const SimRequest &q : gSim->requests())
+            for (const SimRequest &q : sim().requests())
                 QVERIFY2(!q.path.startsWith(QStringLiteral("/proc/")), qPrintable(q.path));
         }
     }
@@ -770,7 +757,7 @@ private Q_SLOTS:
         ProcFixture f;
         HistoryStartParams params;
         params.workDir = f.work.path();
-        std::unique_ptr<HistoryStore> history = StartHistory(params, {});
+        std::unique_ptr<HistoryStore> history = StartHistory(params, {}, &f.clock);
         QVERIFY(history);
         f.hctx.history = history.get();
         if (!hostKey.isEmpty())

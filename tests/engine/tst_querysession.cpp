@@ -5,28 +5,31 @@
 #include "EngineTest.h"
 #include "QueryFixture.h"
 
+#include "engine/AnswerWait.h"
 #include "engine/EmbeddedBrowser.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QtTest>
+#include <memory>
 
 using namespace sdm;
 using namespace sdmtest;
 
 namespace {
 
-OperatorSimulator *gSim = nullptr;
-
 // Loads an address outside a query: the time-out runs so that WaitForDocument waits.
 void load(QuerySession &wb, const QString &url, int timeoutMs = 30000)
 {
     if (!wb.TimeOutEnabled())
         wb.TimeOutTimer().start(timeoutMs);
-    wb.DocumentLoaded = false;
+    wb.state().DocumentLoaded = false;
     wb.NavigateNoCache(url, false);
     wb.WaitForDocument();
 }
@@ -71,16 +74,8 @@ class TestQuerySession : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        gSim = new OperatorSimulator;
-        QString error;
-        QVERIFY2(gSim->start(&error), qPrintable(error));
+        SDM_START_SIMULATOR();
         QuerySession::ApplyConnectionSettings(noProxy());
-    }
-
-    void cleanupTestCase()
-    {
-        delete gSim;
-        gSim = nullptr;
     }
 
     void navigation_data()
@@ -100,15 +95,15 @@ private Q_SLOTS:
         QFETCH(QString, query);
         QueryFixture f;
         QuerySession wb(f.host, f.ctx);
-        gSim->clearRequests();
+        sim().clearRequests();
         wb.TimeOutTimer().start(30000);
         if (method == 2)
-            wb.NavigateNoCache(gSim->url(path));
+            wb.NavigateNoCache(sim().url(path));
         else
-            wb.NavigateNoCache(gSim->url(path), method == 1);
+            wb.NavigateNoCache(sim().url(path), method == 1);
         wb.WaitForDocument();
-        QVERIFY(wb.DocumentLoaded);
-        const auto requests = gSim->requestsTo(QStringLiteral("/page"));
+        QVERIFY(wb.state().DocumentLoaded);
+        const auto requests = sim().requestsTo(QStringLiteral("/page"));
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().method, QStringLiteral("GET"));
         QVERIFY2(QRegularExpression(query).match(requests.first().query).hasMatch(),
@@ -116,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(logHas(wb, method == 2 ? QStringLiteral("Делаем GET запрос (метод 2). URL: ")
                                        : QStringLiteral("Делаем GET запрос (метод 1). URL: ")));
         QVERIFY(logHas(wb, QStringLiteral("Ожидается URL: ")));
-        QCOMPARE(wb.LastUrl, wb.Browser().Url());
+        QCOMPARE(wb.state().LastUrl, wb.Browser().Url());
     }
 
     void post_data()
@@ -136,12 +131,12 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QueryFixture f;
         QuerySession wb(f.host, f.ctx);
-        gSim->clearRequests();
+        sim().clearRequests();
         wb.TimeOutTimer().start(30000);
-        wb.DocumentLoaded = false;
-        wb.PostWithWebBrowser(body, gSim->url(QStringLiteral("/echo")), header);
+        wb.state().DocumentLoaded = false;
+        wb.PostWithWebBrowser(body, sim().url(QStringLiteral("/echo")), header);
         wb.WaitForDocument();
-        const auto requests = gSim->requestsTo(QStringLiteral("/echo"));
+        const auto requests = sim().requestsTo(QStringLiteral("/echo"));
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().method, QStringLiteral("POST"));
         QCOMPARE(requests.first().body, bytes);
@@ -156,22 +151,23 @@ private Q_SLOTS:
     {
         QueryFixture f;
         QuerySession wb(f.host, f.ctx);
-        load(wb, gSim->url(QStringLiteral("/cookies/set?name=sid&value=42")));
+        load(wb, sim().url(QStringLiteral("/cookies/set?name=sid&value=42")));
         QCOMPARE(wb.GetCookieValue(QStringLiteral("sid")), QStringLiteral("42"));
-        QVERIFY(wb.LastCookies.contains(QStringLiteral("sid=42")));
+        QVERIFY(wb.state().LastCookies.contains(QStringLiteral("sid=42")));
         wb.SetCookieValue(QStringLiteral("beeofficeV"), QStringLiteral("v"), QStringLiteral("/"));
         QCOMPARE(wb.GetCookieValue(QStringLiteral("beeofficeV")), QStringLiteral("v"));
-        gSim->clearRequests();
-        load(wb, gSim->url(QStringLiteral("/cookies/show")));
+        sim().clearRequests();
+        load(wb, sim().url(QStringLiteral("/cookies/show")));
         const QString sent
-            = gSim->requestsTo(QStringLiteral("/cookies/show")).value(0).headers.value(QStringLiteral("cookie"));
+            = sim().requestsTo(QStringLiteral("/cookies/show")).value(0).headers.value(QStringLiteral("cookie"));
         QVERIFY2(sent.contains(QStringLiteral("sid=42")) && sent.contains(QStringLiteral("beeofficeV=v")),
                  qPrintable(sent));
         // The end of the browser session drops the session cookies.
         wb.AfterRequest();
-        gSim->clearRequests();
-        load(wb, gSim->url(QStringLiteral("/cookies/show")));
-        QVERIFY(gSim->requestsTo(QStringLiteral("/cookies/show"))
+        sim().clearRequests();
+        load(wb, sim().url(QStringLiteral("/cookies/show")));
+        QVERIFY(sim()
+                    .requestsTo(QStringLiteral("/cookies/show"))
                     .value(0)
                     .headers.value(QStringLiteral("cookie"))
                     .isEmpty());
@@ -195,7 +191,7 @@ private Q_SLOTS:
         QFETCH(int, intervalMs);
         QFETCH(QString, minutes);
         QueryFixture f;
-        f.setEntry(QStringLiteral("NEVER"), gSim->url(QStringLiteral("/never")));
+        f.setEntry(QStringLiteral("NEVER"), sim().url(QStringLiteral("/never")));
         f.ctx.settings.TimeOutMinutes = setting;
         int started = 0;
         f.procedures.start = [&](QuerySession &wb) {
@@ -208,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(started, intervalMs);
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestFailedPassing));
         QCOMPARE(f.host.issas[1].ErrorMsg, QStringLiteral("TimeOut: Нет информации о балансе в течение ") + minutes);
-        QVERIFY(wb.TimeoutFlag);
+        QVERIFY(wb.state().TimeoutFlag);
         QVERIFY(!wb.TimeOutEnabled());
         QVERIFY(f.activityLog().contains(
             QStringLiteral("=== Запрос по логину: 9001112233. Оператор: NEVER: Тестовый оператор ===")));
@@ -218,11 +214,11 @@ private Q_SLOTS:
     void timeOutParsesMtsCabinet()
     {
         QueryFixture f;
-        f.setEntry(QStringLiteral("МтсЛК"), gSim->url(QStringLiteral("/never")));
+        f.setEntry(QStringLiteral("МтсЛК"), sim().url(QStringLiteral("/never")));
         // A cabinet site that never answers, in place of the operator's log-in.
         f.procedures.start = [](QuerySession &wb) {
             wb.TimeOutTimer().setInterval(2000);
-            wb.NavigateNoCache(wb.QueryEntry.LoginURL, true);
+            wb.NavigateNoCache(wb.state().QueryEntry.LoginURL, true);
             return true;
         };
         QString handedOff = QStringLiteral("none");
@@ -234,7 +230,7 @@ private Q_SLOTS:
         };
         QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
-        QCOMPARE(handedOff, wb.LastUrl);
+        QCOMPARE(handedOff, wb.state().LastUrl);
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestIdle));
         QCOMPARE(f.host.issas[1].ErrorMsg, QString());
     }
@@ -242,35 +238,108 @@ private Q_SLOTS:
     void stop()
     {
         QueryFixture f;
-        f.setEntry(QStringLiteral("NEVER"), gSim->url(QStringLiteral("/never")));
+        f.setEntry(QStringLiteral("NEVER"), sim().url(QStringLiteral("/never")));
         QTimer::singleShot(1500, [&] { f.flags.stopRequested = true; });
         QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestFailedPassing));
         QCOMPARE(f.host.issas[1].ErrorMsg, QStringLiteral("Запрос остановлен пользователем"));
-        QVERIFY(!wb.TimeoutFlag);
+        QVERIFY(!wb.state().TimeoutFlag);
     }
 
     void stopBeforeStartChangesNothing()
     {
         QueryFixture f;
-        f.setEntry(QStringLiteral("NEVER"), gSim->url(QStringLiteral("/never")));
+        f.setEntry(QStringLiteral("NEVER"), sim().url(QStringLiteral("/never")));
         f.flags.stopRequested = true;
         f.host.issas[1].ErrorMsg = QStringLiteral("прежний текст");
         f.host.issas[1].RequestState = RequestFailedUser;
-        gSim->clearRequests();
+        sim().clearRequests();
         QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 500);
         QCOMPARE(f.host.issas[1].ErrorMsg, QStringLiteral("прежний текст"));
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestFailedUser));
         QVERIFY(f.host.hintStatuses.isEmpty());
-        QVERIFY(gSim->requestsTo(QStringLiteral("/never")).isEmpty());
+        QVERIFY(sim().requestsTo(QStringLiteral("/never")).isEmpty());
+    }
+
+    // What an earlier query left in the session is gone when the next one starts: a done
+    // or failed query would otherwise end the new one at once or keep its pages from the parser.
+    void everyQueryStartsFromAFreshState()
+    {
+        QueryFixture f;
+        f.setEntry(QStringLiteral("ТЕСТ"), sim().url(QStringLiteral("/page?title=fresh")));
+        QuerySession wb(f.host, f.ctx);
+        QueryState &st = wb.state();
+        st.QueryDone = true;
+        st.FailedLoad = true;
+        st.TimeoutFlag = true;
+        st.PendingError = QStringLiteral("ошибка прошлого запроса");
+        st.LightStep = 17;
+        st.BaseUrl = QStringLiteral("http://old.example/");
+        st.UseProductView2 = true;
+        st.QueryPagesFrom = 5;
+        QueryState atStart;
+        f.procedures.start = [&](QuerySession &s) {
+            atStart = s.state();
+            s.NavigateNoCache(s.state().QueryEntry.LoginURL, false);
+            return true;
+        };
+        f.handoff.onPage = [](QuerySession &s, const QString &html, const QString &, const QString &) {
+            if (html.contains(QStringLiteral("<title>fresh</title>"))) {
+                s.Issa().Balance = Money::fromDouble(12.5);
+                s.Issa().RequestState = RequestIdle;
+                s.state().QueryDone = true;
+            }
+        };
+        f.host.issas[1].Pages = QStringList{QStringLiteral("страница прошлого раунда")};
+        wb.RequestInfoForPhoneID(1, 0);
+        QCOMPARE(atStart.CurrentPhoneID, 1);
+        QCOMPARE(atStart.QueryPagesFrom, 1);
+        QCOMPARE(atStart.QueryEntry.Login, f.host.login);
+        QVERIFY(!atStart.QueryDone);
+        QVERIFY(!atStart.FailedLoad);
+        QVERIFY(!atStart.TimeoutFlag);
+        QCOMPARE(atStart.PendingError, QString());
+        QCOMPARE(int(atStart.LightStep), 15);
+        QCOMPARE(atStart.BaseUrl, QString());
+        QVERIFY(!atStart.UseProductView2);
+        QCOMPARE(f.host.issas[1].RequestState, quint8(RequestIdle));
+        QCOMPARE(f.host.issas[1].Balance, Money::fromDouble(12.5));
+    }
+
+    // One wait for an answer while the browser completes two documents (a page that moves on
+    // by itself): both document handlers run inside it, in order, each with a wait for an
+    // answer of its own, and the outer wait still ends on its own answer. The simulator holds
+    // that answer until the second document has loaded.
+    void documentsCompletingDuringOneWait()
+    {
+        QNetworkAccessManager nam;
+        auto fetch = [&nam](const QString &path) {
+            return std::unique_ptr<QNetworkReply>(nam.get(QNetworkRequest(QUrl(sim().url(path)))));
+        };
+        EmbeddedBrowser pages;
+        QStringList handled;
+        connect(&pages, &EmbeddedBrowser::DocumentComplete, this, [&](const QString &address) {
+            const QString name = QUrl(address).fileName();
+            const auto own = fetch(QStringLiteral("/page?title=") + name);
+            const bool answered = waitForAnswer([&] { return own->isFinished(); }, 20000) == WaitEnd::Answered;
+            const bool ownAnswer = answered && own->readAll().contains(("<title>" + name + "</title>").toUtf8());
+            handled << name + (ownAnswer ? QStringLiteral(": own answer") : QStringLiteral(": no answer"));
+        });
+        const auto reply = fetch(QStringLiteral("/gate/wait?name=two-documents&ms=40000"));
+        pages.Navigate(sim().url(QStringLiteral("/gate/first.html?name=two-documents")));
+        QCOMPARE(waitForAnswer([&] { return reply->isFinished(); }, 60000), WaitEnd::Answered);
+        const QByteArray answer = reply->readAll();
+        QVERIFY2(answer.contains("gate opened"), answer.constData());
+        QCOMPARE(handled,
+                 (QStringList{QStringLiteral("first.html: own answer"), QStringLiteral("second.html: own answer")}));
     }
 
     void errorInsideProcedure()
     {
         QueryFixture f;
-        f.setEntry(QStringLiteral("X"), gSim->url(QStringLiteral("/page")));
+        f.setEntry(QStringLiteral("X"), sim().url(QStringLiteral("/page")));
         f.procedures.start = [](QuerySession &) -> bool { throw SdmError(QStringLiteral("сбой процедуры")); };
         QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
@@ -288,7 +357,7 @@ private Q_SLOTS:
     void errorInsideHandoff()
     {
         QueryFixture f;
-        f.setEntry(QStringLiteral("X"), gSim->url(QStringLiteral("/page?title=handoff")));
+        f.setEntry(QStringLiteral("X"), sim().url(QStringLiteral("/page?title=handoff")));
         f.handoff.onPage = [](QuerySession &wb, const QString &, const QString &, const QString &address) {
             if (address.contains(QStringLiteral("handoff")))
                 wb.Browser().ClickElement(QStringLiteral("noSuchButton"));
@@ -297,7 +366,7 @@ private Q_SLOTS:
         QElapsedTimer t;
         t.start();
         wb.RequestInfoForPhoneID(1, 0);
-        QVERIFY(wb.QueryDone);
+        QVERIFY(wb.state().QueryDone);
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestFailedPassing));
         QCOMPARE(f.host.issas[1].ErrorMsg,
                  QStringLiteral("Произошла нераспознанная ошибка. Подробности см. в Errors.txt"));
@@ -310,14 +379,14 @@ private Q_SLOTS:
     {
         QueryFixture f;
         QuerySession wb(f.host, f.ctx);
-        wb.CurrentPhoneID = 1;
-        load(wb, gSim->url(QStringLiteral("/page?title=one")));
+        wb.state().CurrentPhoneID = 1;
+        load(wb, sim().url(QStringLiteral("/page?title=one")));
         QCOMPARE(f.handoff.addresses.size(), 1);
         {
             TStoreOnlyScope scope(wb);
-            load(wb, gSim->url(QStringLiteral("/page?title=two")));
+            load(wb, sim().url(QStringLiteral("/page?title=two")));
             QCOMPARE(f.handoff.addresses.size(), 1);
-            QVERIFY(wb.LastHtml.contains(QStringLiteral("<title>two</title>")));
+            QVERIFY(wb.state().LastHtml.contains(QStringLiteral("<title>two</title>")));
             QVERIFY(logHas(wb, QStringLiteral("Вошли в метод DocumentCompleteSecond")));
         }
         QCOMPARE(wb.DocumentCompleteHandler(), QuerySession::CompleteHandler::Process);
@@ -327,7 +396,7 @@ private Q_SLOTS:
         } catch (const SdmError &) {
         }
         QCOMPARE(wb.DocumentCompleteHandler(), QuerySession::CompleteHandler::Process);
-        load(wb, gSim->url(QStringLiteral("/page?title=three")));
+        load(wb, sim().url(QStringLiteral("/page?title=three")));
         QCOMPARE(f.handoff.addresses.size(), 2);
         QVERIFY(f.handoff.addresses.last().contains(QStringLiteral("three")));
         QCOMPARE(f.state.LoadedPagesCount, 3);
@@ -341,12 +410,12 @@ private Q_SLOTS:
         QuerySession wb(f.host, f.ctx);
         wb.SetScriptsEnabled(false);
         QVERIFY(logHas(wb, QStringLiteral("Выключаем поддержку JavaScript")));
-        load(wb, gSim->url(QStringLiteral("/settle/busy.html?ms=300")));
+        load(wb, sim().url(QStringLiteral("/settle/busy.html?ms=300")));
         wb.JS(QStringLiteral("document.getElementById('state').textContent = 'set by the engine'"));
         QCOMPARE(textOf(wb, QStringLiteral("state")), QStringLiteral("set by the engine"));
         QCOMPARE(textOf(wb, QStringLiteral("busy")), QString());
         wb.SetScriptsEnabled(true);
-        load(wb, gSim->url(QStringLiteral("/login/ecare")));
+        load(wb, sim().url(QStringLiteral("/login/ecare")));
         wb.JS(QStringLiteral("var sdmSeen = 1;"));
         wb.JS(QStringLiteral("document.all.userName.value = typeof submitForm + sdmSeen"));
         QCOMPARE(wb.Browser().ElementValue(QStringLiteral("userName")), QStringLiteral("function1"));
@@ -364,8 +433,8 @@ private Q_SLOTS:
     {
         QueryFixture f;
         QuerySession wb(f.host, f.ctx);
-        wb.CurrentPhoneID = 1;
-        wb.LastUrl = QStringLiteral("http://h/page");
+        wb.state().CurrentPhoneID = 1;
+        wb.state().LastUrl = QStringLiteral("http://h/page");
         QStringList &pages = f.host.issas[1].Pages;
         wb.AddLoadedPage(pages, QStringLiteral("<html><BODY></Body></html>"));
         QVERIFY(pages.isEmpty());
@@ -375,41 +444,42 @@ private Q_SLOTS:
         QCOMPARE(pages.size(), 2);
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestFailedUser));
         QCOMPARE(f.host.issas[1].ErrorMsg, QStringLiteral("Неверный пароль"));
-        QVERIFY(wb.QueryDone);
+        QVERIFY(wb.state().QueryDone);
     }
 
     void newWindowsAndDialogsSuppressed()
     {
         QueryFixture f;
         QuerySession wb(f.host, f.ctx);
-        load(wb, gSim->url(QStringLiteral("/popup.html")));
+        load(wb, sim().url(QStringLiteral("/popup.html")));
         QTRY_VERIFY_WITH_TIMEOUT(logHas(wb, QStringLiteral("Пресечена попытка открыть новое окно")), 5000);
         QVERIFY(wb.Browser().Url().contains(QStringLiteral("/popup.html")));
         QCOMPARE(textOf(wb, QStringLiteral("host")), QStringLiteral("popup host"));
 
-        load(wb, gSim->url(QStringLiteral("/dialogs.html")));
+        load(wb, sim().url(QStringLiteral("/dialogs.html")));
         QVERIFY(logHas(wb, QStringLiteral("Пресечена попытка открыть диалог 1")));
         QVERIFY(logHas(wb, QStringLiteral("Пресечена попытка открыть диалог 2")));
         QCOMPARE(textOf(wb, QStringLiteral("out")), QStringLiteral("confirm=true;prompt=null"));
 
-        load(wb, gSim->url(QStringLiteral("/script-error.html")));
+        load(wb, sim().url(QStringLiteral("/script-error.html")));
         QCOMPARE(textOf(wb, QStringLiteral("out")), QStringLiteral("after error"));
 
         // A page that asks before it is left does not hold the next navigation.
-        load(wb, gSim->url(QStringLiteral("/beforeunload.html")));
-        load(wb, gSim->url(QStringLiteral("/page?title=left")));
-        QVERIFY(wb.LastHtml.contains(QStringLiteral("<title>left</title>")));
+        load(wb, sim().url(QStringLiteral("/beforeunload.html")));
+        load(wb, sim().url(QStringLiteral("/page?title=left")));
+        QVERIFY(wb.state().LastHtml.contains(QStringLiteral("<title>left</title>")));
     }
 
     void downloadIsReadAsThePage()
     {
         QueryFixture f;
         QuerySession wb(f.host, f.ctx);
-        load(wb, gSim->url(QStringLiteral("/page?title=before")));
-        load(wb, gSim->url(QStringLiteral("/download/xml")));
-        QVERIFY(wb.DocumentLoaded);
-        QVERIFY2(wb.LastHtml.contains(QStringLiteral("<BALANCE>77.70</BALANCE>")), qPrintable(wb.LastHtml));
-        QVERIFY(wb.LastHtml.contains(QStringLiteral("Скачанный ответ")));
+        load(wb, sim().url(QStringLiteral("/page?title=before")));
+        load(wb, sim().url(QStringLiteral("/download/xml")));
+        QVERIFY(wb.state().DocumentLoaded);
+        QVERIFY2(wb.state().LastHtml.contains(QStringLiteral("<BALANCE>77.70</BALANCE>")),
+                 qPrintable(wb.state().LastHtml));
+        QVERIFY(wb.state().LastHtml.contains(QStringLiteral("Скачанный ответ")));
         QVERIFY(logHas(wb, QStringLiteral("Вызван метод загрузки файла: ")));
         QVERIFY(logHas(wb, QStringLiteral("Закончился метод загрузки файла")));
     }
@@ -419,16 +489,16 @@ private Q_SLOTS:
         QueryFixture f;
         QuerySession wb(f.host, f.ctx);
         // Too big: cancelled, read as an empty answer.
-        load(wb, gSim->url(QStringLiteral("/download/huge?mb=40")));
-        QVERIFY(wb.DocumentLoaded);
-        QVERIFY(wb.LastHtml.isEmpty());
+        load(wb, sim().url(QStringLiteral("/download/huge?mb=40")));
+        QVERIFY(wb.state().DocumentLoaded);
+        QVERIFY(wb.state().LastHtml.isEmpty());
         QVERIFY(logHas(wb, QStringLiteral("Не удалось выполнить BindToStorage. Код ошибки: ")));
         // Hanging in the middle: the wait ends with the time-out, the download is cancelled.
         wb.TimeOutTimer().stop();
-        wb.LastHtml = QStringLiteral("stale");
-        load(wb, gSim->url(QStringLiteral("/download/hang")), 2500);
+        wb.state().LastHtml = QStringLiteral("stale");
+        load(wb, sim().url(QStringLiteral("/download/hang")), 2500);
         QVERIFY(!wb.TimeOutEnabled());
-        QVERIFY(wb.LastHtml.isEmpty());
+        QVERIFY(wb.state().LastHtml.isEmpty());
         QVERIFY(wb.LogLines().first().contains(QStringLiteral("загрузка отменена")));
     }
 
@@ -436,16 +506,16 @@ private Q_SLOTS:
     void certificateErrorFailsTheQuery()
     {
         QueryFixture f;
-        f.setEntry(QStringLiteral("X"), gSim->httpsUrl(QStringLiteral("/demo/login.html")));
-        gSim->clearRequests();
+        f.setEntry(QStringLiteral("X"), sim().httpsUrl(QStringLiteral("/demo/login.html")));
+        sim().clearRequests();
         QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
         const TIssa &issa = f.host.issas[1];
         QCOMPARE(issa.RequestState, quint8(RequestFailedPassing));
-        QVERIFY2(issa.ErrorMsg.contains(QStringLiteral("https://127.0.0.1:%1").arg(gSim->httpsPort())),
+        QVERIFY2(issa.ErrorMsg.contains(QStringLiteral("https://127.0.0.1:%1").arg(sim().httpsPort())),
                  qPrintable(issa.ErrorMsg));
         QVERIFY(issa.ErrorMsg.contains(QStringLiteral("сертификат")));
-        QVERIFY(gSim->requestsTo(QStringLiteral("/demo/login.html")).isEmpty());
+        QVERIFY(sim().requestsTo(QStringLiteral("/demo/login.html")).isEmpty());
         QVERIFY(f.handoff.addresses.filter(QStringLiteral("https:")).isEmpty());
     }
 
@@ -463,24 +533,24 @@ private Q_SLOTS:
         QueryFixture f;
         TProxyOptions proxy;
         proxy.Proxy_Type = QStringLiteral("Manual");
-        proxy.Proxy_Manual = QStringLiteral("127.0.0.1:%1").arg(gSim->httpPort());
+        proxy.Proxy_Manual = QStringLiteral("127.0.0.1:%1").arg(sim().httpPort());
         proxy.Proxy_UseAuthor = useAuthor;
         proxy.ProxyUserName = QStringLiteral("simuser");
         proxy.ProxyPassword = QStringLiteral("simpass");
         f.ctx.settings.Proxy = proxy;
         QuerySession::ApplyConnectionSettings(proxy);
-        gSim->clearRequests();
+        sim().clearRequests();
         {
             QuerySession wb(f.host, f.ctx);
             load(wb, QStringLiteral("http://proxied%1.test/page?title=via-proxy").arg(useAuthor));
-            QVERIFY2(wb.LastHtml.contains(QStringLiteral("<title>via-proxy</title>")),
-                     qPrintable(wb.LastHtml.left(500)));
+            QVERIFY2(wb.state().LastHtml.contains(QStringLiteral("<title>via-proxy</title>")),
+                     qPrintable(wb.state().LastHtml.left(500)));
             if (!useAuthor)
                 QVERIFY(logHas(wb, QStringLiteral("Запрос авторизации (прокси")));
         }
         QuerySession::ApplyConnectionSettings(noProxy());
         bool authorised = false;
-        for (const SimRequest &r : gSim->requestsTo(QStringLiteral("/page")))
+        for (const SimRequest &r : sim().requestsTo(QStringLiteral("/page")))
             authorised
                 = authorised
                   || (r.viaProxy
@@ -495,11 +565,11 @@ private Q_SLOTS:
         f.ctx.settings.Proxy.ProxyUserName = QStringLiteral("simuser");
         f.ctx.settings.Proxy.ProxyPassword = QStringLiteral("simpass");
         QuerySession wb(f.host, f.ctx);
-        gSim->clearRequests();
-        load(wb, gSim->url(QStringLiteral("/auth/basic")));
-        QVERIFY(wb.DocumentLoaded);
+        sim().clearRequests();
+        load(wb, sim().url(QStringLiteral("/auth/basic")));
+        QVERIFY(wb.state().DocumentLoaded);
         QVERIFY(logHas(wb, QStringLiteral("Запрос авторизации (сайт)")));
-        for (const SimRequest &r : gSim->requestsTo(QStringLiteral("/auth/basic")))
+        for (const SimRequest &r : sim().requestsTo(QStringLiteral("/auth/basic")))
             QVERIFY(!r.headers.contains(QStringLiteral("authorization")));
     }
 
@@ -516,7 +586,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QueryFixture f;
-        f.setEntry(QStringLiteral("X"), path.startsWith(QStringLiteral("http")) ? path : gSim->url(path));
+        f.setEntry(QStringLiteral("X"), path.startsWith(QStringLiteral("http")) ? path : sim().url(path));
         f.ctx.settings.TimeOutMinutes = QStringLiteral("1");
         shortenTimeOut(f, 4000);
         QuerySession wb(f.host, f.ctx);
@@ -538,8 +608,8 @@ private Q_SLOTS:
             << "ERR_CONNECTION_REFUSED";
         QTest::newRow("name not resolved") << "http://saldomir-no-such-host.invalid/login"
                                            << "ERR_NAME_NOT_RESOLVED";
-        QTest::newRow("connection closed") << gSim->url(QStringLiteral("/close")) << "ERR_EMPTY_RESPONSE";
-        QTest::newRow("redirect loop") << gSim->url(QStringLiteral("/redirect/loop")) << "ERR_TOO_MANY_REDIRECTS";
+        QTest::newRow("connection closed") << sim().url(QStringLiteral("/close")) << "ERR_EMPTY_RESPONSE";
+        QTest::newRow("redirect loop") << sim().url(QStringLiteral("/redirect/loop")) << "ERR_TOO_MANY_REDIRECTS";
     }
     void failedLoadEndsTheQuery()
     {
@@ -556,7 +626,7 @@ private Q_SLOTS:
         QVERIFY2(issa.ErrorMsg.startsWith(QStringLiteral("Не удалось загрузить страницу %1: ").arg(address)),
                  qPrintable(issa.ErrorMsg));
         QVERIFY2(issa.ErrorMsg.contains(error), qPrintable(issa.ErrorMsg));
-        QVERIFY(!wb.TimeoutFlag);
+        QVERIFY(!wb.state().TimeoutFlag);
         QCOMPARE(issa.Balance, Money::fromDouble(55));
         QVERIFY2(f.handoff.addresses.filter(QStringLiteral("about:blank")).size() == f.handoff.addresses.size(),
                  qPrintable(f.handoff.addresses.join(QLatin1Char(' '))));
@@ -566,13 +636,13 @@ private Q_SLOTS:
     void httpErrorStatusIsAPage()
     {
         QueryFixture f;
-        f.setEntry(QStringLiteral("X"), gSim->url(QStringLiteral("/no-such-page")));
+        f.setEntry(QStringLiteral("X"), sim().url(QStringLiteral("/no-such-page")));
         QString seen;
         f.handoff.onPage = [&](QuerySession &wb, const QString &html, const QString &, const QString &address) {
             if (address.contains(QStringLiteral("/no-such-page"))) {
                 seen = html;
                 wb.Issa().RequestState = RequestIdle;
-                wb.QueryDone = true;
+                wb.state().QueryDone = true;
             }
         };
         QuerySession wb(f.host, f.ctx);
@@ -595,8 +665,8 @@ private Q_SLOTS:
         QFETCH(QString, trusted);
         QFETCH(bool, mainOverHttps);
         QueryFixture f;
-        const QString path = QStringLiteral("/net/subresources?https=%1").arg(gSim->httpsPort());
-        f.setEntry(QStringLiteral("X"), mainOverHttps ? gSim->httpsUrl(path) : gSim->url(path));
+        const QString path = QStringLiteral("/net/subresources?https=%1").arg(sim().httpsPort());
+        f.setEntry(QStringLiteral("X"), mainOverHttps ? sim().httpsUrl(path) : sim().url(path));
         f.ctx.settings.TrustedCertificateHosts = trusted.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (QString &h : f.ctx.settings.TrustedCertificateHosts)
             h = h.trimmed();
@@ -605,20 +675,20 @@ private Q_SLOTS:
             if (address.contains(QStringLiteral("/net/subresources"))) {
                 page = html;
                 wb.Issa().RequestState = RequestIdle;
-                wb.QueryDone = true;
+                wb.state().QueryDone = true;
             }
         };
-        gSim->clearRequests();
+        sim().clearRequests();
         QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
         const TIssa &issa = f.host.issas[1];
         QVERIFY2(issa.RequestState == RequestIdle, qPrintable(issa.ErrorMsg));
         QVERIFY2(page.contains(QStringLiteral("Баланс: 42.50")), qPrintable(page.left(300)));
-        const QString site = QStringLiteral("https://127.0.0.1:%1").arg(gSim->httpsPort());
+        const QString site = QStringLiteral("https://127.0.0.1:%1").arg(sim().httpsPort());
         if (mainOverHttps) {
             QVERIFY(logHas(wb, QStringLiteral("Принят сертификат узла 127.0.0.1 несмотря на ошибку: ")));
             QVERIFY(f.activityLog().contains(QStringLiteral("Принят сертификат узла 127.0.0.1 несмотря на ошибку: ")));
-            QCOMPARE(gSim->requestsTo(QStringLiteral("/net/subresources")).value(0).scheme, QStringLiteral("https"));
+            QCOMPARE(sim().requestsTo(QStringLiteral("/net/subresources")).value(0).scheme, QStringLiteral("https"));
             QVERIFY(!logHas(wb, QStringLiteral("Отказ от сертификата")));
         } else {
             QVERIFY(logHas(wb, QStringLiteral("Отказ от сертификата узла 127.0.0.1 (") + site
@@ -627,7 +697,7 @@ private Q_SLOTS:
                                    + QStringLiteral("/page?title=frame")));
             QVERIFY(!logHas(wb, QStringLiteral("Принят сертификат")));
             // Nothing went to the host whose certificate was refused.
-            for (const SimRequest &r : gSim->requests())
+            for (const SimRequest &r : sim().requests())
                 QVERIFY2(r.scheme == QStringLiteral("http"), qPrintable(r.path));
         }
     }
@@ -636,22 +706,22 @@ private Q_SLOTS:
     void noPageIcons()
     {
         QueryFixture f;
-        f.setEntry(QStringLiteral("X"), gSim->url(QStringLiteral("/page?title=first")));
+        f.setEntry(QStringLiteral("X"), sim().url(QStringLiteral("/page?title=first")));
         f.handoff.onPage = [&](QuerySession &wb, const QString &, const QString &, const QString &address) {
             if (address.contains(QStringLiteral("title=first"))) {
-                wb.DocumentLoaded = false;
-                wb.NavigateNoCache(gSim->url(QStringLiteral("/page?title=second")));
+                wb.state().DocumentLoaded = false;
+                wb.NavigateNoCache(sim().url(QStringLiteral("/page?title=second")));
             } else if (address.contains(QStringLiteral("title=second"))) {
                 wb.Issa().RequestState = RequestIdle;
-                wb.QueryDone = true;
+                wb.state().QueryDone = true;
             }
         };
-        gSim->clearRequests();
+        sim().clearRequests();
         QuerySession wb(f.host, f.ctx);
         wb.RequestInfoForPhoneID(1, 0);
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestIdle));
-        QCOMPARE(gSim->requestsTo(QStringLiteral("/page")).size(), 2);
-        for (const SimRequest &r : gSim->requests())
+        QCOMPARE(sim().requestsTo(QStringLiteral("/page")).size(), 2);
+        for (const SimRequest &r : sim().requests())
             QVERIFY2(!r.path.contains(QStringLiteral("icon")), qPrintable(r.path));
     }
 };

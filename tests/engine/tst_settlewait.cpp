@@ -16,8 +16,6 @@ using namespace sdmtest;
 
 namespace {
 
-OperatorSimulator *gSim = nullptr;
-
 bool loadPage(EmbeddedBrowser &b, const QString &url)
 {
     QSignalSpy done(&b, &EmbeddedBrowser::DocumentComplete);
@@ -38,13 +36,7 @@ class TestSettleWait : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        gSim = new OperatorSimulator;
-        QString error;
-        QVERIFY2(gSim->start(&error), qPrintable(error));
-    }
-    void cleanupTestCase() { delete gSim; }
+    void initTestCase() { SDM_START_SIMULATOR(); }
 
     // Right after the document completes the page is still working; the wait lasts until
     // its work is done.
@@ -67,7 +59,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         EmbeddedBrowser b;
         RunFlags flags;
-        QVERIFY(loadPage(b, gSim->url(path)));
+        QVERIFY(loadPage(b, sim().url(path)));
         QVERIFY(state(b) != expected);
         WaitSettled(b, 5000, TSettleRule(), &flags);
         QCOMPARE(state(b), expected);
@@ -78,7 +70,7 @@ private Q_SLOTS:
     {
         EmbeddedBrowser b;
         RunFlags flags;
-        QVERIFY(loadPage(b, gSim->url(QStringLiteral("/js-redirect.html?ms=300"))));
+        QVERIFY(loadPage(b, sim().url(QStringLiteral("/js-redirect.html?ms=300"))));
         WaitSettled(b, 5000, TSettleRule(), &flags);
         QVERIFY2(b.Url().contains(QStringLiteral("after-js-redirect")), qPrintable(b.Url()));
     }
@@ -87,7 +79,7 @@ private Q_SLOTS:
     {
         EmbeddedBrowser b;
         RunFlags flags;
-        QVERIFY(loadPage(b, gSim->url(QStringLiteral("/settle/static.html"))));
+        QVERIFY(loadPage(b, sim().url(QStringLiteral("/settle/static.html"))));
         QVERIFY(WaitSettled(b, 2000, TSettleRule(), &flags) < 1500);
         TSettleRule fixed;
         fixed.fixedWaits = true;
@@ -95,7 +87,7 @@ private Q_SLOTS:
         QVERIFY(WaitSettled(b, 600, fixed, &flags) >= 550);
         // With page scripts off the hooks do not run; the page still counts as quiet.
         b.SetScriptsEnabled(false);
-        QVERIFY(loadPage(b, gSim->url(QStringLiteral("/settle/busy.html?ms=5000"))));
+        QVERIFY(loadPage(b, sim().url(QStringLiteral("/settle/busy.html?ms=5000"))));
         QVERIFY(WaitSettled(b, 2000, TSettleRule(), &flags) < 1500);
         QCOMPARE(state(b), QStringLiteral("busy"));
     }
@@ -106,7 +98,7 @@ private Q_SLOTS:
     {
         EmbeddedBrowser b;
         RunFlags flags;
-        QVERIFY(loadPage(b, gSim->url(QStringLiteral("/settle/busy.html?ms=60000"))));
+        QVERIFY(loadPage(b, sim().url(QStringLiteral("/settle/busy.html?ms=60000"))));
         const int waited = WaitSettled(b, 800, TSettleRule(), &flags);
         QVERIFY(waited >= 800);
         flags.stopRequested = true;

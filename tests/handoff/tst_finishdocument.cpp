@@ -54,11 +54,10 @@ class TstFinishDocument : public QObject
 
     FinishContext context()
     {
-        FinishContext ctx;
+        FinishContext ctx(m_clock);
         ctx.phoneId = 3;
         ctx.userPhone = QStringLiteral("9161234567");
         ctx.alias = QStringLiteral("Мой");
-        ctx.clock = &m_clock;
         ctx.log = [this](const QString &s) { m_log << s; };
         ctx.queryDone = [this] { ++m_done; };
         ctx.refreshTable = [this] { ++m_refreshed; };

@@ -36,7 +36,7 @@ TQuerySettings EngineBridge::QuerySettings() const
 HandoffContext EngineBridge::handoffContext()
 {
     return HandoffContextFor(m_ctx.options, m_ctx.misc, m_ctx.catalogue, m_ctx.phones, m_ctx.services.get(),
-                             m_ctx.history.get(), &m_ctx.optionsIni, m_ctx.clock, m_ctx.workDir, m_ctx.logger.get());
+                             m_ctx.history.get(), &m_ctx.optionsIni, *m_ctx.clock, m_ctx.workDir, m_ctx.logger.get());
 }
 
 TProcedureContext EngineBridge::ProcedureContext(PageHandoffEngine &handoff)
@@ -57,14 +57,10 @@ void EngineBridge::RequestInfoForPhoneID(int n, int pauseMs, const TIssaUrlInfo 
 {
     PageHandoffEngine handoff(handoffContext());
     TRequestIssa procedures(ProcedureContext(handoff));
-    TQueryContext qc;
-    qc.flags = &m_ctx.flags;
-    qc.state = &m_state;
+    TQueryContext qc(m_ctx.flags, m_state, m_ctx.catalogue.hosts(), procedures, *m_ctx.clock);
     qc.log = m_ctx.logger.get();
     qc.errors = m_ctx.errors.get();
-    qc.hosts = &m_ctx.catalogue.hosts();
     qc.handoff = &handoff;
-    qc.procedures = &procedures;
     qc.settings = QuerySettings();
     QuerySession::RunQuery(*this, qc, n, pauseMs);
 }

@@ -3,6 +3,7 @@ pop-ups, dialogs, script errors, broken answers and site authentication."""
 
 import base64
 import os
+import threading
 import time
 
 from simcore import Response, Stream, STOP, escape, html, redirect, route, sleep_unless_stopped, xml
@@ -205,3 +206,44 @@ def site_auth(req):
 @route("/time")
 def server_time(req):
     return page("time", "<p id=t>%f</p>" % time.time())
+
+
+# A gate: /gate/wait answers once /gate/open of the same name has been asked for, so a test
+# can hold one request open until another browser has got somewhere.
+GATES = {}
+GATES_LOCK = threading.Lock()
+
+
+def gate(name):
+    with GATES_LOCK:
+        return GATES.setdefault(name, threading.Event())
+
+
+@route("/gate/wait")
+def gate_wait(req):
+    opened = gate(req.arg("name")).wait(int(req.arg("ms", "30000")) / 1000.0)
+    return page("gate", "gate %s" % ("opened" if opened else "timed out"))
+
+
+@route("/gate/open")
+def gate_open(req):
+    sleep_unless_stopped(int(req.arg("ms", "0")) / 1000.0)
+    gate(req.arg("name")).set()
+    return page("gate", "gate open")
+
+
+# Two documents in a row: the first moves on by itself, the second opens the gate once loaded.
+@route("/gate/first.html")
+def gate_first(req):
+    name = escape(req.arg("name"))
+    return page("first", "<p>first</p>",
+                head="<script>setTimeout(function(){location.href='/gate/second.html?name=%s';}, 1000);"
+                     "</script>" % name)
+
+
+@route("/gate/second.html")
+def gate_second(req):
+    name = escape(req.arg("name"))
+    return page("second", "<p>second</p>",
+                head="<script>window.onload = function(){ var x = new XMLHttpRequest();"
+                     "x.open('GET', '/gate/open?ms=500&name=%s'); x.send(); };</script>" % name)
