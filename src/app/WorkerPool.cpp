@@ -3,6 +3,7 @@
 #include "util/ProcessMemory.h"
 #include "util/SdmError.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <algorithm>
 #include <optional>
@@ -63,10 +64,22 @@ WorkerPool::WorkerPool(WorkerPoolSettings settings, QObject *parent) : QObject(p
 
 WorkerPool::~WorkerPool()
 {
-    for (auto &w : m_workers)
-        endProcess(w->process);
-    for (auto &w : m_ending)
-        endProcess(w->process);
+    // Workers end by themselves when their input closes (their browsers with them); the
+    // ones that do not within a few seconds are killed.
+    for (auto *list : {&m_workers, &m_ending}) {
+        for (auto &w : *list) {
+            w->process.disconnect();
+            w->process.closeWriteChannel();
+        }
+    }
+    QDeadlineTimer deadline(3000);
+    for (auto *list : {&m_workers, &m_ending}) {
+        for (auto &w : *list) {
+            if (w->process.state() != QProcess::NotRunning)
+                w->process.waitForFinished(int(qMax<qint64>(0, deadline.remainingTime())));
+            endProcess(w->process);
+        }
+    }
 }
 
 int WorkerPool::running() const
