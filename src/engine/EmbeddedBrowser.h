@@ -71,8 +71,11 @@ class EmbeddedBrowser : public QObject
     Q_OBJECT
 public:
     static constexpr int kScriptTimeoutMs = 10000;
-    // A probe of the settle state that takes longer than this counts as "not quiet".
-    static constexpr int kProbeTimeoutMs = 400;
+    // A probe of the settle state that takes longer than this counts as "not quiet" and is
+    // asked again at the next poll. The first script call into a document that has just
+    // replaced the previous one can go unanswered; a short limit keeps that from costing
+    // a long wait.
+    static constexpr int kProbeTimeoutMs = 60;
     // How long a requested navigation counts as loading before its load has started.
     static constexpr int kNavigationStartMs = 1500;
     // A download larger than this is cancelled: an answer page is never that big.

@@ -66,7 +66,7 @@ void QuerySession::CustomOperatorQuery(const TCustomOperator &op, const QString 
 void QuerySession::SubmitIssa()
 {
     guarded("TfrmWB.SubmitIssa", [&] {
-        Wait(300);
+        SettleWait(kFormSettleMs);
         EmbeddedBrowser &doc = Browser();
         const QString login = ScriptLogin(QueryLogin());
         const QString &loginName = m_state.QueryEntry.LoginName;
@@ -111,7 +111,7 @@ void QuerySession::SubmitIssa()
 void QuerySession::SubmitSMARTofficeLoginForm()
 {
     guarded("TfrmWB.SubmitSMARTofficeLoginForm", [&] {
-        Wait(300);
+        SettleWait(kFormSettleMs);
         Browser().SetElementValue(m_state.QueryEntry.LoginName, ScriptLogin(QueryLogin()));
         Browser().SetElementValue(m_state.QueryEntry.PasswName, QueryPassword());
         Browser().ClickElement(QStringLiteral("btnRegister"));
@@ -121,7 +121,7 @@ void QuerySession::SubmitSMARTofficeLoginForm()
 void QuerySession::SubmitBashLoginForm()
 {
     guarded("TfrmWB.SubmitBashLoginForm", [&] {
-        Wait(300);
+        SettleWait(kFormSettleMs);
         const QString login = ScriptLogin(QueryLogin());
         Browser().SetElementValue(QStringLiteral("prefix"), login.left(3));
         Browser().SetElementValue(QStringLiteral("login"), login.mid(3));
@@ -133,12 +133,12 @@ void QuerySession::SubmitBashLoginForm()
 void QuerySession::BeelineSubmitForm()
 {
     guarded("TfrmWB.BeelineSubmitForm", [&] {
-        Wait(300);
+        SettleWait(kFormSettleMs);
         const QString login = ScriptLogin(QueryLogin());
         Browser().SetElementValue(QStringLiteral("_ctl0:ddCode"), login.left(3));
         Browser().SetElementValue(QStringLiteral("_ctl0:tbLogin"), login.mid(3));
         Browser().SetElementValue(QStringLiteral("_ctl0:tbPassword"), QueryPassword());
-        Wait(100);
+        SettleWait(kScriptSwitchSettleMs);
         Browser().ClickElement(QStringLiteral("_ctl0:ibLogon"));
     });
 }
@@ -146,7 +146,7 @@ void QuerySession::BeelineSubmitForm()
 void QuerySession::SubmitEcareLoginForm()
 {
     guarded("TfrmWB.SubmitEcareLoginForm", [&] {
-        Wait(300);
+        SettleWait(kFormSettleMs);
         JSFormat(QStringLiteral("document.all.userName.value=\"%s\""), {ScriptLogin(QueryLogin())});
         JSFormat(QStringLiteral("document.all.password.value=\"%s\""), {ScriptText(QueryPassword())});
         JS(QStringLiteral("submitForm(\"null\", \"null\", \"EcareLoginForm\", \"false\")"));

@@ -138,6 +138,8 @@ public:
     static constexpr int kDocumentSettleMs = 2000; // after each completed document
     static constexpr int kProcessSettleMs = 1000;  // before and after processing it
     static constexpr int kScriptSwitchSettleMs = 100;
+    // Before a log-in form is filled: its scripts have had their time once the page is quiet.
+    static constexpr int kFormSettleMs = 300;
 
     enum class CompleteHandler { Process, Store }; // WBDocumentComplete, WBDocumentComplete2
 
