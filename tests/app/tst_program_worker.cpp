@@ -11,10 +11,13 @@
 #include "util/Cp1251.h"
 
 #include <QDir>
+#include <QFile>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QtTest>
+#include <csignal>
 #include <map>
+#include <sys/types.h>
 
 using namespace sdm;
 
@@ -22,6 +25,24 @@ Q_DECLARE_METATYPE(sdm::QueryAnswer)
 Q_DECLARE_METATYPE(sdm::QueryJob)
 
 namespace {
+
+// Worker processes this test started: children of this process run with /QueryWorker.
+QVector<qint64> workerPids()
+{
+    QVector<qint64> out;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString &p : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(p));
+        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(p));
+        if (!stat.open(QIODevice::ReadOnly) || !cmd.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray st = stat.readAll();
+        const QByteArray parent = st.mid(st.lastIndexOf(')') + 2).split(' ').value(1);
+        if (parent == self.toLatin1() && cmd.readAll().contains("/QueryWorker"))
+            out << p.toLongLong();
+    }
+    return out;
+}
 
 const QString kSlow = QStringLiteral("9005550000"); // the demo site answers it after 4 s
 
@@ -257,6 +278,28 @@ private Q_SLOTS:
         QVERIFY(one[0].Success);
         QCOMPARE(one[0].Balance, Money::fromDouble(77.00));
         QVERIFY(!one[4].Success);
+    }
+
+    // A worker killed in the middle of a query costs that account; the next one gets a new
+    // worker and its answer.
+    void aKilledWorkerCostsOneAccount()
+    {
+        Results r;
+        WorkerPool pool(poolSettings(1));
+        collect(pool, r);
+        const QString answerPath = QStringLiteral("/demo/ROBOTS/SC_TRAY_INFO");
+        const int asked = sim.requestsTo(answerPath).size();
+        pool.submit(job(1, kSlow));
+        pool.submit(job(2, QStringLiteral("9001112233")));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.requestsTo(answerPath).size() > asked, 60000); // the slow answer is due
+        const QVector<qint64> pids = workerPids();
+        QCOMPARE(pids.size(), 1);
+        QCOMPARE(::kill(pid_t(pids.first()), SIGKILL), 0);
+        QVERIFY(waitIdle(pool, 120000));
+        QVERIFY2(r.failures[1].contains(QStringLiteral("аварийно завершился")), qPrintable(r.failures[1]));
+        QVERIFY(r.answers.count(2));
+        QVERIFY(r.answers[2].record.Success);
+        QCOMPARE(r.answers[2].record.Balance, Money::fromDouble(250.75));
     }
 
     void stopEndsTheRunningQuery()
