@@ -40,7 +40,8 @@ void checkIni(const QString &text)
 // Line numbers move when a save adds lines (the keys of a user-defined operator).
 QStringList withoutLineNumbers(QStringList problems)
 {
-    static const QRegularExpression lineRef(QStringLiteral("\\(строка \\d+\\)"));
+    // Both "(строка 12)" and "строка 12: ..." name a line.
+    static const QRegularExpression lineRef(QStringLiteral("строка \\d+"));
     for (QString &p : problems)
         p.remove(lineRef);
     return problems;
