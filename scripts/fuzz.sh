@@ -50,11 +50,23 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer" >/dev/null
 targets=$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
 cmake --build build-fuzz --parallel "$(nproc)" --target $targets
+# A finding leaves its input in build-fuzz/findings/ (reproduce: build-fuzz/fuzz/<target> <file>)
+# and shows the target's report with the stack.
+mkdir -p build-fuzz/findings
 for t in $targets; do
   work=$(mktemp -d)
   seed_corpus "${t#fuzz_}" "$work"
   echo "fuzzing $t for $RUNS runs over $(ls "$work" | wc -l) seeds"
-  build-fuzz/fuzz/$t -runs="$RUNS" -max_len=65536 -timeout=10 -rss_limit_mb=4096 "$work" 2>&1 | tail -n 3
-  rm -rf "$work"
+  out=$(mktemp)
+  status=0
+  build-fuzz/fuzz/$t -runs="$RUNS" -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
+    -artifact_prefix=build-fuzz/findings/"$t"- "$work" >"$out" 2>&1 || status=$?
+  if ((status != 0)); then
+    grep -v '^INFO:\|^#[0-9]' "$out" | tail -n 60
+    rm -rf "$work" "$out"
+    exit "$status"
+  fi
+  tail -n 3 "$out"
+  rm -rf "$work" "$out"
 done
 echo "fuzz: all targets ran without a finding"
