@@ -52,8 +52,7 @@ QString SiteOfAccount(const AppContext &ctx, int n)
 WorkerEngine::WorkerEngine(AppContext &ctx, WorkerPoolSettings settings, QObject *parent)
     : QObject(parent), m_ctx(ctx), m_pool(std::move(settings))
 {
-    connect(&m_pool, &WorkerPool::jobStarted, this, [this](int n, quint64 id) {
-        m_handedOut.insert(id);
+    connect(&m_pool, &WorkerPool::jobStarted, this, [this](int n, quint64) {
         if (m_batch && m_batch->started)
             m_batch->started(n);
     });

@@ -15,7 +15,6 @@
 #include "app/WorkerPool.h"
 
 #include <QObject>
-#include <QSet>
 
 namespace sdm {
 
@@ -46,7 +45,6 @@ private:
     AppContext &m_ctx;
     WorkerPool m_pool;
     quint64 m_lastId = 0;
-    QSet<quint64> m_handedOut; // jobs a worker has started
     const AccountBatch *m_batch = nullptr;
 };
 

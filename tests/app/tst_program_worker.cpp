@@ -193,6 +193,20 @@ class TstProgramWorker : public QObject
         return most;
     }
 
+    // One worker: the slow demo account (1), then a quick one (2); true once the site has
+    // been asked for the slow answer, which it gives four seconds later.
+    bool slowAnswerUnderWay(WorkerPool &pool)
+    {
+        const QString answerPath = QStringLiteral("/demo/ROBOTS/SC_TRAY_INFO");
+        const int asked = sim.requestsTo(answerPath).size();
+        pool.submit(job(1, kSlow));
+        pool.submit(job(2, QStringLiteral("9001112233")));
+        QDeadlineTimer deadline(60000);
+        while (sim.requestsTo(answerPath).size() <= asked && !deadline.hasExpired())
+            QTest::qWait(20);
+        return sim.requestsTo(answerPath).size() > asked;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -287,11 +301,7 @@ private Q_SLOTS:
         Results r;
         WorkerPool pool(poolSettings(1));
         collect(pool, r);
-        const QString answerPath = QStringLiteral("/demo/ROBOTS/SC_TRAY_INFO");
-        const int asked = sim.requestsTo(answerPath).size();
-        pool.submit(job(1, kSlow));
-        pool.submit(job(2, QStringLiteral("9001112233")));
-        QTRY_VERIFY_WITH_TIMEOUT(sim.requestsTo(answerPath).size() > asked, 60000); // the slow answer is due
+        QVERIFY(slowAnswerUnderWay(pool));
         const QVector<qint64> pids = workerPids();
         QCOMPARE(pids.size(), 1);
         QCOMPARE(::kill(pid_t(pids.first()), SIGKILL), 0);
@@ -307,12 +317,7 @@ private Q_SLOTS:
         Results r;
         WorkerPool pool(poolSettings(1));
         collect(pool, r);
-        const QString answerPath = QStringLiteral("/demo/ROBOTS/SC_TRAY_INFO");
-        const int asked = sim.requestsTo(answerPath).size();
-        pool.submit(job(1, kSlow));
-        pool.submit(job(2, QStringLiteral("9001112233")));
-        // The slow answer is on its way: the site has been asked.
-        QTRY_VERIFY_WITH_TIMEOUT(sim.requestsTo(answerPath).size() > asked, 60000);
+        QVERIFY(slowAnswerUnderWay(pool));
         const QString stopText = QStringLiteral("Запрос остановлен пользователем");
         pool.stop(stopText);
         QCOMPARE(r.failures[2], stopText);
