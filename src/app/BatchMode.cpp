@@ -5,6 +5,10 @@
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
 
+#include <QEventLoop>
+#include <functional>
+#include <memory>
+
 namespace sdm {
 
 BatchArgs parseBatchArgs(const QStringList &args)
@@ -86,6 +90,33 @@ void writeSnapshot(const QString &path, const QStringList &lines)
     writeTextFileAtomic(path, lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"));
 }
 
+// A batch run does nothing else: its own event loop turns until the request is over. The
+// request's error ends the run like an error of the run itself.
+void runToEnd(const std::function<void(RequestDone)> &request)
+{
+    struct State
+    {
+        bool over = false;
+        QString error;
+        QEventLoop loop;
+    };
+    auto state = std::make_shared<State>();
+    std::weak_ptr<State> weak = state;
+    request([weak](const QString &error) {
+        if (auto s = weak.lock()) {
+            s->over = true;
+            s->error = error;
+            s->loop.quit();
+        }
+    });
+    if (!state->over)
+        state->loop.exec();
+    if (!state->over)
+        throw SdmError(QStringLiteral("Работа программы прервана до конца запроса"));
+    if (!state->error.isEmpty())
+        throw SdmError(state->error);
+}
+
 int failWith(AppContext &ctx, const QString &message, QString *errorText)
 {
     const QString text = QStringLiteral("RunAsCommandStr --> ") + message;
@@ -106,7 +137,7 @@ int RunAsCommandStr(AppContext &ctx, RequestCycle &cycle, const BatchArgs &args,
             ctx.history.reset(); // the run reads and writes no history
         LoadOptions(ctx);
         Wait(500, &ctx.flags);
-        cycle.TimeForRequestIsGone(false);
+        runToEnd([&](RequestDone done) { cycle.TimeForRequestIsGone(false, std::move(done)); });
         const QStringList lines = buildSnapshotText(ctx);
         if (!lines.isEmpty())
             writeSnapshot(args.outFile, lines);
@@ -133,7 +164,7 @@ int RunQueryOnePhone(AppContext &ctx, RequestCycle &cycle, const OnePhoneArgs &a
         row.Monitor = true;
         if (ctx.phones.PhoneCount() < 1)
             ctx.phones.setPhoneCount(1);
-        cycle.RequestInformation(ModeOne, 1);
+        runToEnd([&](RequestDone done) { cycle.RequestInformation(ModeOne, 1, std::move(done)); });
         // Only account 1 belongs to this run.
         const int count = ctx.phones.PhoneCount();
         ctx.phones.setPhoneCount(1);

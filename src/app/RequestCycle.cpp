@@ -2,14 +2,19 @@
 
 #include "util/SdmError.h"
 
-#include <QScopeGuard>
+#include <QPointer>
 #include <QTime>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace sdm {
 
 namespace {
+
+// Errors of a round's steps name it.
+const char *const kRoundWhere = "TfrmMain.RequestInformation";
+
 template <typename F, typename... A>
 void call(const F &f, A &&...a)
 {
@@ -32,7 +37,18 @@ void atBoundary(AppContext &ctx, const char *where, F &&f)
 } // namespace
 
 RequestCycle::RequestCycle(AppContext &ctx, AccountQuery &engine, RequestCycleHooks hooks, QObject *parent)
-    : QObject(parent), m_ctx(ctx), m_engine(engine), m_hooks(std::move(hooks))
+    : RequestCycle(ctx, &engine, nullptr, std::move(hooks), parent)
+{
+}
+
+RequestCycle::RequestCycle(AppContext &ctx, ParallelAccountQuery &engine, RequestCycleHooks hooks, QObject *parent)
+    : RequestCycle(ctx, nullptr, &engine, std::move(hooks), parent)
+{
+}
+
+RequestCycle::RequestCycle(AppContext &ctx, AccountQuery *sequential, ParallelAccountQuery *parallel,
+                           RequestCycleHooks hooks, QObject *parent)
+    : QObject(parent), m_ctx(ctx), m_sequential(sequential), m_parallel(parallel), m_hooks(std::move(hooks))
 {
     connect(&m_requestTimer, &QTimer::timeout, this,
             [this] { atBoundary(m_ctx, "TfrmMain.RequestTimerTimer", [this] { TimeForRequestIsGone(true); }); });
@@ -45,6 +61,9 @@ RequestCycle::RequestCycle(AppContext &ctx, AccountQuery &engine, RequestCycleHo
     m_execAfterRunTimer.setSingleShot(true);
     connect(&m_execAfterRunTimer, &QTimer::timeout, this,
             [this] { atBoundary(m_ctx, "TfrmMain.ExecAfterRunTimerTimer", [this] { TimeForRequestIsGone(true); }); });
+    m_pause.setSingleShot(true);
+    m_pause.setTimerType(Qt::PreciseTimer);
+    connect(&m_pause, &QTimer::timeout, this, [this] { step(std::exchange(m_afterPause, Step())); });
 }
 
 bool RequestCycle::ShouldQuery(int i, bool automaticRound) const
@@ -63,180 +82,321 @@ bool RequestCycle::ShouldQuery(int i, bool automaticRound) const
     return !(row.ExSetup.IgnoreAutoRequest && automaticRound);
 }
 
-void RequestCycle::submit(const WalkRequest &request)
+// How a request runs. submit() queues it and, when nothing runs, begins it; its work is a
+// chain of steps, each started by the previous one's end (a pause, the engine's report);
+// endRequest() tells whoever waits and takes the next request on a later turn of the event
+// loop. m_busy stays set from the first request to the empty queue, so that nothing asked
+// meanwhile starts beside the running work.
+
+void RequestCycle::submit(WalkRequest request)
 {
     auto waiting
         = std::find_if(m_pending.begin(), m_pending.end(), [&](const WalkRequest &w) { return w.sameWork(request); });
-    if (waiting == m_pending.end())
-        m_pending.append(request);
-    else
+    if (waiting == m_pending.end()) {
+        m_pending.append(std::move(request));
+    } else {
         waiting->automatic = waiting->automatic && request.automatic; // a user's request skips no account
+        for (RequestDone &d : request.done)
+            waiting->done.push_back(std::move(d));
+    }
     if (m_busy)
-        return; // the loop below, further up the stack, takes it in turn
+        return; // its turn comes when the running work ends
     m_busy = true;
-    auto idle = qScopeGuard([this] {
+    startNext();
+}
+
+void RequestCycle::startNext()
+{
+    if (m_pending.isEmpty() || m_ctx.flags.terminating) {
+        const QVector<WalkRequest> dropped = std::exchange(m_pending, {});
         m_busy = false;
         m_automatic = false;
-    });
-    std::exception_ptr own;
-    bool first = true;
-    while (!m_pending.isEmpty() && !m_ctx.flags.terminating) {
-        const WalkRequest next = m_pending.takeFirst();
-        try {
-            run(next);
-        } catch (...) {
-            if (first) {
-                own = std::current_exception();
-            } else {
-                const QString msg = currentExceptionMessage();
-                m_ctx.log(QStringLiteral("Неожиданная ошибка: ") + msg, true);
-                m_ctx.appendError(msg);
-            }
+        for (const WalkRequest &w : dropped) {
+            for (const RequestDone &d : w.done)
+                d(QString());
         }
-        first = false;
+        Q_EMIT becameIdle();
+        return;
     }
-    m_pending.clear();
-    if (own)
-        std::rethrow_exception(own);
+    m_current = m_pending.takeFirst();
+    m_where.clear();
+    const WalkRequest request = m_current;
+    step([this, request] { begin(request); });
 }
 
-void RequestCycle::run(const WalkRequest &request)
+void RequestCycle::begin(const WalkRequest &request)
 {
     switch (request.kind) {
-    case WalkRequest::FullRound: fullRound(request.automatic); break;
-    case WalkRequest::RepeatFailed:
-        guarded("TfrmMain.ppmQueryBadClick", [&] {
-            if (!HasBadPhones())
-                return;
-            round(ModeFailedOnly, -1);
-            RepeatFailedWhenSet();
+    case WalkRequest::FullRound:
+        m_where = {"TfrmMain.TimeForRequestIsGone"};
+        m_automatic = request.automatic;
+        after(100, [this] {
+            call(m_hooks.beforeRequestPlugins);
+            round(ModeAll, -1, [this] { repeatFailedWhenSet(2, [this] { fullRoundFollowUp(); }); });
         });
         break;
-    case WalkRequest::Round: round(request.mode, request.n); break;
+    case WalkRequest::RepeatFailed:
+        m_where = {"TfrmMain.ppmQueryBadClick"};
+        if (!HasBadPhones()) {
+            endRequest(QString());
+            return;
+        }
+        round(ModeFailedOnly, -1, [this] { repeatFailedWhenSet(2, [this] { endRequest(QString()); }); });
+        break;
+    case WalkRequest::Round: round(request.mode, request.n, [this] { endRequest(QString()); }); break;
     }
 }
 
-void RequestCycle::RequestInformation(int mode, int n)
+void RequestCycle::fullRoundFollowUp()
+{
+    if (AutoUpdateDue())
+        call(m_hooks.autoUpdateCheck);
+    if (m_ctx.options.SendMail && m_ctx.options.EveryRequest && !m_ctx.flags.stopRequested)
+        call(m_hooks.sendMail, m_ctx.options.SendOnlyRed);
+    if (!m_ctx.flags.stopRequested)
+        call(m_hooks.afterRequestPlugins);
+    if (!m_ctx.flags.stopRequested) {
+        const QVector<StaleAccount> stale = staleAccounts();
+        if (!stale.isEmpty())
+            call(m_hooks.staleAlert, stale);
+    }
+    endRequest(QString());
+}
+
+void RequestCycle::step(const Step &f)
+{
+    // The error prefixes of the request (a round's steps add their own).
+    const std::vector<const char *> where = m_where;
+    std::function<void(size_t)> nest = [&](size_t k) {
+        if (k == where.size())
+            f();
+        else
+            guarded(where[k], [&] { nest(k + 1); });
+    };
+    try {
+        nest(0);
+    } catch (...) {
+        endRequest(currentExceptionMessage());
+    }
+}
+
+void RequestCycle::after(int ms, Step next)
+{
+    m_afterPause = std::move(next);
+    const bool cut = m_ctx.flags.stopRequested || m_ctx.flags.terminating;
+    m_pause.start(cut ? 0 : ms);
+}
+
+void RequestCycle::endRequest(const QString &error)
+{
+    m_pause.stop();
+    m_afterPause = nullptr;
+    m_afterRound = nullptr;
+    if (m_inRound) {
+        // The round was cut short by the error: windows and menus see its end all the same.
+        const bool announced = m_roundRunning;
+        m_inRound = false;
+        m_roundRunning = false;
+        call(m_hooks.setMenusEnabled, true);
+        call(m_hooks.trimWorkingSet);
+        if (announced)
+            Q_EMIT roundEnded();
+    }
+    m_automatic = false;
+    const std::vector<RequestDone> waiting = std::exchange(m_current.done, {});
+    if (!error.isEmpty() && waiting.empty()) {
+        m_ctx.log(QStringLiteral("Неожиданная ошибка: ") + error, true);
+        m_ctx.appendError(error);
+    }
+    for (const RequestDone &d : waiting) {
+        try {
+            d(error);
+        } catch (...) {
+            m_ctx.appendError(currentExceptionMessage());
+        }
+    }
+    QTimer::singleShot(0, this, [this] { startNext(); });
+}
+
+void RequestCycle::RequestInformation(int mode, int n, RequestDone done)
 {
     WalkRequest r;
     r.kind = WalkRequest::Round;
     r.mode = mode;
     r.n = n;
-    submit(r);
+    if (done)
+        r.done.push_back(std::move(done));
+    submit(std::move(r));
 }
 
-void RequestCycle::round(int mode, int n)
+void RequestCycle::round(int mode, int n, Step then)
 {
-    guarded("TfrmMain.RequestInformation", [&] {
+    guarded(kRoundWhere, [&] {
+        m_inRound = true;
+        ++m_roundId;
+        m_afterRound = std::move(then);
+        m_mode = mode;
+        m_n = n;
         call(m_hooks.setMenusEnabled, false);
-        try {
-            walk(mode, n);
-        } catch (...) {
-            call(m_hooks.setMenusEnabled, true);
-            call(m_hooks.trimWorkingSet);
-            throw;
+        const int count = m_ctx.phones.PhoneCount();
+        // 1. Reset the accounts of the mode.
+        switch (mode) {
+        case ModeAll:
+            for (int i = 1; i <= count; ++i)
+                SetNotSuccess(m_ctx.issas[i]);
+            break;
+        case ModeFailedOnly:
+            // Accounts that failed for a reason the user must fix keep RequestState 3, so this
+            // round skips them; only a full round resets them.
+            for (int i = 1; i <= count; ++i) {
+                if (!m_ctx.issas[i].Success && m_ctx.issas[i].RequestState != RequestFailedUser)
+                    SetNotSuccess(m_ctx.issas[i]);
+            }
+            break;
+        case ModeOne: SetNotSuccess(m_ctx.issas[n]); break;
+        case ModeFromN:
+            for (int i = qMax(1, n); i <= count; ++i)
+                SetNotSuccess(m_ctx.issas[i]);
+            break;
+        default: throw SdmError(QStringLiteral("Неизвестный режим запроса %1").arg(mode));
         }
-        call(m_hooks.setMenusEnabled, true);
-        call(m_hooks.trimWorkingSet);
+        // 2. Reload phones.ini when edited by hand; start the round.
+        m_ctx.phones.ReloadIfChanged(m_ctx.catalogue.regionResolver(), m_ctx.errors.get());
+        m_ctx.flags.stopRequested = false;
+        m_roundRunning = true;
+        call(m_hooks.refreshTable);
+
+        // 3. The walk, over the accounts as they are now (a hand edit may have added some).
+        const int last = m_ctx.phones.PhoneCount();
+        const int first = mode == ModeOne ? n : mode == ModeFromN ? qMax(1, n) : 1;
+        m_last = mode == ModeOne ? qMin(n, last) : last;
+        QVector<int> targets;
+        for (int i = first; i <= m_last; ++i) {
+            if (ShouldQuery(i, m_automatic))
+                targets.append(i);
+        }
+        m_total = int(targets.size());
+        m_done = 0;
+        Q_EMIT roundStarted(m_total);
+        if (m_sequential) {
+            m_next = first;
+            nextAccountLater();
+            return;
+        }
+        // The callbacks may outlive the cycle, or this round, in the engine's hands.
+        QPointer<RequestCycle> self(this);
+        const quint64 id = m_roundId;
+        const auto current = [self, id] { return self && self->m_inRound && self->m_roundId == id; };
+        AccountBatch batch;
+        batch.accounts = targets;
+        batch.pauseMs = [this](int i) { return pauseBefore(i); };
+        batch.started = [self, current](int i) {
+            if (current())
+                self->accountStartedInWalk(i);
+        };
+        batch.finished = [self, current](int i) {
+            if (current())
+                self->accountFinishedInWalk(i);
+        };
+        batch.done = [self, current] {
+            if (!self)
+                return;
+            QTimer::singleShot(0, self, [self, current] {
+                if (current())
+                    self->step([self] { guarded(kRoundWhere, [self] { self->walkEnded(); }); });
+            });
+        };
+        m_parallel->QueryAccounts(std::move(batch));
     });
 }
 
-void RequestCycle::walk(int mode, int n)
+int RequestCycle::pauseBefore(int i) const
 {
-    const int count = m_ctx.phones.PhoneCount();
-    // 1. Reset the accounts of the mode.
-    switch (mode) {
-    case ModeAll:
-        for (int i = 1; i <= count; ++i)
-            SetNotSuccess(m_ctx.issas[i]);
-        break;
-    case ModeFailedOnly:
-        // Accounts that failed for a reason the user must fix keep RequestState 3, so this
-        // round skips them; only a full round resets them.
-        for (int i = 1; i <= count; ++i) {
-            if (!m_ctx.issas[i].Success && m_ctx.issas[i].RequestState != RequestFailedUser)
-                SetNotSuccess(m_ctx.issas[i]);
-        }
-        break;
-    case ModeOne: SetNotSuccess(m_ctx.issas[n]); break;
-    case ModeFromN:
-        for (int i = qMax(1, n); i <= count; ++i)
-            SetNotSuccess(m_ctx.issas[i]);
-        break;
-    default: throw SdmError(QStringLiteral("Неизвестный режим запроса %1").arg(mode));
-    }
-    // 2. Reload phones.ini when edited by hand; start the round.
-    m_ctx.phones.ReloadIfChanged(m_ctx.catalogue.regionResolver(), m_ctx.errors.get());
-    m_ctx.flags.stopRequested = false;
-    m_roundRunning = true;
-    call(m_hooks.refreshTable);
+    const int own = m_ctx.phones.row(i).ExSetup.PauseBeforeRequest;
+    return m_mode != ModeOne && own > 0 ? own * 1000 : 500;
+}
 
-    // 3. The walk, over the accounts as they are now (a hand edit may have added some).
-    const int last = m_ctx.phones.PhoneCount();
-    const int first = mode == ModeOne ? n : mode == ModeFromN ? qMax(1, n) : 1;
-    const auto pauseOf = [this, mode](int i) {
-        const int own = m_ctx.phones.row(i).ExSetup.PauseBeforeRequest;
-        return mode != ModeOne && own > 0 ? own * 1000 : 500;
-    };
-    const auto announce = [this](int i) {
+void RequestCycle::accountStartedInWalk(int i)
+{
+    atBoundary(m_ctx, kRoundWhere, [&] {
         call(m_hooks.setHintStatus,
              QStringLiteral("Запрос по телефону № %1: %2\r\n").arg(i).arg(PhoneAliasEx(m_ctx.issas[i])));
-    };
-    QVector<int> targets;
-    for (int i = first; i <= (mode == ModeOne ? qMin(n, last) : last); ++i) {
-        if (ShouldQuery(i, m_automatic))
-            targets.append(i);
-    }
-    m_total = int(targets.size());
-    m_done = 0;
-    Q_EMIT roundStarted(m_total);
-    const auto started = [this, &announce](int i) {
-        announce(i);
         Q_EMIT accountStarted(i);
-    };
-    const auto finished = [this](int i) {
+    });
+}
+
+void RequestCycle::accountFinishedInWalk(int i)
+{
+    atBoundary(m_ctx, kRoundWhere, [&] {
         m_done = qMin(m_done + 1, m_total);
         call(m_hooks.refreshTable);
         Q_EMIT accountFinished(i, m_ctx.issas[i]);
         Q_EMIT progress(m_done, m_total);
-    };
-    if (m_engine.queriesInParallel()) {
-        AccountBatch batch;
-        batch.accounts = targets;
-        batch.pauseMs = pauseOf;
-        batch.started = started;
-        batch.finished = finished;
-        m_engine.QueryAccounts(batch);
-        call(m_hooks.trimWorkingSet);
-    } else {
-        int i = first;
-        while (i <= last && !m_ctx.flags.stopRequested) {
-            if (ShouldQuery(i, m_automatic)) {
-                started(i);
-                try {
-                    const TIssaUrlInfo entry = m_ctx.catalogue.GetIssaUrlByShortName(m_ctx.phones.row(i).Region);
-                    m_engine.RequestInfoForPhoneID(i, pauseOf(i), entry);
-                } catch (...) {
-                    m_ctx.appendError(currentExceptionMessage());
-                }
-                finished(i);
-            } else {
-                call(m_hooks.refreshTable);
-            }
-            if (m_ctx.flags.stopRequested || mode == ModeOne)
-                break;
-            ++i;
-            call(m_hooks.trimWorkingSet);
-        }
+    });
+}
+
+// One account of a walk one after another per turn of the event loop: whatever arrives
+// between two accounts is handled between them.
+void RequestCycle::walkNextAccount()
+{
+    const int i = m_next;
+    if (i > m_last || m_ctx.flags.stopRequested) {
+        walkEnded();
+        return;
     }
+    if (ShouldQuery(i, m_automatic)) {
+        accountStartedInWalk(i);
+        try {
+            const TIssaUrlInfo entry = m_ctx.catalogue.GetIssaUrlByShortName(m_ctx.phones.row(i).Region);
+            m_sequential->RequestInfoForPhoneID(i, pauseBefore(i), entry);
+        } catch (...) {
+            m_ctx.appendError(currentExceptionMessage());
+        }
+        accountFinishedInWalk(i);
+    } else {
+        call(m_hooks.refreshTable);
+    }
+    if (m_ctx.flags.stopRequested || m_mode == ModeOne) {
+        walkEnded();
+        return;
+    }
+    ++m_next;
+    call(m_hooks.trimWorkingSet);
+    nextAccountLater();
+}
+
+void RequestCycle::nextAccountLater()
+{
+    QTimer::singleShot(0, this, [this, id = m_roundId] {
+        if (m_inRound && m_roundId == id)
+            step([this] { guarded(kRoundWhere, [this] { walkNextAccount(); }); });
+    });
+}
+
+void RequestCycle::walkEnded()
+{
+    if (!m_inRound)
+        return;
+    if (m_parallel)
+        call(m_hooks.trimWorkingSet);
     // 4. End of the round.
-    Wait(100, &m_ctx.flags);
+    after(100, [this] {
+        guarded(kRoundWhere, [this] { endRound(); });
+        std::exchange(m_afterRound, Step())();
+    });
+}
+
+void RequestCycle::endRound()
+{
     if (!m_ctx.flags.terminating) {
         call(m_hooks.updateTray);
         call(m_hooks.refreshTable);
     }
     m_roundRunning = false;
+    m_inRound = false;
     Q_EMIT roundEnded();
+    call(m_hooks.setMenusEnabled, true);
+    call(m_hooks.trimWorkingSet);
 }
 
 bool RequestCycle::HasBadPhones() const
@@ -268,61 +428,54 @@ QVector<StaleAccount> RequestCycle::staleAccounts() const
     return out;
 }
 
-void RequestCycle::TimeForRequestIsGone(bool automatic)
+void RequestCycle::TimeForRequestIsGone(bool automatic, RequestDone done)
 {
     WalkRequest r;
     r.kind = WalkRequest::FullRound;
     r.automatic = automatic;
-    submit(r);
+    if (done)
+        r.done.push_back(std::move(done));
+    submit(std::move(r));
 }
 
-void RequestCycle::fullRound(bool automatic)
+void RequestCycle::repeatFailedWhenSet(int repeatsLeft, Step then)
 {
-    m_automatic = automatic;
-    auto clear = qScopeGuard([this] { m_automatic = false; });
-    guarded("TfrmMain.TimeForRequestIsGone", [&] {
-        Wait(100, &m_ctx.flags);
-        call(m_hooks.beforeRequestPlugins);
-        round(ModeAll, -1);
-        RepeatFailedWhenSet();
-        if (AutoUpdateDue())
-            call(m_hooks.autoUpdateCheck);
-        if (m_ctx.options.SendMail && m_ctx.options.EveryRequest && !m_ctx.flags.stopRequested)
-            call(m_hooks.sendMail, m_ctx.options.SendOnlyRed);
-        if (!m_ctx.flags.stopRequested)
-            call(m_hooks.afterRequestPlugins);
-        if (!m_ctx.flags.stopRequested) {
-            const QVector<StaleAccount> stale = staleAccounts();
-            if (!stale.isEmpty())
-                call(m_hooks.staleAlert, stale);
+    if (!m_ctx.options.cbAutoReRquest || repeatsLeft <= 0 || m_ctx.flags.stopRequested || !HasBadPhones()) {
+        then();
+        return;
+    }
+    after(3000, [this, repeatsLeft, then] {
+        if (m_ctx.flags.stopRequested) { // stopped during the pause
+            then();
+            return;
         }
+        round(ModeFailedOnly, -1, [this, repeatsLeft, then] { repeatFailedWhenSet(repeatsLeft - 1, then); });
     });
 }
 
-void RequestCycle::RepeatFailedWhenSet()
-{
-    if (!m_ctx.options.cbAutoReRquest)
-        return;
-    for (int k = 0; k < 2; ++k) {
-        if (!m_ctx.flags.stopRequested && HasBadPhones()) {
-            Wait(3000, &m_ctx.flags);
-            round(ModeFailedOnly, -1);
-        }
-    }
-}
-
-void RequestCycle::RepeatFailed()
+void RequestCycle::RepeatFailed(RequestDone done)
 {
     WalkRequest r;
     r.kind = WalkRequest::RepeatFailed;
-    submit(r);
+    if (done)
+        r.done.push_back(std::move(done));
+    submit(std::move(r));
 }
 
 void RequestCycle::Stop()
 {
-    m_pending.clear();
-    if (m_roundRunning)
+    const QVector<WalkRequest> dropped = std::exchange(m_pending, {});
+    if (m_roundRunning) {
         m_ctx.flags.stopRequested = true;
+        if (m_parallel)
+            m_parallel->StopQueries();
+    }
+    if (m_pause.isActive() && (m_ctx.flags.stopRequested || m_ctx.flags.terminating))
+        m_pause.start(0);
+    for (const WalkRequest &w : dropped) {
+        for (const RequestDone &d : w.done)
+            d(QString());
+    }
 }
 
 void RequestCycle::QueryFailedRequested()

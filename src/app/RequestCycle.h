@@ -1,8 +1,11 @@
 #pragma once
-// The request cycle: when accounts are queried and in which order. One account at a time
-// goes to the query engine through the AccountQuery seam; the work that follows a round
-// (repeats, update check, mail, plug-ins, stale-balance warning) goes through hooks that
-// the later parts of the program fill in.
+// The request cycle: when accounts are queried and in which order. Nothing here waits: a
+// request (a round, the repeat of the failed accounts) is a chain of steps on the event
+// loop, and whatever is asked for while one runs waits in the queue behind it. The
+// accounts of a walk go to the query engine, either one after another (an engine that
+// queries in this process) or all at once (workers that query side by side and report
+// back); the work that follows a round (repeats, update check, mail, plug-ins,
+// stale-balance warning) goes through hooks that the later parts of the program fill in.
 
 #include "app/AppContext.h"
 
@@ -11,6 +14,7 @@
 #include <QTimer>
 #include <QVector>
 #include <functional>
+#include <vector>
 
 namespace sdm {
 
@@ -21,20 +25,31 @@ struct AccountBatch
     std::function<int(int n)> pauseMs;   // before the account's request
     std::function<void(int n)> started;  // the account's query began
     std::function<void(int n)> finished; // its record is complete (or it was not queried)
+    std::function<void()> done;          // every account of the walk is finished
 };
 
-// The query engine as the cycle sees it: query account n after a pause, leaving the record
-// in ctx.issas completed (Success, ErrorMsg, RequestState, results stored in the history).
+// A query engine that runs in this process, one account at a time: query account n after
+// a pause and return with the record in ctx.issas completed (Success, ErrorMsg,
+// RequestState, results stored in the history). The query worker's engine and the tests'.
 class AccountQuery
 {
 public:
     virtual ~AccountQuery() = default;
     virtual void RequestInfoForPhoneID(int n, int pauseMs, const TIssaUrlInfo &entry) = 0;
-    // An engine that runs queries side by side takes a whole walk at once and returns when
-    // every account of it is done or the walk was stopped; the others are handed one
-    // account after another.
-    virtual bool queriesInParallel() const { return false; }
-    virtual void QueryAccounts(const AccountBatch &batch) { Q_UNUSED(batch) }
+};
+
+// A query engine that runs the queries elsewhere, side by side (the worker processes), and
+// reports on the event loop.
+class ParallelAccountQuery
+{
+public:
+    virtual ~ParallelAccountQuery() = default;
+    // Starts the walk and returns at once; the batch's callbacks report each account and
+    // the end (`done` may come before this returns, when nothing could start).
+    virtual void QueryAccounts(AccountBatch batch) = 0;
+    // The user's stop: accounts not yet started are not queried, running queries end;
+    // `done` follows when the last one has answered.
+    virtual void StopQueries() = 0;
 };
 
 // An account whose balance has not changed for longer than its limit.
@@ -63,6 +78,9 @@ struct RequestCycleHooks
 
 enum RequestMode { ModeAll = 0, ModeFailedOnly = 1, ModeOne = 2, ModeFromN = 3 };
 
+// Told when a request's work is over: an empty text, or the error that ended it.
+using RequestDone = std::function<void(const QString &error)>;
+
 // One piece of work the cycle was asked for. Every trigger (menu, timers, schedule, other
 // copies, batch mode) becomes one of these; they run one after another, never inside each
 // other.
@@ -73,6 +91,9 @@ struct WalkRequest
     int mode = ModeAll;     // Round only
     int n = -1;             // Round only
     bool automatic = false; // FullRound started by a timer
+    // Whoever waits for the end of this work. A request nobody waits for has its errors
+    // written to the logs.
+    std::vector<RequestDone> done;
     // The same work, whoever asked for it.
     bool sameWork(const WalkRequest &o) const { return kind == o.kind && mode == o.mode && n == o.n; }
 };
@@ -82,31 +103,34 @@ class RequestCycle : public QObject
     Q_OBJECT
 public:
     RequestCycle(AppContext &ctx, AccountQuery &engine, RequestCycleHooks hooks = {}, QObject *parent = nullptr);
+    RequestCycle(AppContext &ctx, ParallelAccountQuery &engine, RequestCycleHooks hooks = {},
+                 QObject *parent = nullptr);
 
-    // Each request below runs at once when the cycle is idle and returns when it (and
-    // whatever was asked for meanwhile) is done. Asked while a walk runs (from a timer, a
-    // command or a menu reached through the waits of a query), it joins the queue and runs
-    // after the current walk, in order; an identical request already waiting is not added
-    // twice. Errors of the caller's own request reach the caller; those of requests it
-    // served for others go to the logs.
-    void RequestInformation(int mode, int n);
+    // Each request below returns at once. When the cycle is idle its work begins (the first
+    // steps may run before the call returns); asked while other work runs (from a timer, a
+    // command, a menu), it joins the queue and runs after that work, in order; identical
+    // work already waiting is not added twice. `done` is told when the work is over, with
+    // the error that ended it; without `done` the error goes to the logs.
+    void RequestInformation(int mode, int n, RequestDone done = {});
     // A full round and its follow-up work; `automatic` for rounds started by timers.
-    void TimeForRequestIsGone(bool automatic);
+    void TimeForRequestIsGone(bool automatic, RequestDone done = {});
     // The menu command "Повторить \"неудачные\" попытки" and message 1037.
-    void RepeatFailed();
-    // Ends the walk after the current account and drops the waiting requests.
+    void RepeatFailed(RequestDone done = {});
+    // Ends the walk (after the current account, or with the running queries ended) and
+    // drops the waiting requests.
     void Stop();
     // Message 1036: n <= 0 a full round, 1..PhoneCount one account, beyond: ignored.
     void QueryRequested(int n);
     // Message 1037.
     void QueryFailedRequested();
-    // Requests waiting behind the running walk.
+    // Requests waiting behind the running work.
     const QVector<WalkRequest> &pending() const { return m_pending; }
     bool HasBadPhones() const;
     // Updates/AutoUpdate is on and at least AutoUpdateDays whole days passed since the last check.
     bool AutoUpdateDue() const;
     void ConfigureRequestTimers();
 
+    // A request is being served (or waits for its turn).
     bool busy() const { return m_busy; }
     // Accounts of the running walk: how many are to be queried and how many are done.
     int roundTotal() const { return m_total; }
@@ -132,19 +156,41 @@ Q_SIGNALS:
     void accountFinished(int n, const sdm::TIssa &record);
     void progress(int done, int total);
     void roundEnded();
+    // The queue is empty and nothing runs.
+    void becameIdle();
 
 private:
-    void submit(const WalkRequest &request);
-    void run(const WalkRequest &request);
-    void fullRound(bool automatic);
-    void round(int mode, int n);
-    void walk(int mode, int n);
+    RequestCycle(AppContext &ctx, AccountQuery *sequential, ParallelAccountQuery *parallel, RequestCycleHooks hooks,
+                 QObject *parent);
+    using Step = std::function<void()>;
+
+    void submit(WalkRequest request);
+    void startNext();
+    void begin(const WalkRequest &request);
+    void fullRoundFollowUp();
+    // Runs a step of the current request; an error ends the request.
+    void step(const Step &f);
+    // Runs `next` as a step after ms milliseconds; a stop or the exit cuts the pause short.
+    void after(int ms, Step next);
+    void endRequest(const QString &error);
+
+    // A round: resets, the walk, its end; `then` runs after it.
+    void round(int mode, int n, Step then);
+    void walkNextAccount();
+    void nextAccountLater();
+    void walkEnded();
+    void endRound();
+    // The pause before account i's request in the running round.
+    int pauseBefore(int i) const;
+    void accountStartedInWalk(int n);
+    void accountFinishedInWalk(int n);
     // cbAutoReRquest: up to two more rounds over the failed accounts.
-    void RepeatFailedWhenSet();
+    void repeatFailedWhenSet(int repeatsLeft, Step then);
     QVector<StaleAccount> staleAccounts() const;
 
     AppContext &m_ctx;
-    AccountQuery &m_engine;
+    AccountQuery *m_sequential = nullptr;
+    ParallelAccountQuery *m_parallel = nullptr;
     RequestCycleHooks m_hooks;
     bool m_busy = false; // a request is being served
     int m_total = 0;
@@ -156,6 +202,20 @@ private:
     QTimer m_requestTimer;
     QTimer m_taskTimer;
     QTimer m_execAfterRunTimer;
+
+    // The request being served.
+    WalkRequest m_current;
+    std::vector<const char *> m_where; // its error prefixes, outermost first
+    QTimer m_pause;
+    Step m_afterPause;
+    // The round under way.
+    bool m_inRound = false;
+    int m_mode = ModeAll;
+    int m_n = -1;
+    quint64 m_roundId = 0; // tells a report of an earlier round from one of this round
+    int m_next = 0;        // the next account of a walk one after another
+    int m_last = 0;
+    Step m_afterRound;
 };
 
 } // namespace sdm

@@ -7,8 +7,6 @@
 #include "util/DateTime.h"
 #include "util/SdmError.h"
 
-#include <QEventLoop>
-#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -53,18 +51,22 @@ WorkerEngine::WorkerEngine(AppContext &ctx, WorkerPoolSettings settings, QObject
     : QObject(parent), m_ctx(ctx), m_pool(std::move(settings))
 {
     connect(&m_pool, &WorkerPool::jobStarted, this, [this](int n, quint64) {
-        if (m_batch && m_batch->started)
-            m_batch->started(n);
+        if (m_walking && m_batch.started)
+            m_batch.started(n);
     });
     connect(&m_pool, &WorkerPool::jobAnswered, this, [this](const QueryAnswer &a) {
         applyAnswer(a);
-        if (m_batch && m_batch->finished)
-            m_batch->finished(a.n);
+        if (m_walking && m_batch.finished)
+            m_batch.finished(a.n);
     });
     connect(&m_pool, &WorkerPool::jobFailed, this, [this](const QueryJob &job, const QString &reason) {
         applyFailure(job, reason);
-        if (m_batch && m_batch->finished)
-            m_batch->finished(job.n);
+        if (m_walking && m_batch.finished)
+            m_batch.finished(job.n);
+    });
+    connect(&m_pool, &WorkerPool::becameIdle, this, [this] {
+        if (!m_submitting)
+            finishBatch();
     });
     connect(&m_pool, &WorkerPool::logLine, this,
             [this](int, const QString &line, bool isError) { m_ctx.log(line, isError); });
@@ -128,47 +130,48 @@ void WorkerEngine::applyFailure(const QueryJob &job, const QString &reason)
     m_ctx.log(QStringLiteral("Телефон № %1: %2").arg(job.n).arg(reason), true);
 }
 
-void WorkerEngine::QueryAccounts(const AccountBatch &batch)
+WorkerEngine::~WorkerEngine()
 {
-    m_batch = &batch;
-    auto done = qScopeGuard([this] { m_batch = nullptr; });
-    for (int n : batch.accounts) {
+    // The pool ends its workers as it goes; nothing of that reaches a cycle that is gone.
+    disconnect(&m_pool, nullptr, this, nullptr);
+}
+
+void WorkerEngine::QueryAccounts(AccountBatch batch)
+{
+    m_batch = std::move(batch);
+    m_walking = true;
+    m_submitting = true;
+    for (int n : m_batch.accounts) {
         if (m_ctx.flags.stopRequested || m_ctx.flags.terminating)
             break;
         try {
-            m_pool.submit(jobFor(n, batch.pauseMs ? batch.pauseMs(n) : 500));
+            m_pool.submit(jobFor(n, m_batch.pauseMs ? m_batch.pauseMs(n) : 500));
         } catch (...) {
             m_ctx.appendError(currentExceptionMessage());
         }
     }
+    m_submitting = false;
     if (m_pool.idle())
-        return;
-    // The walk waits for its accounts here while the event loop runs on; what arrives
-    // meanwhile (commands, timers) queues behind the walk in the cycle.
-    QEventLoop loop;
-    connect(&m_pool, &WorkerPool::becameIdle, &loop, &QEventLoop::quit);
-    bool stopSent = false;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (m_ctx.flags.terminating) {
-            m_pool.shutdown(kStopText);
-        } else if (m_ctx.flags.stopRequested && !stopSent) {
-            stopSent = true;
-            m_pool.stop(kStopText);
-        }
-        if (m_pool.idle())
-            loop.quit();
-    });
-    watch.start(100);
-    loop.exec();
+        finishBatch();
 }
 
-void WorkerEngine::RequestInfoForPhoneID(int n, int pauseMs, const TIssaUrlInfo &)
+void WorkerEngine::StopQueries()
 {
-    AccountBatch one;
-    one.accounts = {n};
-    one.pauseMs = [pauseMs](int) { return pauseMs; };
-    QueryAccounts(one);
+    if (m_ctx.flags.terminating)
+        m_pool.shutdown(kStopText);
+    else
+        m_pool.stop(kStopText);
+}
+
+void WorkerEngine::finishBatch()
+{
+    if (!m_walking)
+        return;
+    m_walking = false;
+    const std::function<void()> done = std::exchange(m_batch.done, {});
+    m_batch = AccountBatch();
+    if (done)
+        done();
 }
 
 } // namespace sdm

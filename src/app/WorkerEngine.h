@@ -25,15 +25,15 @@ WorkerPoolSettings WorkerPoolSettingsFor(const AppContext &ctx);
 // catalogue entry, or the user-defined operator's address), else its Region.
 QString SiteOfAccount(const AppContext &ctx, int n);
 
-class WorkerEngine : public QObject, public AccountQuery
+class WorkerEngine : public QObject, public ParallelAccountQuery
 {
     Q_OBJECT
 public:
     WorkerEngine(AppContext &ctx, WorkerPoolSettings settings, QObject *parent = nullptr);
+    ~WorkerEngine() override;
 
-    void RequestInfoForPhoneID(int n, int pauseMs, const TIssaUrlInfo &entry) override;
-    bool queriesInParallel() const override { return true; }
-    void QueryAccounts(const AccountBatch &batch) override;
+    void QueryAccounts(AccountBatch batch) override;
+    void StopQueries() override;
 
     WorkerPool &pool() { return m_pool; }
 
@@ -41,11 +41,15 @@ private:
     PoolJob jobFor(int n, int pauseMs);
     void applyAnswer(const QueryAnswer &answer);
     void applyFailure(const QueryJob &job, const QString &reason);
+    // The walk's accounts are all finished: tell the cycle.
+    void finishBatch();
 
     AppContext &m_ctx;
     WorkerPool m_pool;
     quint64 m_lastId = 0;
-    const AccountBatch *m_batch = nullptr;
+    AccountBatch m_batch;
+    bool m_walking = false;    // a batch is under way
+    bool m_submitting = false; // its jobs are being handed to the pool
 };
 
 } // namespace sdm

@@ -1,6 +1,7 @@
 #pragma once
-// The one way the program pauses: the event loop keeps running (timers, menu commands,
-// browser events), and the wait ends early when a round is stopped or the program ends.
+// The one way a query pauses (in the query worker; the program's main process does not wait,
+// its request cycle runs as steps on the event loop): the event loop keeps running (timers,
+// browser events), and the wait ends early when the query is stopped or the program ends.
 //
 // The rule for nested waits. Whatever the event loop delivers runs inside the wait that is
 // pumping it: a timer tick, a command of another copy, a menu click, a page the browser

@@ -33,6 +33,11 @@ struct RecordingWindows : AppWindows
     void ShowHideBalanceTable() override { ++showHide; }
 };
 
+bool idle(const RequestCycle &cycle)
+{
+    return QTest::qWaitFor([&] { return !cycle.busy(); }, 10000);
+}
+
 } // namespace
 
 class TstMainRun : public QObject
@@ -77,11 +82,13 @@ private Q_SLOTS:
                 windows.cycle->Stop();
         };
         windows.cycle->TimeForRequestIsGone(false);
+        QVERIFY(idle(cycle));
         QCOMPARE(engine.queried, (QVector<int>{1, 2}));
         // "Повторить \"неудачные\" попытки": the accounts the stop left out.
         engine.during = nullptr;
         engine.queried.clear();
         windows.cycle->RepeatFailed();
+        QVERIFY(idle(cycle));
         QCOMPARE(engine.queried, (QVector<int>{3, 4}));
     }
 
@@ -91,19 +98,24 @@ private Q_SLOTS:
         RequestCycle cycle(*ctx, engine);
         MainRun run(*ctx, cycle, windows);
         run.HandleCommand({MsgQuery, -1});
+        QVERIFY(idle(cycle));
         QCOMPARE(engine.queried, (QVector<int>{1, 2, 3, 4}));
         run.HandleCommand({MsgQuery, 3});
+        QVERIFY(idle(cycle));
         run.HandleCommand({MsgQuery, 9}); // no such account
         QCOMPARE(engine.queried, (QVector<int>{1, 2, 3, 4, 3}));
         run.HandleCommand({MsgShowHide, 0});
+        QVERIFY(idle(cycle));
         QCOMPARE(windows.showHide, 1);
         engine.queried.clear();
         run.HandleCommand({MsgQueryFailed, 0}); // nothing failed: nothing to repeat
         QVERIFY(engine.queried.isEmpty());
         engine.succeed = false;
         run.HandleCommand({MsgQuery, 2});
+        QVERIFY(idle(cycle));
         engine.succeed = true;
         run.HandleCommand({MsgQueryFailed, 0});
+        QVERIFY(idle(cycle));
         QCOMPARE(engine.queried, (QVector<int>{2, 2}));
     }
 
@@ -125,6 +137,7 @@ private Q_SLOTS:
             }
         };
         run.HandleCommand({MsgQuery, -1});
+        QVERIFY(idle(cycle));
         QCOMPARE(ctx->options.TimeOutMinutes, before);
         QTRY_COMPARE_WITH_TIMEOUT(ctx->options.TimeOutMinutes, 7, 5000);
     }
@@ -147,6 +160,7 @@ private Q_SLOTS:
             }
         };
         run.HandleCommand({MsgQuery, -1});
+        QVERIFY(idle(cycle));
         const bool armed = run.emergencyStop().armed();
         run.emergencyStop().disarm(); // this test process must live on
         QVERIFY(armed);

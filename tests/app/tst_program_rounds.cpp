@@ -37,13 +37,13 @@ class TstProgramRounds : public QObject
 
     QString workDirArg() const { return QStringLiteral("WorkDir=") + dir->path(); }
 
-    // Demo accounts 1..n on the "ТЕСТ" entry, manual rounds only.
-    void writeWorkDir(const QStringList &logins)
+    // Demo accounts 1..n on the "ТЕСТ" entry, manual rounds only; more lines of [Connection].
+    void writeWorkDir(const QStringList &logins, const QByteArray &connection = QByteArray())
     {
         sdmtest::writeBytes(dir->file("OperatorHosts.ini"),
                             QStringLiteral("[Hosts]\r\nDemoSite=%1\r\n").arg(sim.url(QString())).toLatin1());
         sdmtest::writeBytes(dir->file("Options.ini"),
-                            "[Connection]\r\nTimeOutMinutes=1\r\nPeriodical=0\r\nManual=1\r\n");
+                            "[Connection]\r\nTimeOutMinutes=1\r\nPeriodical=0\r\nManual=1\r\n" + connection);
         QString phones;
         for (int i = 0; i < logins.size(); ++i) {
             phones
@@ -62,6 +62,26 @@ class TstProgramRounds : public QObject
         for (const sdmtest::SimRequest &r : sim.requestsTo(QStringLiteral("/demo/ROBOTS/SC_TRAY_INFO")))
             out << QUrlQuery(QString::fromLatin1(r.body)).queryItemValue(QStringLiteral("login"));
         return out;
+    }
+
+    // The logins of the history's rows, in the order they were stored.
+    QStringList storedLogins() const
+    {
+        QStringList stored;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rounds"));
+            db.setDatabaseName(dir->file("BalanceHistory.db"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("select PhoneNumber from Phones order by NN"))) {
+                    while (q.next())
+                        stored << q.value(0).toString();
+                }
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("rounds"));
+        return stored;
     }
 
     void startFirstCopy(QProcess &first)
@@ -96,39 +116,39 @@ private Q_SLOTS:
         sim.clearRequests();
     }
 
-    // "/QueryNow 1 3" queries both accounts, and a full round asked for while the first
-    // is still running waits for them: no query inside another, no crash.
-    void commandsDuringARoundWaitTheirTurn()
+    // Commands of other copies while a round runs side by side in three workers wait for
+    // it: nothing starts beside the running round, then the one-account round and the full
+    // round follow in the order they were asked for. No query inside another, no crash.
+    void commandsDuringAParallelRoundWaitTheirTurn()
     {
-        writeWorkDir({kSlow, kFirst, kSecond});
+        writeWorkDir({kSlow, kFirst, kSecond}, "Workers=3\r\nQueriesPerSite=3\r\n");
         QProcess first;
         startFirstCopy(first);
         if (QTest::currentTestFailed())
             return;
 
-        QCOMPARE(sdmtest::runSaldomir({"/QueryNow", "1", "3", workDirArg()}), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(answeredLogins().size(), 1, 30000); // account 1 is being answered
         QCOMPARE(sdmtest::runSaldomir({"/QueryNow", workDirArg()}), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(answeredLogins().size(), 5, 90000);
-        QCOMPARE(answeredLogins(), (QStringList{kSlow, kSecond, kSlow, kFirst, kSecond}));
-        QTest::qWait(1000);
-        QCOMPARE(answeredLogins().size(), 5);
+        // All three accounts are being answered at once; the slow one for four seconds.
+        QTRY_COMPARE_WITH_TIMEOUT(answeredLogins().size(), 3, 60000);
+        QCOMPARE(sdmtest::runSaldomir({"/QueryNow", "2", workDirArg()}), 0);
+        QCOMPARE(sdmtest::runSaldomir({"/QueryNow", workDirArg()}), 0);
+        QTest::qWait(2000);
+        QCOMPARE(answeredLogins().size(), 3); // the round is still running: they wait
+        QTRY_COMPARE_WITH_TIMEOUT(answeredLogins().size(), 7, 90000);
+        const QStringList answered = answeredLogins();
+        const auto sorted = [](QStringList l) {
+            l.sort();
+            return l;
+        };
+        const QStringList all = sorted({kSlow, kFirst, kSecond});
+        QCOMPARE(sorted(answered.mid(0, 3)), all);
+        QCOMPARE(answered.at(3), kFirst);
+        QCOMPARE(sorted(answered.mid(4)), all);
+        // The results reach the history, one row per answer (the last slow one four seconds on).
+        QTRY_COMPARE_WITH_TIMEOUT(sorted(storedLogins()), sorted(answered), 30000);
+        QCOMPARE(answeredLogins().size(), 7);
         QCOMPARE(first.state(), QProcess::Running);
-
-        // The results reached the history, one row per answer.
         closeFirstCopy(first);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rounds"));
-            db.setDatabaseName(dir->file("BalanceHistory.db"));
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("select PhoneNumber from Phones order by NN")));
-            QStringList stored;
-            while (q.next())
-                stored << q.value(0).toString();
-            QCOMPARE(stored, answeredLogins());
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("rounds"));
     }
 
     // A batch run or a one-shot query on the folder of a running copy ends at once with a

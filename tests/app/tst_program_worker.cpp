@@ -161,6 +161,8 @@ class TstProgramWorker : public QObject
         WorkerEngine engine(ctx, settings);
         RequestCycle cycle(ctx, engine);
         cycle.TimeForRequestIsGone(false);
+        if (!QTest::qWaitFor([&] { return !cycle.busy(); }, 180000))
+            qWarning("the round did not finish");
         QVector<TIssa> out;
         for (int i = 1; i <= accounts.size(); ++i)
             out << ctx.issas[i];

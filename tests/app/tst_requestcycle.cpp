@@ -38,11 +38,11 @@ struct RecordingEngine : AccountQuery
     }
 };
 
-// Takes a whole walk and finishes its accounts in the reverse order, as workers may.
-struct SideBySideEngine : RecordingEngine
+// Takes a whole walk and finishes its accounts in the reverse order, as workers may, before
+// it returns.
+struct SideBySideEngine : RecordingEngine, ParallelAccountQuery
 {
-    bool queriesInParallel() const override { return true; }
-    void QueryAccounts(const AccountBatch &batch) override
+    void QueryAccounts(AccountBatch batch) override
     {
         for (int n : batch.accounts)
             batch.started(n);
@@ -50,8 +50,39 @@ struct SideBySideEngine : RecordingEngine
             RequestInfoForPhoneID(batch.accounts[k], batch.pauseMs(batch.accounts[k]), TIssaUrlInfo());
             batch.finished(batch.accounts[k]);
         }
+        batch.done();
+    }
+    void StopQueries() override {}
+};
+
+// Keeps the walk it was given; the test answers its accounts, as workers would, later.
+struct LaterEngine : ParallelAccountQuery
+{
+    AppContext *ctx = nullptr;
+    AccountBatch batch;
+    int walks = 0;
+    int stops = 0;
+    void QueryAccounts(AccountBatch b) override
+    {
+        ++walks;
+        batch = std::move(b);
+        for (int n : batch.accounts)
+            batch.started(n);
+    }
+    void StopQueries() override { ++stops; }
+    void answer(int n)
+    {
+        ctx->issas[n].Success = true;
+        ctx->issas[n].RequestState = RequestIdle;
+        batch.finished(n);
     }
 };
+
+// Requests return at once; their work runs on the event loop.
+bool idle(const RequestCycle &cycle)
+{
+    return QTest::qWaitFor([&] { return !cycle.busy(); }, 10000);
+}
 
 } // namespace
 
@@ -91,9 +122,11 @@ private Q_SLOTS:
         ctx->phones.editRow(5).ExSetup.IgnoreAutoRequest = true;
         RequestCycle cycle(*ctx, engine);
         cycle.TimeForRequestIsGone(true); // automatic: account 5 stays out
+        QVERIFY(idle(cycle));
         QCOMPARE(engine.queried, (QVector<int>{1, 3}));
         engine.queried.clear();
         cycle.TimeForRequestIsGone(false); // from the menu: account 5 is queried
+        QVERIFY(idle(cycle));
         QCOMPARE(engine.queried, (QVector<int>{1, 3, 5}));
     }
 
@@ -112,8 +145,10 @@ private Q_SLOTS:
         ctx->phones.editRow(4).Monitor = false;
         SideBySideEngine parallel;
         parallel.ctx = ctx.get();
-        AccountQuery &used = sideBySide ? static_cast<AccountQuery &>(parallel) : engine;
-        RequestCycle cycle(*ctx, used);
+        std::unique_ptr<RequestCycle> made
+            = sideBySide ? std::make_unique<RequestCycle>(*ctx, static_cast<ParallelAccountQuery &>(parallel))
+                         : std::make_unique<RequestCycle>(*ctx, engine);
+        RequestCycle &cycle = *made;
         QStringList events;
         connect(&cycle, &RequestCycle::roundStarted, this,
                 [&](int total) { events << QStringLiteral("round %1").arg(total); });
@@ -127,6 +162,7 @@ private Q_SLOTS:
                 [&](int done, int total) { events << QStringLiteral("%1/%2").arg(done).arg(total); });
         connect(&cycle, &RequestCycle::roundEnded, this, [&] { events << QStringLiteral("end"); });
         cycle.RequestInformation(ModeAll, -1);
+        QVERIFY(idle(cycle));
         const QStringList expected
             = sideBySide ? QStringList{"round 4", "start 1", "start 2", "start 3", "start 5", "done 5", "1/4",
                                        "done 3",  "2/4",     "done 2",  "3/4",     "done 1",  "4/4",    "end"}
@@ -134,6 +170,84 @@ private Q_SLOTS:
                                        "start 3", "done 3",  "3/4",    "start 5", "done 5",  "4/4",    "end"};
         QCOMPARE(events, expected);
         QCOMPARE(cycle.roundDone(), 4);
+    }
+
+    // With workers a walk is handed over whole and the cycle waits for their reports on the
+    // event loop: the request returns at once, a command that arrives meanwhile waits its
+    // turn, and the caller hears when the work is over.
+    void parallelWalkRunsOnTheEventLoop()
+    {
+        LaterEngine later;
+        later.ctx = ctx.get();
+        RequestCycle cycle(*ctx, later);
+        QStringList over;
+        cycle.RequestInformation(ModeAll, -1, [&](const QString &error) { over << "all:" + error; });
+        QVERIFY(QTest::qWaitFor([&] { return later.walks == 1; }, 5000));
+        QCOMPARE(later.batch.accounts, (QVector<int>{1, 2, 3, 4, 5}));
+        QVERIFY(cycle.roundRunning());
+        cycle.QueryRequested(3);
+        QCOMPARE(cycle.pending().size(), 1);
+        for (int n : {2, 5, 1, 4, 3})
+            later.answer(n);
+        QCOMPARE(cycle.roundDone(), 5);
+        QVERIFY(over.isEmpty()); // not before the engine says the walk is done
+        later.batch.done();
+        QVERIFY(QTest::qWaitFor([&] { return later.walks == 2; }, 5000));
+        QCOMPARE(over, QStringList{"all:"});
+        QCOMPARE(later.batch.accounts, (QVector<int>{3}));
+        later.answer(3);
+        later.batch.done();
+        QVERIFY(idle(cycle));
+        QCOMPARE(later.stops, 0);
+    }
+
+    // Stop during a parallel walk: the engine is told, the waiting requests are dropped (their
+    // callers hear of it), the walk ends when the engine has ended its queries, and the
+    // follow-up of the round is skipped.
+    void stopDuringAParallelWalk()
+    {
+        LaterEngine later;
+        later.ctx = ctx.get();
+        bool mailed = false;
+        RequestCycleHooks hooks;
+        hooks.sendMail = [&](bool) { mailed = true; };
+        ctx->options.SendMail = true;
+        ctx->options.EveryRequest = true;
+        RequestCycle cycle(*ctx, later, hooks);
+        int ended = 0;
+        connect(&cycle, &RequestCycle::roundEnded, this, [&] { ++ended; });
+        cycle.TimeForRequestIsGone(false);
+        QVERIFY(QTest::qWaitFor([&] { return later.walks == 1; }, 5000));
+        later.answer(1);
+        bool droppedHeard = false;
+        cycle.RequestInformation(ModeOne, 2, [&](const QString &) { droppedHeard = true; });
+        cycle.Stop();
+        QCOMPARE(later.stops, 1);
+        QVERIFY(droppedHeard);
+        QVERIFY(cycle.pending().isEmpty());
+        for (int n : {2, 3, 4, 5})
+            later.batch.finished(n); // ended by the stop, records as they were
+        later.batch.done();
+        QVERIFY(idle(cycle));
+        QCOMPARE(ended, 1);
+        QCOMPARE(later.walks, 1);
+        QVERIFY(!mailed);
+    }
+
+    // An error ends its request: the caller hears it with where it happened, and the next
+    // request runs (a round that never started is not announced as ended).
+    void errorReachesTheCaller()
+    {
+        RequestCycle cycle(*ctx, engine);
+        int ended = 0;
+        connect(&cycle, &RequestCycle::roundEnded, this, [&] { ++ended; });
+        QString error = QStringLiteral("not told");
+        cycle.RequestInformation(9, -1, [&](const QString &e) { error = e; });
+        cycle.QueryRequested(2);
+        QVERIFY(idle(cycle));
+        QCOMPARE(error, QStringLiteral("TfrmMain.RequestInformation -- > Неизвестный режим запроса 9"));
+        QCOMPARE(ended, 1);
+        QCOMPARE(engine.queried, (QVector<int>{2}));
     }
 
     void settingsWindowOpenSkipsTheRest()
@@ -144,6 +258,7 @@ private Q_SLOTS:
                 ctx->settingsWindowOpen = true;
         };
         cycle.TimeForRequestIsGone(false);
+        QVERIFY(idle(cycle));
         QCOMPARE(engine.queried, (QVector<int>{1, 2}));
     }
 
@@ -152,13 +267,16 @@ private Q_SLOTS:
         RequestCycle cycle(*ctx, engine);
         engine.succeed = false;
         cycle.RequestInformation(ModeAll, -1);
+        QVERIFY(idle(cycle));
         QCOMPARE(engine.queried.size(), 5);
         engine.queried.clear();
         ctx->issas[2].RequestState = RequestFailedPassing; // a time-out may be repeated
         cycle.RequestInformation(ModeFailedOnly, -1);
+        QVERIFY(idle(cycle));
         QCOMPARE(engine.queried, (QVector<int>{2}));
         engine.queried.clear();
         cycle.RequestInformation(ModeAll, -1); // a full round resets state 3
+        QVERIFY(idle(cycle));
         QCOMPARE(engine.queried.size(), 5);
         QVERIFY(cycle.HasBadPhones());
     }
@@ -172,10 +290,12 @@ private Q_SLOTS:
         RecordingEngine *e = &engine;
         e->during = [e](int n) { e->succeed = n != 2; };
         cycle.TimeForRequestIsGone(false);
+        QVERIFY(idle(cycle));
         QCOMPARE(engine.queried, (QVector<int>{1, 2, 2, 2}));
         ctx->options.cbAutoReRquest = false;
         engine.queried.clear();
         cycle.TimeForRequestIsGone(false);
+        QVERIFY(idle(cycle));
         QCOMPARE(engine.queried, (QVector<int>{1, 2}));
     }
 
@@ -184,10 +304,12 @@ private Q_SLOTS:
         ctx->phones.editRow(1).ExSetup.PauseBeforeRequest = 4;
         RequestCycle cycle(*ctx, engine);
         cycle.RequestInformation(ModeFromN, 1);
+        QVERIFY(idle(cycle));
         QCOMPARE(engine.pauses.first(), 4000);
         QCOMPARE(engine.pauses.at(1), 500);
         engine.pauses.clear();
         cycle.RequestInformation(ModeOne, 1);
+        QVERIFY(idle(cycle));
         QCOMPARE(engine.pauses, (QVector<int>{500}));
     }
 
@@ -203,6 +325,7 @@ private Q_SLOTS:
                 withHooks.Stop();
         };
         withHooks.TimeForRequestIsGone(false);
+        QVERIFY(idle(withHooks));
         QCOMPARE(engine.queried, (QVector<int>{1, 2}));
         QVERIFY(!mailed); // the follow-up work is skipped after a stop
         QVERIFY(!withHooks.roundRunning());
@@ -221,6 +344,7 @@ private Q_SLOTS:
             }
         };
         cycle.QueryRequested(3);
+        QVERIFY(idle(cycle));
         QCOMPARE(engine.queried, (QVector<int>{3, 5, 3}));
     }
 
@@ -249,6 +373,7 @@ private Q_SLOTS:
             QVERIFY(cycle.roundRunning());
         };
         cycle.QueryRequested(2);
+        QVERIFY(idle(cycle));
         QCOMPARE(engine.queried, (QVector<int>{2, 1, 2, 3, 4, 5, 4}));
         QCOMPARE(engine.deepest, 1);
         QVERIFY(!cycle.busy());
@@ -266,10 +391,12 @@ private Q_SLOTS:
             }
         };
         cycle.QueryRequested(1);
+        QVERIFY(idle(cycle));
         QCOMPARE(engine.queried, (QVector<int>{1}));
         // The next request runs normally.
         engine.during = nullptr;
         cycle.QueryRequested(3);
+        QVERIFY(idle(cycle));
         QCOMPARE(engine.queried, (QVector<int>{1, 3}));
     }
 
@@ -286,10 +413,13 @@ private Q_SLOTS:
         QCOMPARE(cycle.schedule(), (QVector<int>{10 * 3600 + 30 * 60 + 15}));
         QVERIFY(!cycle.requestTimer().isActive());
         cycle.TaskTick(10 * 3600 + 30 * 60 + 14);
+        QVERIFY(idle(cycle));
         QVERIFY(engine.queried.isEmpty());
         cycle.TaskTick(10 * 3600 + 30 * 60 + 15);
+        QVERIFY(idle(cycle));
         QCOMPARE(engine.queried.size(), 5);
         cycle.TaskTick(11 * 3600); // inactive entry
+        QVERIFY(idle(cycle));
         QCOMPARE(engine.queried.size(), 5);
     }
 
@@ -308,6 +438,7 @@ private Q_SLOTS:
         ctx->misc.UpdatesLastRequest = toOleDate(QDateTime(QDate(2026, 12, 7), QTime(12, 0)));
         QVERIFY(cycle.AutoUpdateDue());
         cycle.TimeForRequestIsGone(false);
+        QVERIFY(idle(cycle));
         QCOMPARE(checks, 1);
         ctx->options.AutoUpdate = false;
         QVERIFY(!cycle.AutoUpdateDue());
