@@ -1,5 +1,6 @@
 #include "app/WorkerEngine.h"
 
+#include "accounts/Options.h"
 #include "accounts/UslugiOnStore.h"
 #include "handoff/HandoffServices.h"
 #include "handoff/PageHandoff.h"
@@ -85,6 +86,7 @@ PoolJob WorkerEngine::jobFor(int n, int pauseMs)
         const int cbUslugiOn = HandoffSettings::fromOptions(m_ctx.options, m_ctx.misc).cbUslugiOn;
         job.servicesDue = NeedServicesRefresh(job.row.Number, cbUslugiOn, *m_ctx.services, m_ctx.now());
     }
+    job.options = m_options;
     p.site = SiteOfAccount(m_ctx, n);
     // The worker's own time-out ends the query first; this catches a worker that hangs.
     p.answerTimeoutMs = pauseMs + qMax(1, m_ctx.options.TimeOutMinutes) * 60000 + 60000;
@@ -114,6 +116,13 @@ void WorkerEngine::applyAnswer(const QueryAnswer &answer)
             }
         }
     }
+    // What the query kept in the options is saved with them, as if it had run here.
+    for (const OptionWrite &w : answer.optionWrites)
+        m_ctx.optionsIni.writeString(w.section, w.key, w.value);
+    for (const OperatorMessage &m : answer.messages) {
+        m_ctx.log(m.title + QStringLiteral(": ") + m.text);
+        Q_EMIT operatorMessage(m.title, m.text);
+    }
     m_ctx.issas[answer.n] = record;
 }
 
@@ -140,6 +149,15 @@ void WorkerEngine::QueryAccounts(AccountBatch batch)
 {
     m_batch = std::move(batch);
     m_walking = true;
+    // The options as they are now, settings not yet saved included.
+    try {
+        IniFile options = m_ctx.optionsIni;
+        SaveIniFile(options, m_ctx.options, DefaultPassCodec());
+        m_options = options.text();
+    } catch (...) {
+        m_ctx.appendError(currentExceptionMessage());
+        m_options.clear();
+    }
     m_submitting = true;
     for (int n : m_batch.accounts) {
         if (m_ctx.flags.stopRequested || m_ctx.flags.terminating)

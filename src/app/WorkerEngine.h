@@ -3,9 +3,11 @@
 // started with /QueryWorker). The program hands each account of a walk to the worker pool,
 // and when an answer comes back it completes the account the way a query in the program
 // would: the record replaced, its result stored in the history (the one writer), the
-// services list kept in UslugiOn.ini, the worker's errors appended to Errors.txt. A worker
-// that fails costs its account alone: state 2, the previous results kept, the reason in
-// Errors.txt.
+// services list kept in UslugiOn.ini, the worker's errors appended to Errors.txt, what the
+// query wrote to the options put into the program's options (saved with them). Every job
+// carries the options as the program holds them at the start of the walk, so a running
+// worker follows a change of the settings. A worker that fails costs its account alone:
+// state 2, the previous results kept, the reason in Errors.txt.
 //
 // Settings (Options.ini, section Connection): Workers (default: the number of cores, at
 // most 4), QueriesPerSite (default 1), WorkerRecycleQueries (100), WorkerMemoryLimitMB
@@ -37,6 +39,10 @@ public:
 
     WorkerPool &pool() { return m_pool; }
 
+Q_SIGNALS:
+    // A parser's message for the user (it is in the log too).
+    void operatorMessage(const QString &title, const QString &text);
+
 private:
     PoolJob jobFor(int n, int pauseMs);
     void applyAnswer(const QueryAnswer &answer);
@@ -48,6 +54,7 @@ private:
     WorkerPool m_pool;
     quint64 m_lastId = 0;
     AccountBatch m_batch;
+    QString m_options;         // Options.ini as the walk's jobs carry it
     bool m_walking = false;    // a batch is under way
     bool m_submitting = false; // its jobs are being handed to the pool
 };

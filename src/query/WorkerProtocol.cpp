@@ -352,6 +352,8 @@ QCborMap encodeJob(const QueryJob &job)
     row.insert(QStringLiteral("Custom"), encodeCustom(job.row.Custom));
     m.insert(QStringLiteral("row"), row);
     m.insert(QStringLiteral("servicesDue"), job.servicesDue);
+    if (!job.options.isEmpty())
+        m.insert(QStringLiteral("options"), job.options);
     return m;
 }
 
@@ -381,6 +383,7 @@ QueryJob decodeJob(const QCborMap &m)
     job.row.Custom = decodeCustom(mapOf(row, QStringLiteral("Custom"), rowWhat), rowWhat + QStringLiteral(".Custom"));
     const QCborValue due = m.value(QStringLiteral("servicesDue"));
     job.servicesDue = due.isBool() && due.toBool();
+    job.options = stringOf(m, QStringLiteral("options"), what);
     return job;
 }
 
@@ -400,6 +403,23 @@ QCborMap encodeAnswer(const QueryAnswer &answer)
         services.append(w);
     }
     m.insert(QStringLiteral("services"), services);
+    QCborArray writes;
+    for (const OptionWrite &w : answer.optionWrites) {
+        QCborMap e;
+        e.insert(QStringLiteral("section"), w.section);
+        e.insert(QStringLiteral("key"), w.key);
+        e.insert(QStringLiteral("value"), w.value);
+        writes.append(e);
+    }
+    m.insert(QStringLiteral("optionWrites"), writes);
+    QCborArray messages;
+    for (const OperatorMessage &om : answer.messages) {
+        QCborMap e;
+        e.insert(QStringLiteral("title"), om.title);
+        e.insert(QStringLiteral("text"), om.text);
+        messages.append(e);
+    }
+    m.insert(QStringLiteral("messages"), messages);
     return m;
 }
 
@@ -429,7 +449,40 @@ QueryAnswer decodeAnswer(const QCborMap &m)
         s.time = t.toDouble();
         a.services << s;
     }
+    const QString writesWhat = what + QStringLiteral(".optionWrites");
+    for (const QCborValue &e : arrayOf(m, QStringLiteral("optionWrites"), what)) {
+        if (!e.isMap())
+            fail(writesWhat + QStringLiteral(": нужен список записей"));
+        const QCborMap w = e.toMap();
+        OptionWrite ow{stringOf(w, QStringLiteral("section"), writesWhat),
+                       stringOf(w, QStringLiteral("key"), writesWhat),
+                       stringOf(w, QStringLiteral("value"), writesWhat)};
+        if (ow.section.isEmpty() || ow.key.isEmpty())
+            fail(writesWhat + QStringLiteral(": нужны раздел и ключ"));
+        a.optionWrites << ow;
+    }
+    const QString messagesWhat = what + QStringLiteral(".messages");
+    for (const QCborValue &e : arrayOf(m, QStringLiteral("messages"), what)) {
+        if (!e.isMap())
+            fail(messagesWhat + QStringLiteral(": нужен список записей"));
+        const QCborMap w = e.toMap();
+        a.messages << OperatorMessage{stringOf(w, QStringLiteral("title"), messagesWhat),
+                                      stringOf(w, QStringLiteral("text"), messagesWhat)};
+    }
     return a;
+}
+
+QVector<OptionWrite> ChangedOptions(const IniFile &before, const IniFile &after)
+{
+    QVector<OptionWrite> out;
+    for (const QString &section : after.sections()) {
+        for (const QString &key : after.keys(section)) {
+            const QString value = after.readString(section, key);
+            if (!before.valueExists(section, key) || before.readString(section, key) != value)
+                out << OptionWrite{section, key, value};
+        }
+    }
+    return out;
 }
 
 } // namespace sdm

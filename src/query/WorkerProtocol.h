@@ -21,6 +21,7 @@
 
 #include "accounts/Issa.h"
 #include "accounts/PhoneSettings.h"
+#include "util/IniFile.h"
 
 #include <QByteArray>
 #include <QCborMap>
@@ -45,6 +46,9 @@ struct QueryJob
     TPhoneSetting row; // the account's settings row, password in plain text
     // The services pages are due for this login (the program reads UslugiOn.ini).
     bool servicesDue = false;
+    // Options.ini as the program holds it now (its settings may have changed since the
+    // worker started); empty: the worker keeps what it has.
+    QString options;
 };
 
 // A services list the worker's query fetched: the program writes it to UslugiOn.ini.
@@ -58,6 +62,21 @@ struct ServicesWrite
 // The end of a query: the record as the query left it (Success, ErrorMsg, RequestState,
 // the parsed fields, Pages), the lines for Errors.txt and the services lists to keep. The
 // program stores the result in the history; the worker never writes the program's files.
+// A value of Options.ini the query changed (a parser keeps what it showed the user there).
+struct OptionWrite
+{
+    QString section;
+    QString key;
+    QString value;
+};
+
+// A message of the operator that a parser wants the user to see.
+struct OperatorMessage
+{
+    QString title;
+    QString text;
+};
+
 struct QueryAnswer
 {
     quint64 id = 0;
@@ -65,7 +84,12 @@ struct QueryAnswer
     TIssa record;
     QStringList errors;
     QVector<ServicesWrite> services;
+    QVector<OptionWrite> optionWrites;
+    QVector<OperatorMessage> messages;
 };
+
+// The values of `after` that are new or differ from `before`, in the file's order.
+QVector<OptionWrite> ChangedOptions(const IniFile &before, const IniFile &after);
 
 // Frames.
 QByteArray encodeFrame(const QCborMap &message);

@@ -2,6 +2,7 @@
 // demo site: the same results with one worker and with three, a stop that ends the running
 // query, and a worker that leaves the program's files alone.
 #include "accounts/OperatorHosts.h"
+#include "accounts/Options.h"
 #include "app/RequestCycle.h"
 #include "app/WorkerEngine.h"
 #include "app/WorkerPool.h"
@@ -133,39 +134,53 @@ class TstProgramWorker : public QObject
         return text;
     }
 
-    // A full round of the request cycle in this process over accounts on the three sites,
-    // each query in a worker; the records as the round left them.
-    QVector<TIssa> cycleRound(int workers, const QVector<QPair<QString, QString>> &accounts)
+    // The program's context over this working folder with these accounts (login, Region)
+    // and these servers.ini entries.
+    std::unique_ptr<AppContext> programContext(const QVector<QPair<QString, QString>> &accounts,
+                                               const QString &serversIni)
     {
-        AppContext ctx;
-        ctx.workDir = dir->path() + QLatin1Char('/');
-        ctx.programPath = sdmtest::saldomirProgram();
-        ctx.optionsIni.setFileName(ctx.path(QStringLiteral("Options.ini")));
-        ctx.optionsIni.load();
-        LoadOptions(ctx);
-        ctx.catalogue = TOperatorCatalogue(OperatorHosts::load(ctx.workDir));
-        ctx.catalogue.unical_ChangeStaticOperators();
-        ctx.catalogue.setServersIniText(sitesServersIni());
-        ctx.phones.setPhoneCount(accounts.size());
+        auto ctx = std::make_unique<AppContext>();
+        ctx->workDir = dir->path() + QLatin1Char('/');
+        ctx->programPath = sdmtest::saldomirProgram();
+        ctx->optionsIni.setFileName(ctx->path(QStringLiteral("Options.ini")));
+        ctx->optionsIni.load();
+        LoadOptions(*ctx);
+        ctx->catalogue = TOperatorCatalogue(OperatorHosts::load(ctx->workDir));
+        ctx->catalogue.unical_ChangeStaticOperators();
+        ctx->catalogue.setServersIniText(serversIni);
+        ctx->phones.setPhoneCount(accounts.size());
         for (int i = 0; i < accounts.size(); ++i) {
             TPhoneSetting row;
             row.Number = accounts[i].first;
             row.Password = QStringLiteral("demo");
             row.Region = accounts[i].second;
             row.Monitor = true;
-            ctx.phones.setRow(i + 1, row);
+            ctx->phones.setRow(i + 1, row);
         }
-        WorkerPoolSettings settings = WorkerPoolSettingsFor(ctx);
+        return ctx;
+    }
+
+    static bool fullRound(RequestCycle &cycle)
+    {
+        cycle.TimeForRequestIsGone(false);
+        return QTest::qWaitFor([&] { return !cycle.busy(); }, 180000);
+    }
+
+    // A full round of the request cycle in this process over accounts on the three sites,
+    // each query in a worker; the records as the round left them.
+    QVector<TIssa> cycleRound(int workers, const QVector<QPair<QString, QString>> &accounts)
+    {
+        const std::unique_ptr<AppContext> ctx = programContext(accounts, sitesServersIni());
+        WorkerPoolSettings settings = WorkerPoolSettingsFor(*ctx);
         settings.workers = workers;
         settings.queriesPerSite = 1;
-        WorkerEngine engine(ctx, settings);
-        RequestCycle cycle(ctx, engine);
-        cycle.TimeForRequestIsGone(false);
-        if (!QTest::qWaitFor([&] { return !cycle.busy(); }, 180000))
+        WorkerEngine engine(*ctx, settings);
+        RequestCycle cycle(*ctx, engine);
+        if (!fullRound(cycle))
             qWarning("the round did not finish");
         QVector<TIssa> out;
         for (int i = 1; i <= accounts.size(); ++i)
-            out << ctx.issas[i];
+            out << ctx->issas[i];
         return out;
     }
 
@@ -294,6 +309,46 @@ private Q_SLOTS:
         QVERIFY(one[0].Success);
         QCOMPARE(one[0].Balance, Money::fromDouble(77.00));
         QVERIFY(!one[4].Success);
+    }
+
+    // Options changed in the program reach a worker that is already running: its next query
+    // goes through the proxy set meanwhile (the demo site under a name only the proxy knows).
+    void optionsReachARunningWorker()
+    {
+        const QString servers = QStringLiteral("[Демо p]\r\nShortName=ДемоP\r\n"
+                                               "LoginURL=http://demo-proxied.test/demo/login.html\r\n"
+                                               "LoginName=login\r\nPasswName=password\r\n\r\n");
+        sdmtest::writeBytes(dir->file("servers.ini"), sdm::toCp1251(servers));
+        const std::unique_ptr<AppContext> ctx
+            = programContext({{QStringLiteral("9001112233"), QStringLiteral("ДемоP")}}, servers);
+        TProxyOptions none;
+        none.Proxy_Type = QStringLiteral("NoProxy");
+        SaveProxyOptions(ctx->optionsIni, none, DefaultPassCodec());
+        WorkerPoolSettings settings = WorkerPoolSettingsFor(*ctx);
+        settings.workers = 1;
+        WorkerEngine engine(*ctx, settings);
+        RequestCycle cycle(*ctx, engine);
+        QVERIFY(fullRound(cycle));
+        QVERIFY(!ctx->issas[1].Success); // no such host without the proxy
+        const QVector<qint64> before = workerPids();
+        QCOMPARE(before.size(), 1);
+
+        TProxyOptions proxy;
+        proxy.Proxy_Type = QStringLiteral("Manual");
+        proxy.Proxy_Manual = QStringLiteral("127.0.0.1:%1").arg(sim.httpPort());
+        proxy.Proxy_UseAuthor = true;
+        proxy.ProxyUserName = QStringLiteral("simuser");
+        proxy.ProxyPassword = QStringLiteral("simpass");
+        SaveProxyOptions(ctx->optionsIni, proxy, DefaultPassCodec()); // in memory, as a settings window would
+        sim.clearRequests();
+        QVERIFY(fullRound(cycle));
+        QVERIFY2(ctx->issas[1].Success, qPrintable(ctx->issas[1].ErrorMsg));
+        QCOMPARE(ctx->issas[1].Balance, Money::fromDouble(250.75));
+        QCOMPARE(workerPids(), before);
+        const QVector<sdmtest::SimRequest> pages = sim.requestsTo(QStringLiteral("/demo/login.html"));
+        QVERIFY(!pages.isEmpty());
+        for (const sdmtest::SimRequest &r : pages)
+            QVERIFY(r.viaProxy);
     }
 
     // A worker killed in the middle of a query costs that account; the next one gets a new

@@ -174,6 +174,7 @@ QueryJob fullJob()
     x.IgnoreForTotalSumm = true;
     x.IgnoreForMinBalanceInTray = true;
     job.servicesDue = true;
+    job.options = QStringLiteral("[Connection]\r\nTimeOutMinutes=3\r\n");
     return job;
 }
 
@@ -218,6 +219,7 @@ private Q_SLOTS:
         QVERIFY(back.row.Custom == job.row.Custom);
         QVERIFY(back.row.ExSetup == job.row.ExSetup);
         QCOMPARE(back.servicesDue, true);
+        QCOMPARE(back.options, job.options);
     }
 
     void answerKeepsEveryField()
@@ -228,6 +230,8 @@ private Q_SLOTS:
         a.record = everyFieldSet();
         a.errors = {QStringLiteral("первая"), QStringLiteral("вторая")};
         a.services = {{QStringLiteral("9001234567"), QStringLiteral("Услуга 1\nУслуга 2"), 46000.5}};
+        a.optionWrites = {{QStringLiteral("Pelorin"), QStringLiteral("CompanyMessage"), QStringLiteral("Новый тариф")}};
+        a.messages = {{QStringLiteral("Сообщение"), QStringLiteral("Текст\nв две строки")}};
         FrameReader reader;
         const QVector<QCborMap> got = readAll(encodeFrame(encodeAnswer(a)), 1 << 20, reader);
         QCOMPARE(got.size(), 1);
@@ -240,6 +244,31 @@ private Q_SLOTS:
         QCOMPARE(back.services[0].login, a.services[0].login);
         QCOMPARE(back.services[0].text, a.services[0].text);
         QCOMPARE(back.services[0].time, a.services[0].time);
+        QCOMPARE(back.optionWrites.size(), 1);
+        QCOMPARE(back.optionWrites[0].section, a.optionWrites[0].section);
+        QCOMPARE(back.optionWrites[0].key, a.optionWrites[0].key);
+        QCOMPARE(back.optionWrites[0].value, a.optionWrites[0].value);
+        QCOMPARE(back.messages.size(), 1);
+        QCOMPARE(back.messages[0].title, a.messages[0].title);
+        QCOMPARE(back.messages[0].text, a.messages[0].text);
+    }
+
+    // What a query changed in the options goes back to the program, and nothing else.
+    void changedOptionsAreTheNewAndDifferentValues()
+    {
+        IniFile before;
+        before.setText(QStringLiteral("[Connection]\r\nTimeOutMinutes=5\r\n[Pelorin]\r\nCompanyMessage=старое\r\n"));
+        IniFile after = before;
+        QVERIFY(ChangedOptions(before, after).isEmpty());
+        after.writeString(QStringLiteral("Pelorin"), QStringLiteral("CompanyMessage"), QStringLiteral("новое"));
+        after.writeString(QStringLiteral("pelorin"), QStringLiteral("NewUrl"), QStringLiteral("abc"));
+        after.writeString(QStringLiteral("Connection"), QStringLiteral("TimeOutMinutes"), QStringLiteral("5"));
+        const QVector<OptionWrite> w = ChangedOptions(before, after);
+        QCOMPARE(w.size(), 2);
+        QCOMPARE(w[0].key, QStringLiteral("CompanyMessage"));
+        QCOMPARE(w[0].value, QStringLiteral("новое"));
+        QCOMPARE(w[1].key, QStringLiteral("NewUrl"));
+        QCOMPARE(w[1].section.toLower(), QStringLiteral("pelorin"));
     }
 
     // A pipe delivers bytes in whatever pieces it likes: one byte at a time, or several

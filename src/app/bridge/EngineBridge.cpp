@@ -36,7 +36,8 @@ TQuerySettings EngineBridge::QuerySettings() const
 HandoffContext EngineBridge::handoffContext()
 {
     return HandoffContextFor(m_ctx.options, m_ctx.misc, m_ctx.catalogue, m_ctx.phones, m_ctx.services.get(),
-                             m_ctx.history.get(), &m_ctx.optionsIni, *m_ctx.clock, m_ctx.workDir, m_ctx.logger.get());
+                             m_ctx.history.get(), &m_ctx.optionsIni, *m_ctx.clock, m_ctx.workDir, m_ctx.logger.get(),
+                             showOperatorMessage);
 }
 
 TProcedureContext EngineBridge::ProcedureContext(PageHandoffEngine &handoff)

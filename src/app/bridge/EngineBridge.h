@@ -37,6 +37,9 @@ public:
     // What the operator request procedures read; valid while handoff lives.
     TProcedureContext ProcedureContext(PageHandoffEngine &handoff);
 
+    // Where a parser's message to the user goes; none: it is not shown.
+    TShowOperatorMessage showOperatorMessage;
+
 private:
     AppContext &m_ctx;
     TEngineState m_state;

@@ -112,6 +112,9 @@ int QueryWorker::run()
         return 2;
     }
     m_engine = std::make_unique<EngineBridge>(m_ctx);
+    m_engine->showOperatorMessage = [this](const QString &title, const QString &text) {
+        m_messages << OperatorMessage{title, text};
+    };
 
     ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     m_input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
@@ -190,6 +193,18 @@ QueryAnswer QueryWorker::runJob(const QueryJob &job)
 {
     m_ctx.flags.stopRequested = false;
     m_errors.clear();
+    m_messages.clear();
+    // The program's options as they are now; the worker read them from disk at its start.
+    if (!job.options.isEmpty() && job.options != m_options) {
+        m_ctx.optionsIni.setText(job.options);
+        try {
+            LoadOptions(m_ctx);
+        } catch (...) {
+            m_errors << currentExceptionMessage();
+        }
+        m_options = job.options;
+    }
+    const IniFile optionsBefore = m_ctx.optionsIni;
     if (m_ctx.phones.PhoneCount() < job.n)
         m_ctx.phones.setPhoneCount(job.n);
     m_ctx.phones.setRow(job.n, job.row);
@@ -223,6 +238,8 @@ QueryAnswer QueryWorker::runJob(const QueryJob &job)
     answer.n = job.n;
     answer.record = m_ctx.issas[job.n];
     answer.errors = m_errors;
+    answer.optionWrites = ChangedOptions(optionsBefore, m_ctx.optionsIni);
+    answer.messages = m_messages;
     if (m_ctx.services->lastRequestText(login) != lastBefore || m_ctx.services->services(login) != listBefore) {
         ServicesWrite w;
         w.login = login;

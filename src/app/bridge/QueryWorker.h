@@ -53,7 +53,9 @@ private:
     std::deque<QueryJob> m_jobs;
     bool m_busy = false;
     bool m_quit = false;
-    QStringList m_errors; // Errors.txt lines of the running job
+    QStringList m_errors;                // Errors.txt lines of the running job
+    QVector<OperatorMessage> m_messages; // of the running job
+    QString m_options;                   // Options.ini text of the last job that carried one
 };
 
 // main() of a worker process; Qt's own messages go to the program's log when routing is given.

@@ -9,6 +9,8 @@
 //   "other"                  answers for the next row
 //   "exit"                   ends quietly without an answer
 //   "log"                    sends a log line, writes a line to stderr, then answers
+//   "options"                answers with the job's Options.ini text in AnyString, a value
+//                            written to the options and a message for the user
 #include "query/WorkerProtocol.h"
 
 #include <QDateTime>
@@ -52,7 +54,7 @@ std::optional<QCborMap> nextMessage(int timeoutMs)
     }
 }
 
-void answer(const QueryJob &job, int n, qint64 start, bool stopped)
+void answer(const QueryJob &job, int n, qint64 start, bool stopped, bool options)
 {
     QueryAnswer a;
     a.id = job.id;
@@ -64,6 +66,12 @@ void answer(const QueryJob &job, int n, qint64 start, bool stopped)
     a.record.Balance = Money::fromRaw(qint64(job.n) * 10000);
     a.record.AnyString = QStringLiteral("%1-%2").arg(start).arg(QDateTime::currentMSecsSinceEpoch());
     a.record.UserName = QString::number(::getpid());
+    if (options) {
+        a.record.AnyString = job.options;
+        a.optionWrites << OptionWrite{QStringLiteral("Pelorin"), QStringLiteral("CompanyMessage"),
+                                      QStringLiteral("Тариф изменён")};
+        a.messages << OperatorMessage{QStringLiteral("Сообщение от оператора"), QStringLiteral("Тариф изменён")};
+    }
     sendMessage(encodeAnswer(a));
 }
 
@@ -114,6 +122,7 @@ int main()
                 break;
             }
         }
-        answer(job, what == QLatin1String("other") ? job.n + 1 : job.n, start, stopped);
+        answer(job, what == QLatin1String("other") ? job.n + 1 : job.n, start, stopped,
+               what == QLatin1String("options"));
     }
 }
