@@ -516,21 +516,24 @@ TSettleState EmbeddedBrowser::ProbeSettle()
     TSettleState st;
     QVariantList v;
     try {
-        v = Evaluate(QStringLiteral(
-                         "var s = window.__sdmSettle;"
-                         "return [document.readyState, s ? s.pending : -1, s ? performance.now() - s.last : -1];"),
-                     false, kProbeTimeoutMs)
+        v = Evaluate(
+                QStringLiteral("var s = window.__sdmSettle;"
+                               "return [document.readyState, s ? s.pending : -1, s ? performance.now() - s.last : -1,"
+                               " s && s.loadAt ? performance.now() - s.loadAt : -1, s ? s.changedAfterLoad : true];"),
+                false, kProbeTimeoutMs)
                 .toList();
     } catch (const SdmError &) {
         return st; // no document to ask (navigation in progress): not quiet
     }
-    if (v.size() != 3)
+    if (v.size() != 5)
         return st;
     st.complete = v.at(0).toString() == QStringLiteral("complete");
     const int pending = v.at(1).toInt();
     st.probed = pending >= 0;
     st.pending = qMax(0, pending);
     st.quietMs = st.probed ? v.at(2).toDouble() : double(MsSinceLastComplete());
+    st.sinceLoadMs = v.at(3).toDouble();
+    st.changedAfterLoad = v.at(4).toBool();
     return st;
 }
 

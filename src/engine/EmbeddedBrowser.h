@@ -56,10 +56,12 @@ struct TLoadFailure
 // What the settle probe of the current document reports.
 struct TSettleState
 {
-    bool probed = false;   // the probe script answered
-    bool complete = false; // ready state "complete"
-    int pending = 0;       // requests and short timers of the page still running
-    double quietMs = 0;    // time since the last change of the document
+    bool probed = false;          // the probe script answered
+    bool complete = false;        // ready state "complete"
+    int pending = 0;              // requests and short timers of the page still running
+    double quietMs = 0;           // time since the last change of the document
+    double sinceLoadMs = -1;      // time since the load event; -1 before it
+    bool changedAfterLoad = true; // the document changed (or started work) after its load event
 };
 
 // Text of a downloaded answer: UTF-8 when a byte-order mark, the type or the XML declaration

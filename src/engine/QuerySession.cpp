@@ -298,7 +298,7 @@ void QuerySession::FinalStep()
 {
     m_timeOut.stop();
     m_host.SuspendTrayAnimation();
-    Wait(100);
+    SettleWait(100);
     m_host.RefreshTrayIcon();
 }
 

@@ -12,9 +12,15 @@ const char *SettleProbeScript()
 {
     return R"JS((function () {
   if (window.__sdmSettle) return;
-  var s = { pending: 0, last: performance.now() };
+  var s = { pending: 0, last: performance.now(), loadAt: 0, loadTaskOver: false, changedAfterLoad: false };
   window.__sdmSettle = s;
-  var touch = function () { s.last = performance.now(); };
+  var touch = function () { s.last = performance.now(); if (s.loadTaskOver) s.changedAfterLoad = true; };
+  // What the load event's handlers change at once belongs to the load; a change in a later
+  // task (a timer, an answer, an event) is the page at work.
+  window.addEventListener('load', function () {
+    s.loadAt = performance.now();
+    setTimeout(function () { s.loadTaskOver = true; }, 0);
+  }, true);
   try {
     new MutationObserver(touch).observe(document,
       { subtree: true, childList: true, attributes: true, characterData: true });
@@ -67,12 +73,35 @@ const char *SettleHooksScript()
     if (live[id]) { delete live[id]; idle(); }
     return ct.apply(window, arguments);
   };
+  // A short interval counts until its first tick: what it changes from then on keeps the
+  // document from being quiet.
+  var si = window.setInterval, ci = window.clearInterval, first = {};
+  window.setInterval = function (fn, ms) {
+    if (typeof fn !== 'function' || (+ms || 0) > 1000) return si.apply(window, arguments);
+    var args = Array.prototype.slice.call(arguments, 2), id;
+    busy();
+    id = si.call(window, function () {
+      if (first[id]) { delete first[id]; idle(); }
+      return fn.apply(window, args);
+    }, ms);
+    first[id] = true;
+    return id;
+  };
+  window.clearInterval = function (id) {
+    if (first[id]) { delete first[id]; idle(); }
+    return ci.apply(window, arguments);
+  };
 })();)JS";
 }
 
-bool IsSettled(const TSettleState &state, bool loading, int quietMs)
+bool IsSettled(const TSettleState &state, bool loading, const TSettleRule &rule)
 {
-    return !loading && state.complete && state.pending == 0 && state.quietMs >= quietMs;
+    if (loading || !state.complete || state.pending != 0)
+        return false;
+    // A document that has not changed since its load event (and has nothing pending) is a
+    // static page: it needs only the short interval after that event.
+    const bool staticPage = state.probed && !state.changedAfterLoad && state.sinceLoadMs >= rule.staticQuietMs;
+    return staticPage || state.quietMs >= rule.quietMs;
 }
 
 int WaitSettled(EmbeddedBrowser &browser, int upperMs, const TSettleRule &rule, const RunFlags *flags)
@@ -92,7 +121,7 @@ int WaitSettled(EmbeddedBrowser &browser, int upperMs, const TSettleRule &rule, 
         const qint64 left = upperMs - t.elapsed();
         if (left <= 0)
             break;
-        if (!browser.IsLoading() && IsSettled(browser.ProbeSettle(), browser.IsLoading(), rule.quietMs))
+        if (!browser.IsLoading() && IsSettled(browser.ProbeSettle(), browser.IsLoading(), rule))
             break;
         Wait(int(qMin<qint64>(rule.pollMs, upperMs - t.elapsed())), flags);
     }

@@ -2,7 +2,9 @@
 // The waits that let a page's scripts finish (after each completed document, around its
 // processing, after switching scripts) end as soon as the page is quiet: no navigation in
 // progress, ready state "complete", no request (XMLHttpRequest, fetch) and no short timer
-// (up to 1 s) of the page pending, and no change of the document for the quiet interval.
+// (up to 1 s; a short interval until its first tick) of the page pending, and no change of
+// the document for the quiet interval — or, for a page that has not changed at all since its
+// load event, for the short interval after that event.
 // The empty start page (about:blank) is quiet at once.
 // The fixed time of each wait stays its upper bound; the fixed-waits option restores the
 // full waits.
@@ -17,6 +19,7 @@ struct TSettleRule
 {
     bool fixedWaits = false;
     int quietMs = 150;
+    int staticQuietMs = 40;
     int pollMs = 25;
 };
 
@@ -28,7 +31,7 @@ const char *SettleHooksScript();
 
 // Whether a probe result counts as quiet. Without the probe (no script in that document)
 // the time since the document completed stands in for the time since its last change.
-bool IsSettled(const TSettleState &state, bool loading, int quietMs);
+bool IsSettled(const TSettleState &state, bool loading, const TSettleRule &rule);
 
 // Waits until the page is quiet, at most upperMs, and less when the round is stopped or
 // the program ends. Returns the milliseconds waited.

@@ -52,6 +52,8 @@ private Q_SLOTS:
                                << "answer-arrived";
         QTest::newRow("short timer") << "/settle/timer.html?ms=700"
                                      << "timer-fired";
+        QTest::newRow("interval started on load") << "/settle/interval.html?ms=600"
+                                                  << "interval-ticked";
     }
     void waitsForThePageToFinish()
     {

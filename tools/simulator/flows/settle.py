@@ -4,6 +4,8 @@
 "done" into #state and the title (the benchmark's floor waits for that title).
 /settle/xhr.html starts a request that answers after ?ms= and writes the answer in.
 /settle/timer.html writes after a single ?ms= timer.
+/settle/interval.html starts, from its load handler, an interval of ?ms= whose first tick
+writes (until then the document does not change).
 /bench/busy/login.html is the demo log-in page with the busy script.
 """
 
@@ -76,6 +78,19 @@ def timer_page(req):
     ms = int(req.arg("ms", "600"))
     return html("""<html><head><title>timer</title></head><body><p id=state>waiting</p><script>
 setTimeout(function () { document.getElementById('state').textContent = 'timer-fired'; }, %d);
+</script></body></html>""" % ms)
+
+
+@route("/settle/interval.html", methods=("GET",))
+def interval_page(req):
+    ms = int(req.arg("ms", "600"))
+    return html("""<html><head><title>interval</title></head><body><p id=state>waiting</p><script>
+window.addEventListener('load', function () {
+  var n = 0, id = setInterval(function () {
+    if (++n === 1) document.getElementById('state').textContent = 'interval-ticked';
+    if (n === 3) clearInterval(id);
+  }, %d);
+});
 </script></body></html>""" % ms)
 
 
