@@ -58,6 +58,13 @@ void runAll(const QString &text)
         runOne([&](TIssa &r) { parse(pages, r); });
 
     runOne([&](TIssa &r) { ParseBalance_BeeNewLK_1(pages, r); });
+    runOne([&](TIssa &r) { ParseBalans_BeeNew1(pages.last(), pages, r); });
+    runOne([&](TIssa &r) {
+        ParseBalans_BeeNew2(pages.first(), pages, r);
+        ParseMinutes_BeeNew2(pages.last(), pages, r);
+    });
+    runOne([&](TIssa &r) { ParseBalans_BeeNew3(pages, QStringLiteral("/VIPLoadPrepaidCtnServiceManagementAction.do"), r); });
+    runOne([&](TIssa &r) { ParseServices_Bee(text, r); });
     runOne([&](TIssa &r) { ParseBalance_IFon_2(text, r, workDir.path()); });
     runOne([&](TIssa &r) { ParseBalance_LanB(pages, alias, r); });
     runOne([&](TIssa &r) { ParseBalance_LanB(pages, QStringLiteral("2002"), r); });

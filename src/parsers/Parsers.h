@@ -20,6 +20,7 @@
 #include "parsers/BalanceParser_MegafonVolga_XML.h"
 #include "parsers/BalanceParser_MegafonXML.h"
 #include "parsers/BalanceParser_MegafonXML2.h"
+#include "parsers/BalanceParser_NewBee.h"
 #include "parsers/BalanceParser_SKYPE.h"
 #include "parsers/BalanceParser_ShupkarXML.h"
 #include "parsers/BalanceParser_SkyLink.h"

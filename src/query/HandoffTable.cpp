@@ -45,6 +45,18 @@ TParserFn OnPagesOfAlias(const TParserDeps &)
     return [](const TParseInput &in, TIssa &record) { Parse(in.pages, in.alias, record); };
 }
 
+template <void (*Parse)(const QString &, const QStringList &, TIssa &)>
+TParserFn OnPageAndPages(const TParserDeps &)
+{
+    return [](const TParseInput &in, TIssa &record) { Parse(in.page, in.pages, record); };
+}
+
+template <void (*Parse)(const QStringList &, const QString &url, TIssa &)>
+TParserFn OnPagesAtUrl(const TParserDeps &)
+{
+    return [](const TParseInput &in, TIssa &record) { Parse(in.pages, in.lastUrl, record); };
+}
+
 template <void (*Parse)(const QStringList &, TIssa &, TLogger *)>
 TParserFn OnPagesLogged(const TParserDeps &deps)
 {
@@ -146,10 +158,10 @@ const TParserRow kParsers[] = {
     {{SkyKuban}, "ParseBalance_SkyKr", kNotYet},
     {{Tatarstan}, "ParseBalans_Tatarstan", kNotYet},
     {{BeeOldAccount}, "ParseBalans_Bee", kNotYet},
-    {{BeeProfile}, "ParseBalans_BeeNew1", kNotYet},
-    {{BeePrepaidServices}, "ParseBalans_BeeNew3", kNotYet},
-    {{BeeBalance}, "ParseBalans_BeeNew2", kNotYet},
-    {{SecondOf(BeeBalance)}, "ParseMinutes_BeeNew2", kNotYet},
+    {{BeeProfile}, SDM_PARSER(OnPageAndPages, ParseBalans_BeeNew1)},
+    {{BeePrepaidServices}, SDM_PARSER(OnPagesAtUrl, ParseBalans_BeeNew3)},
+    {{BeeBalance}, SDM_PARSER(OnPageAndPages, ParseBalans_BeeNew2)},
+    {{SecondOf(BeeBalance)}, SDM_PARSER(OnPageAndPages, ParseMinutes_BeeNew2)},
     {{Sonet}, SDM_PARSER(OnPage, ParseBalance_SonetXml)},
 };
 

@@ -45,9 +45,6 @@ private Q_SLOTS:
             BmTelecom,
             Tatarstan,
             BeeOldAccount,
-            BeeProfile,
-            BeePrepaidServices,
-            BeeBalance,
         };
         IniFile options;
         const TParserTable table = TParserTable::BuiltIn(&options);

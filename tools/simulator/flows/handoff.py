@@ -13,12 +13,15 @@ from the page it just received.
   the light entry's log-in address at "http://127.0.0.1:<port>/light/".
 - /beecorp/...: the Beeline corporate service site (point SiteBeeRu at
   "127.0.0.1:<port>/beecorp"): contract customers go log-in, menu, filter, financial
-  information, balance, unbilled calls; logins starting with 903 are prepaid customers and
-  go balance, refreshed balance, financial information, services.
+  information, balance, unbilled calls; logins starting with 380 (Ukrainian site), 770
+  (Kazakh) or 906 (Russian) have the older design and go from the filter to the profile
+  page; logins starting with 903 are prepaid customers and go balance, refreshed balance,
+  financial information, services.
 - /handoff/page/<name>: single pages that end a query (error kinds and the like).
 
 The answers carry the values the tests read: balance 321.45 (ISSA), 150.25 (MTS), 42.10
-(light), 777.70 / minutes 95 (Beeline contract), 88.80 (Beeline prepaid).
+(light), 777.70 / minutes 95 / messages 40 (Beeline contract), 1234.56 UAH, -2500 KZT and
+15.20 USD (Beeline older design), 88.80 with the services "(0/3.5) [1/2]" (Beeline prepaid).
 """
 
 from flows.demo import ACCOUNTS, ERROR_ANSWER, PASSWORD, normalise_login, tray_info
@@ -196,21 +199,165 @@ def bee_login_submit(req):
     return redirect(target, headers=[("Set-Cookie", "BEESESSION=%s; Path=/beecorp" % login)])
 
 
+# The self-service pages are written as the older browser control showed them (upper-case
+# tags, unquoted attributes), one cell a line: the parsers read them line by line. The
+# account's contract is on the menu page, the second page of a query.
+BEE_CONTRACT = """<TABLE>
+<TR>
+<TD>Название Договора</TD>
+<TD>ООО Ромашка</TD>
+</TR>
+<TR>
+<TD>Номер Договора</TD>
+<TD>248123456</TD>
+</TR>
+</TABLE>
+"""
+
+# The older design's profile page by site: logins starting with 380 are on the Ukrainian
+# site, 770 on the Kazakh one, 906 on the Russian one; 9069 has no records yet.
+BEE_PROFILE_UA = """<TABLE>
+<TR>
+<TD>Назва тарифного плану</TD>
+<TD>380501234567 - Бізнес Оптимальний</TD>
+</TR>
+<TR>
+<TD>Статус номера телефону</TD>
+<TD>Активний</TD>
+</TR>
+</TABLE>
+<TABLE>
+<TR>
+<TD>гривня</TD>
+<TD>1 234,56</TD>
+<TD>31.12.2026</TD>
+</TR>
+<TR>
+<TD>Бонусний інтернет</TD>
+<TD>Мегабайти</TD>
+<TD>150,5</TD>
+</TR>
+</TABLE>
+"""
+
+BEE_PROFILE_KZ = """<TABLE>
+<TR>
+<TD>Название тарифного плана</TD>
+<TD>77011234567 - Корпоративный Казахстан</TD>
+</TR>
+<TR>
+<TD>Статус номера телефона</TD>
+<TD>Активен</TD>
+</TR>
+</TABLE>
+<TABLE>
+<TR>
+<TD>тенге</TD>
+<TD>-2&nbsp;500</TD>
+<TD>31.12.26</TD>
+</TR>
+</TABLE>
+"""
+
+BEE_PROFILE_RU = """<TABLE>
+<TR>
+<TD>Название тарифного плана</TD>
+<TD>9061234567 - Бизнес Безлимит</TD>
+</TR>
+<TR>
+<TD>Статус:</TD>
+<TD>Заблокирован</TD>
+</TR>
+</TABLE>
+<TABLE>
+<TR>
+<TD>Рубли</TD>
+<TD>0</TD>
+<TD></TD>
+</TR>
+<TR>
+<TD>Доллары</TD>
+<TD>15,20</TD>
+<TD>01.01.2027</TD>
+</TR>
+<TR>
+<TD>Internet</TD>
+<TD>Килобайты</TD>
+<TD>2 048</TD>
+</TR>
+</TABLE>
+"""
+
+BEE_PROFILE_EMPTY = "<P>Нет записей</P>\n"
+
+
+def bee_login_of(req):
+    return req.cookies().get("BEESESSION", "")
+
+
+def bee_profile_of(login):
+    if login.startswith("380"):
+        return BEE_PROFILE_UA
+    if login.startswith("770"):
+        return BEE_PROFILE_KZ
+    if login.startswith("9069"):
+        return BEE_PROFILE_EMPTY
+    if login.startswith("906"):
+        return BEE_PROFILE_RU
+    return None
+
+
+BEE_BALANCE = """<H2>Финансовая информация</H2>
+<TABLE>
+<TR>
+<TD>Текущий баланс</TD>
+<TD>777,70</TD>
+<TD>руб.</TD>
+</TR>
+</TABLE>
+"""
+
+BEE_UNUSED = """<TABLE>
+<TR>
+<TD colspan=4>Включенные минуты</TD>
+</TR>
+<TR>
+<TD>Корпоративный 500</TD>
+<TD>Исходящие</TD>
+<TD>500</TD>
+<TD>95</TD>
+</TR>
+<TR>
+<TD colspan=4>СМС-пакет</TD>
+</TR>
+<TR>
+<TD>40</TD>
+</TR>
+</TABLE>
+"""
+
+
 @route("/beecorp/navigateMenu.do", methods=("GET",))
 def bee_menu(req):
     if req.arg("_navigation_secondaryMenu") == "billing.payment":
-        return bee_page("Финансовая информация",
-                        "<h2>Финансовая информация</h2><p>Текущий баланс: <b>777.70</b> руб.</p>")
+        return bee_page("Финансовая информация", BEE_BALANCE)
     if req.arg("view") == "finance":
+        if bee_profile_of(bee_login_of(req)) is not None:
+            return redirect("/beecorp/SubscriberProfileFilterSwitchingAction.do")
         return bee_page("Финансовая информация",
                         "<h2>Финансовая информация</h2><a href=\"#\">Платежи</a>")
-    return bee_page("Меню", "<p>Главное меню</p><a href=\"#\">Абоненты</a>")
+    return bee_page("Меню", "<p>Главное меню</p><a href=\"#\">Абоненты</a>\n" + BEE_CONTRACT)
 
 
 @route("/beecorp/OnLoadSubscriberProfileFilterAction.do", methods=("GET",))
 def bee_filter(req):
     return bee_page("Абоненты", '<form name="VIPSubscriberFilterForm"><input type="hidden" name="x"></form>'
                     "<p>Список абонентов</p>")
+
+
+@route("/beecorp/SubscriberProfileFilterSwitchingAction.do", methods=("GET",))
+def bee_profile(req):
+    return bee_page("Профиль абонента", "\n" + (bee_profile_of(bee_login_of(req)) or ""))
 
 
 @route("/beecorp/loadUnbilledAction.do", methods=("GET",))
@@ -221,7 +368,7 @@ def bee_unbilled(req):
 
 @route("/beecorp/unusedInclusive.do", methods=("POST",))
 def bee_unused(req):
-    return bee_page("Остатки", "<p>Осталось минут: <b>95</b></p>")
+    return bee_page("Остатки", "\n" + BEE_UNUSED)
 
 
 @route("/beecorp/logout.do", methods=("GET",))
@@ -234,20 +381,70 @@ def bee_prepaid_main(req):
     return bee_page("Предоплаченный счёт", "<p>Сумма на балансе: 80.00 руб.</p>")
 
 
+BEE_PREPAID_ACCOUNT = """<TABLE>
+<TR>
+<TD>Владелец договора:</TD>
+<TD><B>Петров Пётр</B></TD>
+</TR>
+<TR>
+<TD>Номер договора:</TD>
+<TD><B>310012345</B></TD>
+</TR>
+<TR>
+<TD>Тарифный план:</TD>
+<TD><A href="/beecorp/tariff.jsp" target=_blank>Мой Билайн</A></TD>
+</TR>
+<TR>
+<TD>Состояние номера:</TD>
+<TD><B>Активен</B></TD>
+</TR>
+<TR>
+<TD>Баланс:</TD>
+<TD class=tabred>88,80&nbsp;руб.</TD>
+</TR>
+<TR>
+<TD>Интернет</TD>
+<TD>Килобайты</TD>
+<TD><B>1 024,5</B></TD>
+</TR>
+<TR>
+<TD>SMS-баланс</TD>
+<TD>Сообщения</TD>
+<TD><B>25</B></TD>
+</TR>
+</TABLE>
+"""
+
+BEE_PREPAID_SERVICES = """<TABLE id=services>
+<TR>
+<TD><A title="Описание услуги в новом окне" href="/beecorp/service.jsp?id=1" target=_blank>Определитель номера (0/3,5)</A></TD>
+</TR>
+<TR>
+<TD><A title="Описание услуги в новом окне" href="/beecorp/service.jsp?id=2" target=_blank>Мобильный интернет</A></TD>
+</TR>
+</TABLE>
+<H3>Список доступных для подключения услуг</H3>
+<TABLE>
+<TR>
+<TD><A title="Описание услуги в новом окне" href="/beecorp/service.jsp?id=3" target=_blank>Хамелеон (10/0)</A></TD>
+</TR>
+</TABLE>
+"""
+
+
 @route("/beecorp/vip/prepaid/refreshedPrepaidBalance.jsp", methods=("GET",))
 def bee_prepaid_refreshed(req):
-    return bee_page("Баланс", "<p>Баланс на счёте: <b>88.80</b> руб.</p>")
+    return bee_page("Баланс", "\n" + BEE_PREPAID_ACCOUNT)
 
 
 @route("/beecorp/VIPLoadPrepaidCtnFinancialInfoAction.do", methods=("GET",))
 def bee_prepaid_finance(req):
-    return bee_page("Финансы", "<p>Баланс на счёте: <b>88.80</b> руб.</p>")
+    return bee_page("Финансы", "\n" + BEE_PREPAID_ACCOUNT)
 
 
 @route("/beecorp/VIPLoadPrepaidCtnServiceManagementAction.do", methods=("GET",))
 def bee_prepaid_services(req):
-    return bee_page("Услуги", "<p>Баланс на счёте: <b>88.80</b> руб.</p>"
-                    '<ul id="services"><li>Хамелеон</li><li>Мобильный интернет</li></ul>')
+    return bee_page("Услуги", "\n" + BEE_PREPAID_SERVICES)
 
 
 # ---- Single pages ----
