@@ -3,8 +3,9 @@
 // limit, kinds without a parser, and a parser that raises.
 //
 // Parsers of operator families the program does not have yet (MTS cabinet, light
-// self-service, Beeline corporate) are replaced here by small readers of the simulator's
-// pages: the sequences under test are the engine's page-driven steps, not those parsers.
+// self-service) are replaced here by small readers of the simulator's pages: the sequences
+// under test are the engine's page-driven steps, not those parsers. The Beeline corporate
+// site runs with its real parsers.
 
 #include "EngineTest.h"
 #include "QueryFixture.h"
@@ -577,67 +578,128 @@ private Q_SLOTS:
         }
     }
 
-    // Beeline corporate: log-in (73) -> menu (74) -> filter (75) -> financial information
-    // (81) -> balance (82) with the unbilled-calls pages; prepaid: 77 -> 79 -> 80 -> 78 with
-    // services, or straight to the balance with "balance only".
+    // Beeline corporate with the real parsers: log-in (73) -> menu (74) -> filter (75) ->
+    // financial information (81) -> balance (82) with the unbilled-calls pages; prepaid:
+    // 77 -> 79 -> 80 -> 78 with services, or straight to the balance with "balance only".
     void beelineCorporate_data()
     {
         QTest::addColumn<QString>("login");
         QTest::addColumn<bool>("onlyBalance");
-        QTest::addColumn<double>("balance");
         QTest::addColumn<QStringList>("visited");
         QTest::addColumn<QStringList>("notVisited");
-        QTest::newRow("contract") << "9051112233" << false << 777.70
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("contract") << "9051112233" << false
                                   << QStringList{"/beecorp/OnLoadSubscriberProfileFilterAction.do",
                                                  "/beecorp/loadUnbilledAction.do", "/beecorp/unusedInclusive.do",
                                                  "/beecorp/logout.do"}
-                                  << QStringList{"/beecorp/vip/prepaid/refreshedPrepaidBalance.jsp"};
-        QTest::newRow("prepaid with services") << "9035550000" << false << 88.80
-                                               << QStringList{"/beecorp/vip/prepaid/refreshedPrepaidBalance.jsp",
-                                                              "/beecorp/VIPLoadPrepaidCtnFinancialInfoAction.do",
-                                                              "/beecorp/VIPLoadPrepaidCtnServiceManagementAction.do"}
-                                               << QStringList{"/beecorp/navigateMenu.do"};
+                                  << QStringList{"/beecorp/vip/prepaid/refreshedPrepaidBalance.jsp"}
+                                  << QStringList{"Balance=777.7",      "LicSchet=248123456",
+                                                 "Minutes=95",         "SMS=40",
+                                                 "TarifPlan=Корпоративный 500", "UserName=ООО Ромашка"};
+        QTest::newRow("prepaid with services")
+            << "9035550000" << false
+            << QStringList{"/beecorp/vip/prepaid/refreshedPrepaidBalance.jsp",
+                           "/beecorp/VIPLoadPrepaidCtnFinancialInfoAction.do",
+                           "/beecorp/VIPLoadPrepaidCtnServiceManagementAction.do"}
+            << QStringList{"/beecorp/navigateMenu.do"}
+            << QStringList{"Balance=88.8",        "BlockStatus=Активен", "Currenc=Рубли",
+                           "Internet=1024.5",     "LicSchet=310012345",  "SMS=25",
+                           "TarifPlan=Мой Билайн", "UserName=Петров Пётр", "UslugiOn=(0/3.5) [1/2]"};
         QTest::newRow("prepaid, balance only")
-            << "9035550000" << true << 88.80 << QStringList{"/beecorp/vip/prepaid/refreshedPrepaidBalance.jsp"}
-            << QStringList{"/beecorp/VIPLoadPrepaidCtnFinancialInfoAction.do"};
+            << "9035550000" << true << QStringList{"/beecorp/vip/prepaid/refreshedPrepaidBalance.jsp"}
+            << QStringList{"/beecorp/VIPLoadPrepaidCtnFinancialInfoAction.do"}
+            << QStringList{"Balance=88.8",        "BlockStatus=Активен", "Currenc=Рубли",
+                           "Internet=1024.5",     "LicSchet=310012345",  "SMS=25",
+                           "TarifPlan=Мой Билайн", "UserName=Петров Пётр", "UslugiOn=прежние услуги"};
+        // The older design's profile page (76) on the three sites.
+        const QStringList profile{"/beecorp/SubscriberProfileFilterSwitchingAction.do", "/beecorp/logout.do"};
+        const QStringList noBalancePage{"/beecorp/loadUnbilledAction.do"};
+        QTest::newRow("profile, Ukrainian site")
+            << "380501234567" << false << profile << noBalancePage
+            << QStringList{"Balance=1234.56",   "BeeExpired=31.12.2026", "BlockStatus=Активний",
+                           "Internet=150.5",    "LicSchet=248123456",    "TarifPlan=Бізнес Оптимальний",
+                           "UserName=ООО Ромашка"};
+        QTest::newRow("profile, Kazakh site")
+            << "77011234567" << false << profile << noBalancePage
+            << QStringList{"Balance=-2500", "BlockStatus=Активен", "LicSchet=248123456",
+                           "TarifPlan=Корпоративный Казахстан", "UserName=ООО Ромашка"};
+        QTest::newRow("profile, Russian site")
+            << "9061234567" << false << profile << noBalancePage
+            << QStringList{"Balance=15.2",     "BeeExpired=01.01.2027", "BlockStatus=Заблокирован",
+                           "Internet=2048",    "LicSchet=248123456",    "TarifPlan=Бизнес Безлимит",
+                           "UserName=ООО Ромашка"};
     }
     void beelineCorporate()
     {
         QFETCH(QString, login);
         QFETCH(bool, onlyBalance);
-        QFETCH(double, balance);
         QFETCH(QStringList, visited);
         QFETCH(QStringList, notVisited);
+        QFETCH(QStringList, expected);
         HandoffFixture f;
         f.setEntry(QStringLiteral("/beecorp/login.html"));
         f.host.login = login;
         f.setPrevious();
         f.hctx.settings.beelineOnlyBalance = onlyBalance;
         f.hctx.settings.cbUslugiOn = 1;
-        f.hctx.parsers.Set(QStringLiteral("ParseBalans_BeeNew2"), [](const TParseInput &in, TIssa &r) {
-            readBalance(in.page, QStringLiteral("Текущий баланс: <b>([0-9.]+)</b>"), r);
-        });
-        f.hctx.parsers.Set(QStringLiteral("ParseMinutes_BeeNew2"), [](const TParseInput &in, TIssa &r) {
-            r.Minutes = firstMatch(in.page, QStringLiteral("Осталось минут: <b>(\\d+)</b>")).toInt();
-        });
-        f.hctx.parsers.Set(QStringLiteral("ParseBalans_BeeNew3"), [](const TParseInput &in, TIssa &r) {
-            readBalance(in.page, QStringLiteral("Баланс на счёте: <b>([0-9.]+)</b>"), r);
-            r.UslugiOnText = servicesOf(in.page);
-        });
         f.run();
         const TIssa &r = f.record();
         QCOMPARE(r.ErrorMsg, QString());
         QVERIFY(r.Success);
-        QCOMPARE(r.Balance, Money::fromDouble(balance));
         for (const QString &path : visited)
             QVERIFY2(requestCount(path) >= 1, qPrintable(path));
         for (const QString &path : notVisited)
             QVERIFY2(requestCount(path) == 0, qPrintable(path));
-        if (login.startsWith(QStringLiteral("905")))
-            QCOMPARE(r.Minutes, 95);
+        QStringList got;
+        auto text = [&](const char *name, const QString &v) {
+            if (!v.isEmpty())
+                got << QString::fromLatin1(name) + QLatin1Char('=') + v;
+        };
+        auto number = [&](const char *name, double v) {
+            if (v != 0)
+                got << QString::fromLatin1(name) + QLatin1Char('=') + QString::number(v, 'g', 15);
+        };
+        number("Balance", r.Balance.toDouble());
+        text("BeeExpired", r.BeeExpired);
+        text("BlockStatus", r.BlockStatus);
+        text("Currenc", r.Currenc);
+        number("Internet", r.Internet);
+        text("LicSchet", r.LicSchet);
+        number("Minutes", r.Minutes);
+        number("SMS", r.SMS);
+        text("TarifPlan", r.TarifPlan);
+        text("UserName", r.UserName);
+        text("UslugiOn", r.UslugiOn);
+        got.sort();
+        expected.sort();
+        QCOMPARE(got, expected);
         UslugiOnStore reread(f.work.file(QStringLiteral("UslugiOn.ini")));
         reread.load();
-        QCOMPARE(reread.hasServices(login), QTest::currentDataTag() == QByteArray("prepaid with services"));
+        const bool withServices = QTest::currentDataTag() == QByteArray("prepaid with services");
+        QCOMPARE(reread.hasServices(login), withServices);
+        if (withServices) {
+            QCOMPARE(reread.services(login),
+                     QStringList({"<Services format=\"BeeLine\">",
+                                  "<S><Name>Определитель номера (0/3,5)</Name><Cost1>0.00</Cost1><Cost2>3.50</Cost2></S>",
+                                  "<S><Name>Мобильный интернет</Name><Cost1>0.00</Cost1><Cost2>0.00</Cost2></S>",
+                                  "</Services>"})
+                         .join(QStringLiteral("\r\n")));
+        }
+    }
+
+    // A profile page without records is a temporary failure: the previous result stays.
+    void beelineProfileWithoutRecords()
+    {
+        HandoffFixture f;
+        f.setEntry(QStringLiteral("/beecorp/login.html"));
+        f.host.login = QStringLiteral("9069000000");
+        f.setPrevious();
+        f.run();
+        const TIssa &r = f.record();
+        QCOMPARE(r.ErrorMsg, QStringLiteral("Ошибка БиОфис: Нет записей"));
+        QCOMPARE(r.RequestState, quint8(RequestFailedPassing));
+        QVERIFY(!r.Success);
+        QCOMPARE(r.Balance, Money::fromDouble(55));
     }
 
     // Where the wait page is asked for again, and the Beeline site of the current page.

@@ -300,6 +300,11 @@ private Q_SLOTS:
                                                       + "Хамелеон</a>\n</div>\n" + heading
                                               << "[1]"
                                               << servicesText({"<S><Name>Хамелеон</Name><Cost1>0.00</Cost1><Cost2>0.00</Cost2></S>"});
+        QTest::newRow("before the full list, older browser")
+            << "<A title=\"Описание услуги в новом окне\" href=\"#\">Гудок</A>\n<DIV id=ex_serv_full>\n"
+                   "<A title=\"Описание услуги в новом окне\" href=\"#\">Хамелеон</A>\n</DIV>\n"
+                   + heading
+            << "[1]" << servicesText({"<S><Name>Хамелеон</Name><Cost1>0.00</Cost1><Cost2>0.00</Cost2></S>"});
         QTest::newRow("only offered services") << heading + a + "Хамелеон (1/1)</a>\n" << "[old]" << QStringList{"old"};
         QTest::newRow("no heading") << a + "Хамелеон</a>\n" << "[old]" << QStringList{"old"};
         QTest::newRow("other links") << "<a title=\"Описание\">Хамелеон</a>\n" + heading << "[old]"
