@@ -63,7 +63,9 @@ void runAll(const QString &text)
         ParseBalans_BeeNew2(pages.first(), pages, r);
         ParseMinutes_BeeNew2(pages.last(), pages, r);
     });
-    runOne([&](TIssa &r) { ParseBalans_BeeNew3(pages, QStringLiteral("/VIPLoadPrepaidCtnServiceManagementAction.do"), r); });
+    runOne([&](TIssa &r) {
+        ParseBalans_BeeNew3(pages, QStringLiteral("/VIPLoadPrepaidCtnServiceManagementAction.do"), r);
+    });
     runOne([&](TIssa &r) { ParseServices_Bee(text, r); });
     runOne([&](TIssa &r) { ParseBalance_IFon_2(text, r, workDir.path()); });
     runOne([&](TIssa &r) { ParseBalance_LanB(pages, alias, r); });

@@ -14,10 +14,7 @@ namespace {
 
 const QString kNoBalance = QStringLiteral("Не удалось получить баланс");
 
-bool endsWithBreak(const QString &text)
-{
-    return text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'));
-}
+bool endsWithBreak(const QString &text) { return text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')); }
 
 // The line walk over pages joined in load order (each page starting on a new line), with
 // the walk's padding. A page that does not end in a line break may have been cut off in its
@@ -138,12 +135,15 @@ void ParseBalans_BeeNew1(const QString &page, const QStringList &pages, TIssa &i
                 }
             }
             if (issa.Internet == 0
-                && (isCellLine(line, QStringLiteral("Internet")) || isCellLine(line, QStringLiteral("Бонусний інтернет"))))
+                && (isCellLine(line, QStringLiteral("Internet"))
+                    || isCellLine(line, QStringLiteral("Бонусний інтернет"))))
                 issa.Internet
                     = cleanNumber(GetStringParam(lines.at(i + 2), QStringLiteral("<TD>"), QStringLiteral("</TD>"), {}));
-            if (has(line, QStringLiteral("Название тарифного плана")) || has(line, QStringLiteral("Назва тарифного плану")))
+            if (has(line, QStringLiteral("Название тарифного плана"))
+                || has(line, QStringLiteral("Назва тарифного плану")))
                 issa.TarifPlan = GetStringParam(lines.at(i + 1), QStringLiteral("-"), QStringLiteral("</TD>"), {});
-            if (has(line, QStringLiteral("Статус номера телефона")) || has(line, QStringLiteral("Статус номера телефону")))
+            if (has(line, QStringLiteral("Статус номера телефона"))
+                || has(line, QStringLiteral("Статус номера телефону")))
                 issa.BlockStatus = value(lines.at(i + 1));
             if (has(line, QStringLiteral("Статус:")))
                 issa.BlockStatus = value(lines.at(i + 1));
@@ -232,8 +232,8 @@ void ParseBalans_BeeNew3(const QStringList &pages, const QString &url, TIssa &is
                 amount.remove(QStringLiteral("руб."));
                 amount.remove(QStringLiteral("долл."));
                 if (setChecked(amount, issa.Balance)) {
-                    issa.Currenc = line.contains(QStringLiteral("долл")) ? QStringLiteral("Доллары")
-                                                                         : QStringLiteral("Рубли");
+                    issa.Currenc
+                        = line.contains(QStringLiteral("долл")) ? QStringLiteral("Доллары") : QStringLiteral("Рубли");
                     issa.ErrorMsg.clear();
                 }
             }
@@ -267,8 +267,9 @@ void ParseServices_Bee(const QString &text, TIssa &issa)
         const qsizetype heading
             = text.lastIndexOf(QStringLiteral("Список доступных для подключения услуг"), -1, Qt::CaseInsensitive);
         // Attribute quoted by the current browser, unquoted by the older one.
-        const qsizetype full = std::max(text.lastIndexOf(QStringLiteral("id=ex_serv_full"), -1, Qt::CaseInsensitive),
-                                        text.lastIndexOf(QStringLiteral("id=\"ex_serv_full\""), -1, Qt::CaseInsensitive));
+        const qsizetype full
+            = std::max(text.lastIndexOf(QStringLiteral("id=ex_serv_full"), -1, Qt::CaseInsensitive),
+                       text.lastIndexOf(QStringLiteral("id=\"ex_serv_full\""), -1, Qt::CaseInsensitive));
         QVector<TServiceBeeLine> services;
         // The link of a service's description: <A ...> from the older browser, <a ...> now.
         RegExpr link(QStringLiteral("<[Aa] title=\"Описание услуги в новом окне\".*?>(.*?)<"));

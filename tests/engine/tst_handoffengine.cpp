@@ -593,31 +593,31 @@ private Q_SLOTS:
                                                  "/beecorp/loadUnbilledAction.do", "/beecorp/unusedInclusive.do",
                                                  "/beecorp/logout.do"}
                                   << QStringList{"/beecorp/vip/prepaid/refreshedPrepaidBalance.jsp"}
-                                  << QStringList{"Balance=777.7",      "LicSchet=248123456",
-                                                 "Minutes=95",         "SMS=40",
-                                                 "TarifPlan=Корпоративный 500", "UserName=ООО Ромашка"};
+                                  << QStringList{
+                                         "Balance=777.7", "LicSchet=248123456",          "Minutes=95",
+                                         "SMS=40",        "TarifPlan=Корпоративный 500", "UserName=ООО Ромашка"};
         QTest::newRow("prepaid with services")
             << "9035550000" << false
             << QStringList{"/beecorp/vip/prepaid/refreshedPrepaidBalance.jsp",
                            "/beecorp/VIPLoadPrepaidCtnFinancialInfoAction.do",
                            "/beecorp/VIPLoadPrepaidCtnServiceManagementAction.do"}
             << QStringList{"/beecorp/navigateMenu.do"}
-            << QStringList{"Balance=88.8",        "BlockStatus=Активен", "Currenc=Рубли",
-                           "Internet=1024.5",     "LicSchet=310012345",  "SMS=25",
+            << QStringList{"Balance=88.8",         "BlockStatus=Активен",  "Currenc=Рубли",
+                           "Internet=1024.5",      "LicSchet=310012345",   "SMS=25",
                            "TarifPlan=Мой Билайн", "UserName=Петров Пётр", "UslugiOn=(0/3.5) [1/2]"};
         QTest::newRow("prepaid, balance only")
             << "9035550000" << true << QStringList{"/beecorp/vip/prepaid/refreshedPrepaidBalance.jsp"}
             << QStringList{"/beecorp/VIPLoadPrepaidCtnFinancialInfoAction.do"}
-            << QStringList{"Balance=88.8",        "BlockStatus=Активен", "Currenc=Рубли",
-                           "Internet=1024.5",     "LicSchet=310012345",  "SMS=25",
+            << QStringList{"Balance=88.8",         "BlockStatus=Активен",  "Currenc=Рубли",
+                           "Internet=1024.5",      "LicSchet=310012345",   "SMS=25",
                            "TarifPlan=Мой Билайн", "UserName=Петров Пётр", "UslugiOn=прежние услуги"};
         // The older design's profile page (76) on the three sites.
         const QStringList profile{"/beecorp/SubscriberProfileFilterSwitchingAction.do", "/beecorp/logout.do"};
         const QStringList noBalancePage{"/beecorp/loadUnbilledAction.do"};
         QTest::newRow("profile, Ukrainian site")
             << "380501234567" << false << profile << noBalancePage
-            << QStringList{"Balance=1234.56",   "BeeExpired=31.12.2026", "BlockStatus=Активний",
-                           "Internet=150.5",    "LicSchet=248123456",    "TarifPlan=Бізнес Оптимальний",
+            << QStringList{"Balance=1234.56",     "BeeExpired=31.12.2026", "BlockStatus=Активний",
+                           "Internet=150.5",      "LicSchet=248123456",    "TarifPlan=Бізнес Оптимальний",
                            "UserName=ООО Ромашка"};
         QTest::newRow("profile, Kazakh site")
             << "77011234567" << false << profile << noBalancePage
@@ -625,8 +625,8 @@ private Q_SLOTS:
                            "TarifPlan=Корпоративный Казахстан", "UserName=ООО Ромашка"};
         QTest::newRow("profile, Russian site")
             << "9061234567" << false << profile << noBalancePage
-            << QStringList{"Balance=15.2",     "BeeExpired=01.01.2027", "BlockStatus=Заблокирован",
-                           "Internet=2048",    "LicSchet=248123456",    "TarifPlan=Бизнес Безлимит",
+            << QStringList{"Balance=15.2",        "BeeExpired=01.01.2027", "BlockStatus=Заблокирован",
+                           "Internet=2048",       "LicSchet=248123456",    "TarifPlan=Бизнес Безлимит",
                            "UserName=ООО Ромашка"};
     }
     void beelineCorporate()
@@ -678,12 +678,13 @@ private Q_SLOTS:
         const bool withServices = QTest::currentDataTag() == QByteArray("prepaid with services");
         QCOMPARE(reread.hasServices(login), withServices);
         if (withServices) {
-            QCOMPARE(reread.services(login),
-                     QStringList({"<Services format=\"BeeLine\">",
-                                  "<S><Name>Определитель номера (0/3,5)</Name><Cost1>0.00</Cost1><Cost2>3.50</Cost2></S>",
-                                  "<S><Name>Мобильный интернет</Name><Cost1>0.00</Cost1><Cost2>0.00</Cost2></S>",
-                                  "</Services>"})
-                         .join(QStringLiteral("\r\n")));
+            QCOMPARE(
+                reread.services(login),
+                QStringList({"<Services format=\"BeeLine\">",
+                             "<S><Name>Определитель номера (0/3,5)</Name><Cost1>0.00</Cost1><Cost2>3.50</Cost2></S>",
+                             "<S><Name>Мобильный интернет</Name><Cost1>0.00</Cost1><Cost2>0.00</Cost2></S>",
+                             "</Services>"})
+                    .join(QStringLiteral("\r\n")));
         }
     }
 

@@ -70,48 +70,56 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
 
         // Older design, three sites. The contract comes from the second page (the menu).
-        QTest::newRow("profile, Ukrainian") << "BeeNew1" << "profile_ua" << ""
-                                            << QStringList{"Balance=1234.56",
-                                                           "BeeExpired=31.12.2026",
-                                                           "BlockStatus=Активний",
-                                                           "Internet=150.5",
-                                                           "LicSchet=248123456",
-                                                           "TarifPlan=Бізнес Оптимальний",
-                                                           "UserName=ООО Ромашка"};
+        QTest::newRow("profile, Ukrainian")
+            << "BeeNew1"
+            << "profile_ua"
+            << "" << QStringList{"Balance=1234.56",     "BeeExpired=31.12.2026", "BlockStatus=Активний",
+                                 "Internet=150.5",      "LicSchet=248123456",    "TarifPlan=Бізнес Оптимальний",
+                                 "UserName=ООО Ромашка"};
         // "31.12.26" is no 10-character date: no expiry.
-        QTest::newRow("profile, Kazakh") << "BeeNew1" << "profile_kz" << ""
+        QTest::newRow("profile, Kazakh") << "BeeNew1"
+                                         << "profile_kz"
+                                         << ""
                                          << QStringList{"Balance=-2500", "BlockStatus=Активен", "LicSchet=248123456",
                                                         "TarifPlan=Корпоративный Казахстан", "UserName=ООО Ромашка"};
         // The rouble row shows 0: the dollar row below it gives the balance and its date.
-        const QStringList russian{"Balance=15.2", "BeeExpired=01.01.2027", "BlockStatus=Заблокирован",
-                                  "Internet=2048", "TarifPlan=Бизнес Безлимит"};
+        const QStringList russian{"Balance=15.2", "BeeExpired=01.01.2027", "BlockStatus=Заблокирован", "Internet=2048",
+                                  "TarifPlan=Бизнес Безлимит"};
         QTest::newRow("profile, Russian")
-            << "BeeNew1" << "profile_ru" << ""
-            << (russian + QStringList{"LicSchet=248123456", "UserName=ООО Ромашка"});
-        QTest::newRow("profile, Russian, older browser") << "BeeNew1" << "profile_old.html" << "" << russian;
+            << "BeeNew1"
+            << "profile_ru"
+            << "" << (russian + QStringList{"LicSchet=248123456", "UserName=ООО Ромашка"});
+        QTest::newRow("profile, Russian, older browser") << "BeeNew1"
+                                                         << "profile_old.html"
+                                                         << "" << russian;
         QTest::newRow("profile without records")
-            << "BeeNew1" << "no_records.html" << ""
-            << QStringList{"ErrorMsg=Ошибка БиОфис: Нет записей", "RequestState=2"};
+            << "BeeNew1"
+            << "no_records.html"
+            << "" << QStringList{"ErrorMsg=Ошибка БиОфис: Нет записей", "RequestState=2"};
 
         QTest::newRow("balance and unbilled calls")
-            << "BeeNew2+Minutes" << "contract" << ""
-            << QStringList{"Balance=777.7", "LicSchet=248123456", "Minutes=95",
-                           "SMS=40",        "TarifPlan=Корпоративный 500", "UserName=ООО Ромашка"};
+            << "BeeNew2+Minutes"
+            << "contract"
+            << "" << QStringList{"Balance=777.7", "LicSchet=248123456",          "Minutes=95",
+                                 "SMS=40",        "TarifPlan=Корпоративный 500", "UserName=ООО Ромашка"};
 
         const QStringList prepaid{"Balance=88.8",         "BlockStatus=Активен", "Currenc=Рубли",
                                   "Internet=1024.5",      "LicSchet=310012345",  "SMS=25",
                                   "TarifPlan=Мой Билайн", "UserName=Петров Пётр"};
         QTest::newRow("prepaid with services")
-            << "BeeNew3" << "prepaid_services" << kServicesUrl << (prepaid + QStringList{"UslugiOn=(0/3.5) [1/2]"});
-        QTest::newRow("prepaid, services not read elsewhere") << "BeeNew3" << "prepaid_services" << kBalanceUrl
-                                                              << prepaid;
-        QTest::newRow("prepaid, balance only") << "BeeNew3" << "prepaid_balance" << kBalanceUrl << prepaid;
+            << "BeeNew3"
+            << "prepaid_services" << kServicesUrl << (prepaid + QStringList{"UslugiOn=(0/3.5) [1/2]"});
+        QTest::newRow("prepaid, services not read elsewhere") << "BeeNew3"
+                                                              << "prepaid_services" << kBalanceUrl << prepaid;
+        QTest::newRow("prepaid, balance only") << "BeeNew3"
+                                               << "prepaid_balance" << kBalanceUrl << prepaid;
         // Dollars in the balance cell; the contract of page 2 wins over the owner row.
         QTest::newRow("prepaid, older browser")
-            << "BeeNew3" << "prepaid_old" << kServicesUrl
-            << QStringList{"Balance=12.34",          "BlockStatus=Активен", "Currenc=Доллары",
-                           "Internet=300",           "LicSchet=250987654",  "TarifPlan=Международный",
-                           "UserName=ЗАО Вектор",    "UslugiOn=(1.5/5.5) [2/3]"};
+            << "BeeNew3"
+            << "prepaid_old" << kServicesUrl
+            << QStringList{"Balance=12.34",       "BlockStatus=Активен",     "Currenc=Доллары",
+                           "Internet=300",        "LicSchet=250987654",      "TarifPlan=Международный",
+                           "UserName=ЗАО Вектор", "UslugiOn=(1.5/5.5) [2/3]"};
     }
     void pages()
     {
@@ -148,15 +156,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("pages");
         QTest::addColumn<QStringList>("expected");
         const QString megafon = parsercases::pages("MegafonUral/page_browser.html").value(0);
-        QTest::newRow("another design, older") << "BeeNew1" << QStringList{megafon}
-                                               << QStringList{"ErrorMsg=Не удалось получить баланс"};
-        QTest::newRow("another design, newer") << "BeeNew2" << QStringList{megafon}
-                                               << QStringList{"ErrorMsg=Не удалось получить баланс"};
-        QTest::newRow("another design, prepaid") << "BeeNew3" << QStringList{megafon, megafon, megafon}
-                                                 << QStringList{"ErrorMsg=Ошибка получения баланса"};
-        QTest::newRow("balance no number")
-            << "BeeNew2" << QStringList{"<td>Текущий баланс</td>\n<td>н/д</td>\n"}
-            << QStringList{"ErrorMsg=Не удалось получить баланс"};
+        QTest::newRow("another design, older")
+            << "BeeNew1" << QStringList{megafon} << QStringList{"ErrorMsg=Не удалось получить баланс"};
+        QTest::newRow("another design, newer")
+            << "BeeNew2" << QStringList{megafon} << QStringList{"ErrorMsg=Не удалось получить баланс"};
+        QTest::newRow("another design, prepaid")
+            << "BeeNew3" << QStringList{megafon, megafon, megafon} << QStringList{"ErrorMsg=Ошибка получения баланса"};
+        QTest::newRow("balance no number") << "BeeNew2" << QStringList{"<td>Текущий баланс</td>\n<td>н/д</td>\n"}
+                                           << QStringList{"ErrorMsg=Не удалось получить баланс"};
         QTest::newRow("balance with its currency is no number")
             << "BeeNew2" << QStringList{"<td>Текущий баланс</td>\n<td>10 руб.</td>\n"}
             << QStringList{"ErrorMsg=Не удалось получить баланс"};
@@ -166,10 +173,10 @@ private Q_SLOTS:
                                                       "td>\nТекущий баланс\n<td>-</td>\n"}
                                        << QStringList{"Balance=2.5"};
         // The first currency row with a balance other than 0 wins.
-        QTest::newRow("currency row twice")
-            << "BeeNew1" << QStringList{"<td>Рубли</td>\n<td>3</td>\n<td>01.02.2027</td>\n"
-                                        "<td>Рубли</td>\n<td>4</td>\n<td>01.03.2027</td>\n"}
-            << QStringList{"Balance=3", "BeeExpired=01.02.2027"};
+        QTest::newRow("currency row twice") << "BeeNew1"
+                                            << QStringList{"<td>Рубли</td>\n<td>3</td>\n<td>01.02.2027</td>\n"
+                                                           "<td>Рубли</td>\n<td>4</td>\n<td>01.03.2027</td>\n"}
+                                            << QStringList{"Balance=3", "BeeExpired=01.02.2027"};
         QTest::newRow("prepaid balance cell no number")
             << "BeeNew3" << QStringList{"", "", "<td class=\"tabred\">нет&nbsp;руб.</td>\n"}
             << QStringList{"ErrorMsg=Ошибка получения баланса"};
@@ -192,13 +199,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("parser");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("profile, Ukrainian") << "BeeNew1" << "profile_ua";
-        QTest::newRow("profile, Kazakh") << "BeeNew1" << "profile_kz";
-        QTest::newRow("profile, Russian") << "BeeNew1" << "profile_ru";
-        QTest::newRow("profile, older browser") << "BeeNew1" << "profile_old.html";
-        QTest::newRow("unbilled calls") << "BeeNew2+Minutes" << "contract";
-        QTest::newRow("prepaid") << "BeeNew3" << "prepaid_services";
-        QTest::newRow("prepaid, older browser") << "BeeNew3" << "prepaid_old";
+        QTest::newRow("profile, Ukrainian") << "BeeNew1"
+                                            << "profile_ua";
+        QTest::newRow("profile, Kazakh") << "BeeNew1"
+                                         << "profile_kz";
+        QTest::newRow("profile, Russian") << "BeeNew1"
+                                          << "profile_ru";
+        QTest::newRow("profile, older browser") << "BeeNew1"
+                                                << "profile_old.html";
+        QTest::newRow("unbilled calls") << "BeeNew2+Minutes"
+                                        << "contract";
+        QTest::newRow("prepaid") << "BeeNew3"
+                                 << "prepaid_services";
+        QTest::newRow("prepaid, older browser") << "BeeNew3"
+                                                << "prepaid_old";
     }
     void cutPages()
     {
@@ -222,7 +236,8 @@ private Q_SLOTS:
                 }
                 const auto check = [&](const char *field, double got, double full) {
                     if (got != 0 && got != full)
-                        QFAIL(qPrintable(QString("cut at %1: %2 %3 instead of %4").arg(n).arg(field).arg(got).arg(full)));
+                        QFAIL(
+                            qPrintable(QString("cut at %1: %2 %3 instead of %4").arg(n).arg(field).arg(got).arg(full)));
                 };
                 check("Balance", r.Balance.toDouble(), whole.Balance.toDouble());
                 check("Internet", r.Internet, whole.Internet);
@@ -286,27 +301,31 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lines");
         const QString a = QStringLiteral("<a title=\"Описание услуги в новом окне\" href=\"#\" target=\"_blank\">");
         const QString heading = QStringLiteral("<h3>Список доступных для подключения услуг</h3>\n");
-        QTest::newRow("free services only") << a + " Хамелеон </a>\n" + a + "Гудок</a>\n" + heading << "[2]"
-                                            << servicesText({"<S><Name>Хамелеон</Name><Cost1>0.00</Cost1><Cost2>0.00</Cost2></S>",
-                                                             "<S><Name>Гудок</Name><Cost1>0.00</Cost1><Cost2>0.00</Cost2></S>"});
+        QTest::newRow("free services only")
+            << a + " Хамелеон </a>\n" + a + "Гудок</a>\n" + heading << "[2]"
+            << servicesText({"<S><Name>Хамелеон</Name><Cost1>0.00</Cost1><Cost2>0.00</Cost2></S>",
+                             "<S><Name>Гудок</Name><Cost1>0.00</Cost1><Cost2>0.00</Cost2></S>"});
         // The totals keep at most two decimals.
         QTest::newRow("totals") << a + "А (0,126/1)</a>\n" + a + "Б (0,004/2)</a>\n" + heading << "(0.13/3) [2/2]"
-                                << servicesText({"<S><Name>А (0,126/1)</Name><Cost1>0.13</Cost1><Cost2>1.00</Cost2></S>",
-                                                 "<S><Name>Б (0,004/2)</Name><Cost1>0.00</Cost1><Cost2>2.00</Cost2></S>"});
-        QTest::newRow("empty name skipped") << a + "  </a>\n" + a + "Гудок (0/1)</a>\n" + heading << "(0/1) [1/1]"
-                                            << servicesText({"<S><Name>Гудок (0/1)</Name><Cost1>0.00</Cost1><Cost2>1.00</Cost2></S>"});
+                                << servicesText(
+                                       {"<S><Name>А (0,126/1)</Name><Cost1>0.13</Cost1><Cost2>1.00</Cost2></S>",
+                                        "<S><Name>Б (0,004/2)</Name><Cost1>0.00</Cost1><Cost2>2.00</Cost2></S>"});
+        QTest::newRow("empty name skipped")
+            << a + "  </a>\n" + a + "Гудок (0/1)</a>\n" + heading << "(0/1) [1/1]"
+            << servicesText({"<S><Name>Гудок (0/1)</Name><Cost1>0.00</Cost1><Cost2>1.00</Cost2></S>"});
         // Services ahead of the full list's marker are passed over.
-        QTest::newRow("before the full list") << a + "Гудок</a>\n<div id=\"ex_serv_full\">\n" + a
-                                                      + "Хамелеон</a>\n</div>\n" + heading
-                                              << "[1]"
-                                              << servicesText({"<S><Name>Хамелеон</Name><Cost1>0.00</Cost1><Cost2>0.00</Cost2></S>"});
+        QTest::newRow("before the full list")
+            << a + "Гудок</a>\n<div id=\"ex_serv_full\">\n" + a + "Хамелеон</a>\n</div>\n" + heading << "[1]"
+            << servicesText({"<S><Name>Хамелеон</Name><Cost1>0.00</Cost1><Cost2>0.00</Cost2></S>"});
         QTest::newRow("before the full list, older browser")
             << "<A title=\"Описание услуги в новом окне\" href=\"#\">Гудок</A>\n<DIV id=ex_serv_full>\n"
-                   "<A title=\"Описание услуги в новом окне\" href=\"#\">Хамелеон</A>\n</DIV>\n"
+               "<A title=\"Описание услуги в новом окне\" href=\"#\">Хамелеон</A>\n</DIV>\n"
                    + heading
             << "[1]" << servicesText({"<S><Name>Хамелеон</Name><Cost1>0.00</Cost1><Cost2>0.00</Cost2></S>"});
-        QTest::newRow("only offered services") << heading + a + "Хамелеон (1/1)</a>\n" << "[old]" << QStringList{"old"};
-        QTest::newRow("no heading") << a + "Хамелеон</a>\n" << "[old]" << QStringList{"old"};
+        QTest::newRow("only offered services") << heading + a + "Хамелеон (1/1)</a>\n"
+                                               << "[old]" << QStringList{"old"};
+        QTest::newRow("no heading") << a + "Хамелеон</a>\n"
+                                    << "[old]" << QStringList{"old"};
         QTest::newRow("other links") << "<a title=\"Описание\">Хамелеон</a>\n" + heading << "[old]"
                                      << QStringList{"old"};
     }
