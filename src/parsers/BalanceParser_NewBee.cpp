@@ -77,6 +77,13 @@ qint32 integerPart(double v)
     return qint32(v);
 }
 
+// A page that showed no balance: the query failed and is tried again later.
+void failUnlessRead(TIssa &issa, const QString &noBalance)
+{
+    if (issa.ErrorMsg == noBalance)
+        issa.RequestState = RequestFailedPassing;
+}
+
 // Every parser reads the contract from the second page kept.
 void contractFromSecondPage(const QStringList &pages, TIssa &issa)
 {
@@ -149,6 +156,7 @@ void ParseBalans_BeeNew1(const QString &page, const QStringList &pages, TIssa &i
                 issa.BlockStatus = value(lines.at(i + 1));
         }
         contractFromSecondPage(pages, issa);
+        failUnlessRead(issa, kNoBalance);
         if (issa.Balance.isZero() && page.contains(QStringLiteral("Нет записей"))) {
             issa.RequestState = RequestFailedPassing;
             issa.ErrorMsg = QStringLiteral("Ошибка БиОфис: Нет записей");
@@ -168,6 +176,7 @@ void ParseBalans_BeeNew2(const QString &page, const QStringList &pages, TIssa &i
                 issa.ErrorMsg.clear();
         }
         contractFromSecondPage(pages, issa);
+        failUnlessRead(issa, kNoBalance);
     });
 }
 
@@ -194,7 +203,8 @@ void ParseBalans_BeeNew3(const QStringList &pages, const QString &url, TIssa &is
 {
     guarded("BalanceParser_NewBee.ParseBalans_BeeNew3", [&] {
         ClearIssa(issa);
-        issa.ErrorMsg = QStringLiteral("Ошибка получения баланса");
+        const QString noBalance = QStringLiteral("Ошибка получения баланса");
+        issa.ErrorMsg = noBalance;
         if (pages.size() <= 2) {
             issa.ErrorMsg = QStringLiteral("Количество полученных страниц меньше 3-х");
             issa.RequestState = RequestFailedPassing;
@@ -239,6 +249,7 @@ void ParseBalans_BeeNew3(const QStringList &pages, const QString &url, TIssa &is
             }
         }
         contractFromSecondPage(pages, issa);
+        failUnlessRead(issa, noBalance);
     });
 }
 

@@ -149,24 +149,25 @@ private Q_SLOTS:
                  (QStringList{"ErrorMsg=Количество полученных страниц меньше 3-х", "RequestState=2"}));
     }
 
-    // Pages of another design, numbers that are none, an anchor twice.
+    // Pages of another design, numbers that are none, an anchor twice. A page without a
+    // balance is a failure to try again later.
     void oddPages_data()
     {
         QTest::addColumn<QString>("parser");
         QTest::addColumn<QStringList>("pages");
         QTest::addColumn<QStringList>("expected");
         const QString megafon = parsercases::pages("MegafonUral/page_browser.html").value(0);
-        QTest::newRow("another design, older")
-            << "BeeNew1" << QStringList{megafon} << QStringList{"ErrorMsg=Не удалось получить баланс"};
-        QTest::newRow("another design, newer")
-            << "BeeNew2" << QStringList{megafon} << QStringList{"ErrorMsg=Не удалось получить баланс"};
-        QTest::newRow("another design, prepaid")
-            << "BeeNew3" << QStringList{megafon, megafon, megafon} << QStringList{"ErrorMsg=Ошибка получения баланса"};
+        QTest::newRow("another design, older") << "BeeNew1" << QStringList{megafon}
+                                               << QStringList{"ErrorMsg=Не удалось получить баланс", "RequestState=2"};
+        QTest::newRow("another design, newer") << "BeeNew2" << QStringList{megafon}
+                                               << QStringList{"ErrorMsg=Не удалось получить баланс", "RequestState=2"};
+        QTest::newRow("another design, prepaid") << "BeeNew3" << QStringList{megafon, megafon, megafon}
+                                                 << QStringList{"ErrorMsg=Ошибка получения баланса", "RequestState=2"};
         QTest::newRow("balance no number") << "BeeNew2" << QStringList{"<td>Текущий баланс</td>\n<td>н/д</td>\n"}
-                                           << QStringList{"ErrorMsg=Не удалось получить баланс"};
+                                           << QStringList{"ErrorMsg=Не удалось получить баланс", "RequestState=2"};
         QTest::newRow("balance with its currency is no number")
             << "BeeNew2" << QStringList{"<td>Текущий баланс</td>\n<td>10 руб.</td>\n"}
-            << QStringList{"ErrorMsg=Не удалось получить баланс"};
+            << QStringList{"ErrorMsg=Не удалось получить баланс", "RequestState=2"};
         // Every row overwrites, a row without a number does not.
         QTest::newRow("balance twice") << "BeeNew2"
                                        << QStringList{"Текущий баланс\n<td>1,5</td>\nТекущий баланс\n<td>2,5</"
@@ -179,11 +180,11 @@ private Q_SLOTS:
                                             << QStringList{"Balance=3", "BeeExpired=01.02.2027"};
         QTest::newRow("prepaid balance cell no number")
             << "BeeNew3" << QStringList{"", "", "<td class=\"tabred\">нет&nbsp;руб.</td>\n"}
-            << QStringList{"ErrorMsg=Ошибка получения баланса"};
+            << QStringList{"ErrorMsg=Ошибка получения баланса", "RequestState=2"};
         // Only the whole cell line counts for the older design's internet row.
         QTest::newRow("internet row not alone on its line")
             << "BeeNew1" << QStringList{"<td>Internet</td><td>x</td>\n<td>Кб</td>\n<td>5</td>\n"}
-            << QStringList{"ErrorMsg=Не удалось получить баланс"};
+            << QStringList{"ErrorMsg=Не удалось получить баланс", "RequestState=2"};
     }
     void oddPages()
     {
