@@ -1,5 +1,5 @@
-// Operator answers are outside input: every regular-expression page parser and every XML
-// document and tagged-answer parser must take any bytes without crashing or hanging. A
+// Operator answers are outside input: every regular-expression and line-walk page parser and
+// every XML document and tagged-answer parser must take any bytes without crashing or hanging. A
 // form feed separates the pages of the parsers that read several; the first line also
 // serves as an account alias.
 #include "parsers/Parsers.h"
@@ -42,17 +42,37 @@ void runAll(const QString &text)
 
     using Page = void (*)(const QString &, TIssa &);
     static const Page pageParsers[] = {
-        ParseBalance_MegafonXml2, ParseBalance_MegafonVolga, ParseBalance_MegafonUral, ParseBalance_IFon,
-        ParseBalance_ShupkarXml,  ParseBalance_SonetXml,     ParseBalance_SkylinkXml,  ParseBalance_EmkahXml,
-        ParseBalance_YarGSM,      ParseBalance_AltPh,        ParseBalance_IssaPlugin,
+        ParseBalance_MegafonXml2,
+        ParseBalance_MegafonVolga,
+        ParseBalance_MegafonUral,
+        ParseBalance_IFon,
+        ParseBalance_ShupkarXml,
+        ParseBalance_SonetXml,
+        ParseBalance_SkylinkXml,
+        ParseBalance_EmkahXml,
+        ParseBalance_YarGSM,
+        ParseBalance_AltPh,
+        ParseBalance_IssaPlugin,
+        ParseBalance_MtsAlania,
+        ParseBalans_Tatarstan,
+        ParseBalance_SkyE,
+        ParseBalance_MegafonSib,
+        ParseBalance_MegafonDV,
+        ParseBalance_MegafonPV,
+        ParseBalance_MegafonCentr,
+        ParseBalance_MegafonCentrSSever,
+        ParseBalance_MegafonCentrYug,
+        ParseBalance_TMobile,
+        ParseBalans_Bee,
     };
     for (Page parse : pageParsers)
         runOne([&](TIssa &r) { parse(text, r); });
 
     using Pages = void (*)(const QStringList &, TIssa &);
     static const Pages pagesParsers[] = {
-        ParseBalance_MegafonNewLK, ParseBalance_SKYPE, ParseBalance_Tele2,       ParseBalance_UTEL,
-        ParseBalance_SkyP3,        ParseBalance_SkyM,  ParseBalance_LanB_Legacy,
+        ParseBalance_MegafonNewLK, ParseBalance_SKYPE, ParseBalance_Tele2,
+        ParseBalance_UTEL,         ParseBalance_SkyP3, ParseBalance_SkyM,
+        ParseBalance_LanB_Legacy,  ParseBalance_Motiv, ParseBalance_Kyivstar,
     };
     for (Pages parse : pagesParsers)
         runOne([&](TIssa &r) { parse(pages, r); });
