@@ -613,14 +613,13 @@ private Q_SLOTS:
             << "SkyP2"
             << "x"
             << "Оператор" << int(PageKind::SkyP2) << "/proc/skyservice/abandon.aspx";
-        QTest::newRow("Kyivstar") << "Z" << url("/proc/my.kyivstar.ua/login") << "Оператор" << int(PageKind::Kyivstar)
+        QTest::newRow("Kyivstar") << "Z" << url("/proc/my.kyivstar.ua/login") << "Оператор" << 0
                                   << "/proc/my.kyivstar.ua/tbmb/logout/perform.do";
         QTest::newRow("Velcom") << "Z" << url("/proc/velcom/") << "Оператор" << int(PageKind::Velcom)
                                 << "/proc/velcom/_exit";
-        QTest::newRow("Motiv") << "Z" << url("/proc/motivtelecom.ru/login") << "Оператор" << int(PageKind::Motiv)
+        QTest::newRow("Motiv") << "Z" << url("/proc/motivtelecom.ru/login") << "Оператор" << 0
                                << "/proc/motivtelecom.ru/logout/";
-        QTest::newRow("T-Mobile") << "Z" << url("/proc/t-mobile") << "Оператор" << int(PageKind::TMobile)
-                                  << "/proc/tmobile/Account/";
+        QTest::newRow("T-Mobile") << "Z" << url("/proc/t-mobile") << "Оператор" << 0 << "/proc/tmobile/Account/";
         QTest::newRow("Beeline corporate") << "BeeС" << url("/proc/beecorp/vip/loginPage.jsp") << "Оператор"
                                            << int(PageKind::BeeCorp) << "/proc/beecorp/filter.do";
     }

@@ -21,9 +21,6 @@ private Q_SLOTS:
         // Kinds whose parsers the program does not have yet: their queries end with
         // UnsupportedKindMessage. A parser added to the program takes its kind off this list.
         const QList<int> stillMissing = {
-            TMobile,
-            Motiv,
-            MtsAlania,
             Mgts,
             MtsLK,
             MtsLkAndIp,
@@ -32,19 +29,9 @@ private Q_SLOTS:
             SkyP2,
             LightTarif,
             Custom,
-            SkyE,
-            MegafonSib,
-            MegafonDV,
-            MegafonPV,
-            MegafonCentr,
-            MegafonCentrSSever,
-            MegafonCentrYug,
-            Kyivstar,
             SkyKuban,
             MtsAssistant,
             BmTelecom,
-            Tatarstan,
-            BeeOldAccount,
         };
         IniFile options;
         const TParserTable table = TParserTable::BuiltIn(&options);

@@ -442,7 +442,7 @@ def kyivstar(req):
     if rest == "/submit":
         form = req.form()
         ok = right(form.get("user", ""), form.get("password", ""))
-        return page("Київстар", "<p>Баланс: 45,60 грн</p>" if ok else "<p>Невірний пароль</p>")
+        return fixture("Kyivstar/account/02.html") if ok else page("Київстар", "<p>Невірний пароль</p>")
     return page("Київстар", "<p>Вихід</p>")
 
 
@@ -456,7 +456,7 @@ def motiv(req):
     if rest == "/submit":
         form = req.form()
         ok = right(form.get("abnum", ""), form.get("pass", ""))
-        return page("Мотив", "<p>Баланс: 33,30 руб.</p>" if ok else "<p>Неверный пароль</p>")
+        return fixture("Motiv/account/02.html") if ok else page("Мотив", "<p>Неверный пароль</p>")
     return page("Мотив", "<p>Выход</p>")
 
 
@@ -473,7 +473,7 @@ def tmobile(req):
             return page("T-Mobile", "<p>Invalid password</p>")
         return with_session(page("T-Mobile", "<p>Welcome</p>"), "TMSESSION", form["msisdn"])
     if rest == "/Account/" and session_of(req, "TMSESSION"):
-        return page("T-Mobile", "<p>Balance: $12.34</p>")
+        return fixture("TMobile/account.html")
     return page("T-Mobile", "<p>Please log in</p>")
 
 

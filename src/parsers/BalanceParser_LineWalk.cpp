@@ -1,0 +1,102 @@
+#include "parsers/BalanceParser_LineWalk.h"
+
+#include "parsers/BalanceParser_Common.h"
+
+namespace sdm::linewalk {
+
+namespace {
+
+bool contains(const QString &line, const QString &form, Qt::CaseSensitivity cs)
+{
+    if (cs == Qt::CaseSensitive)
+        return line.contains(form, Qt::CaseSensitive);
+    return PosNoCase(form, line) > 0;
+}
+
+bool matches(const QString &line, const TForms &forms, Qt::CaseSensitivity cs)
+{
+    for (const QString &form : forms) {
+        if (contains(line, form, cs))
+            return true;
+    }
+    return false;
+}
+
+template <typename Value, typename Convert>
+TRead makeRead(Value TIssa::*field, int offset, const TForms &before, const TForms &after, Convert convert)
+{
+    TRead r;
+    r.apply = [field, offset, before, after, convert](const TLinesAt &at, TIssa &issa) {
+        const QString &line = at.line(offset);
+        issa.*field = convert(line, PickForm(line, before), PickForm(line, after));
+    };
+    r.isSet = [field](const TIssa &issa) { return issa.*field != Value(); };
+    return r;
+}
+
+} // namespace
+
+QString PickForm(const QString &line, const TForms &forms)
+{
+    for (const QString &form : forms) {
+        if (PosNoCase(form, line) > 0)
+            return form;
+    }
+    return forms.value(0);
+}
+
+const QString &TLinesAt::line(int k) const
+{
+    static const QString empty;
+    const qsizetype at = m_index + k;
+    return at >= 0 && at < m_lines.size() ? m_lines.at(at) : empty;
+}
+
+TRead Text(QString TIssa::*field, int offset, const TForms &before, const TForms &after)
+{
+    return makeRead(field, offset, before, after, [](const QString &line, const QString &b, const QString &a) {
+        return GetStringParam(line, b, a, QString());
+    });
+}
+
+TRead Amount(Money TIssa::*field, int offset, const TForms &before, const TForms &after)
+{
+    return makeRead(field, offset, before, after, [](const QString &line, const QString &b, const QString &a) {
+        return GetSingleParam(line, b, a, 0);
+    });
+}
+
+TRead Number(double TIssa::*field, int offset, const TForms &before, const TForms &after)
+{
+    return makeRead(field, offset, before, after, [](const QString &line, const QString &b, const QString &a) {
+        return GetSingleParam(line, b, a, 0).toDouble();
+    });
+}
+
+TRead Integer(qint32 TIssa::*field, int offset, const TForms &before, const TForms &after)
+{
+    return makeRead(field, offset, before, after, [](const QString &line, const QString &b, const QString &a) {
+        return qint32(GetIntegerParam(line, b, a, 0));
+    });
+}
+
+void WalkLines(const QString &text, const std::vector<TRule> &rules, TIssa &issa)
+{
+    const QStringList lines = SplitLinesForWalk(text);
+    const qsizetype count = lines.size() - kLineWalkPadding;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString &line = lines.at(i);
+        const TLinesAt at(lines, i);
+        for (const TRule &rule : rules) {
+            if (!matches(line, rule.anchor, rule.cs))
+                continue;
+            if (rule.when == When::IfUnset && rule.read.isSet && rule.read.isSet(issa))
+                continue;
+            if (rule.also && !rule.also(at))
+                continue;
+            rule.read.apply(at, issa);
+        }
+    }
+}
+
+} // namespace sdm::linewalk

@@ -1,0 +1,71 @@
+#pragma once
+// The line walk as data: a parser lists its anchors, and for every line of the page each
+// anchor in turn is tested; a match reads one value from the anchor's line or from a fixed
+// number of lines below it into one field of the record.
+//
+// Pages written by older browsers and by the current one differ in quoting and letter case
+// (<SPAN id=x> against <span id="x">): an anchor or a marker may therefore come in several
+// forms, the old one first.
+
+#include "accounts/Issa.h"
+#include "util/Money.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace sdm::linewalk {
+
+// The forms of one anchor or marker, the old browser's first. Empty: no marker.
+using TForms = QStringList;
+
+// The form of a marker to read with on this line: the first form the line contains
+// (ignoring case), else the first form.
+QString PickForm(const QString &line, const TForms &forms);
+
+// The lines around the line an anchor matched.
+class TLinesAt
+{
+public:
+    TLinesAt(const QStringList &lines, qsizetype index) : m_lines(lines), m_index(index) {}
+    // Line i + k; empty past the end.
+    const QString &line(int k) const;
+
+private:
+    const QStringList &m_lines;
+    qsizetype m_index;
+};
+
+// A read into one field. isSet tells whether the field already holds a value; reads that
+// decide for themselves leave it empty.
+struct TRead
+{
+    std::function<void(const TLinesAt &, TIssa &)> apply;
+    std::function<bool(const TIssa &)> isSet;
+};
+
+// GetStringParam / GetSingleParam / GetIntegerParam of line i + offset into the field.
+TRead Text(QString TIssa::*field, int offset, const TForms &before = {}, const TForms &after = {});
+TRead Amount(Money TIssa::*field, int offset, const TForms &before = {}, const TForms &after = {});
+TRead Number(double TIssa::*field, int offset, const TForms &before = {}, const TForms &after = {});
+TRead Integer(qint32 TIssa::*field, int offset, const TForms &before = {}, const TForms &after = {});
+
+// Always: every match overwrites (the last one wins). IfUnset: only while the field is
+// empty or zero (the first value wins).
+enum class When { Always, IfUnset };
+
+struct TRule
+{
+    TForms anchor;
+    TRead read;
+    When when = When::Always;
+    Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+    // A further condition on the lines around the match; none when empty.
+    std::function<bool(const TLinesAt &)> also = {};
+};
+
+// Walks the lines of text (split at CR LF, LF or CR) and applies the rules to the record.
+void WalkLines(const QString &text, const std::vector<TRule> &rules, TIssa &issa);
+
+} // namespace sdm::linewalk
