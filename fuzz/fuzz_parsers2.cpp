@@ -1,5 +1,5 @@
-// Operator answers are outside input: every regular-expression and line-walk page parser and
-// every XML document and tagged-answer parser must take any bytes without crashing or hanging. A
+// Operator answers are outside input: every regular-expression and HTML page parser and every
+// XML document and tagged-answer parser must take any bytes without crashing or hanging. A
 // form feed separates the pages of the parsers that read several; the first line also
 // serves as an account alias.
 #include "parsers/Parsers.h"
@@ -47,7 +47,7 @@ void runAll(const QString &text)
     static const Page pageParsers[] = {
         ParseBalance_MegafonXml2, ParseBalance_MegafonVolga, ParseBalance_MegafonUral, ParseBalance_IFon,
         ParseBalance_ShupkarXml,  ParseBalance_SonetXml,     ParseBalance_SkylinkXml,  ParseBalance_EmkahXml,
-        ParseBalance_YarGSM,      ParseBalance_AltPh,        ParseBalance_IssaPlugin,
+        ParseBalance_YarGSM,      ParseBalance_AltPh,        ParseBalance_IssaPlugin,  ParseBalance_SkyKr,
     };
     for (Page parse : pageParsers)
         runOne([&](TIssa &r) { parse(text, r); });
@@ -55,7 +55,8 @@ void runAll(const QString &text)
     using Pages = void (*)(const QStringList &, TIssa &);
     static const Pages pagesParsers[] = {
         ParseBalance_MegafonNewLK, ParseBalance_SKYPE, ParseBalance_Tele2,       ParseBalance_UTEL,
-        ParseBalance_SkyP3,        ParseBalance_SkyM,  ParseBalance_LanB_Legacy,
+        ParseBalance_SkyP3,        ParseBalance_SkyM,  ParseBalance_LanB_Legacy, ParseBalance_MGTS,
+        ParseBalance_Velcom,       ParseBalance_SkyP2, ParseBalance_BeeCorp,
     };
     for (Pages parse : pagesParsers)
         runOne([&](TIssa &r) { parse(pages, r); });
@@ -82,6 +83,7 @@ void runAll(const QString &text)
         ParseBalans_BeeNew3(pages, QStringLiteral("/VIPLoadPrepaidCtnServiceManagementAction.do"), r);
     });
     runOne([&](TIssa &r) { ParseServices_Bee(text, r); });
+    runOne([&](TIssa &r) { ParseBalans_MegafonLight(text, r, QDateTime(QDate(2026, 12, 12), QTime(10, 0))); });
     runOne([&](TIssa &r) { ParseBalance_IFon_2(text, r, workDir.path()); });
     runOne([&](TIssa &r) { ParseBalance_LanB(pages, alias, r); });
     runOne([&](TIssa &r) { ParseBalance_LanB(pages, QStringLiteral("2002"), r); });

@@ -199,6 +199,7 @@ bool PageHandoffEngine::Parse(QuerySession &wb, const ReceivedPage &p)
     in.lastUrl = wb.state().LastUrl;
     in.alias = m_ctx.alias ? m_ctx.alias(wb.state().CurrentPhoneID) : QString();
     in.workDir = DataDir(wb);
+    in.now = Now();
     if (p.kind == PageKind::Custom)
         in.custom = wb.Host().CustomOperator(wb.state().CurrentPhoneID);
 

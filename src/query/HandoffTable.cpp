@@ -33,6 +33,12 @@ TParserFn OnPages(const TParserDeps &)
     return [](const TParseInput &in, TIssa &record) { Parse(in.pages, record); };
 }
 
+template <void (*Parse)(const QString &, TIssa &, const QDateTime &now)>
+TParserFn OnPageAtNow(const TParserDeps &)
+{
+    return [](const TParseInput &in, TIssa &record) { Parse(in.page, record, in.now); };
+}
+
 template <void (*Parse)(const QString &, TIssa &, const QString &workDir)>
 TParserFn OnPageInWorkDir(const TParserDeps &)
 {
@@ -113,17 +119,17 @@ const TParserRow kParsers[] = {
     {{TMobile}, SDM_PARSER(OnPage, ParseBalance_TMobile)},
     {{Motiv}, SDM_PARSER(OnPages, ParseBalance_Motiv)},
     {{MtsAlania}, SDM_PARSER(OnPage, ParseBalance_MtsAlania)},
-    {{Mgts}, "ParseBalance_MGTS", kNotYet},
+    {{Mgts}, SDM_PARSER(OnPages, ParseBalance_MGTS)},
     {{Skype}, SDM_PARSER(OnPages, ParseBalance_SKYPE)},
     {{MtsLK, MtsLkAndIp, MtsAssistant, BmTelecom}, "ParseBalans_Mts", kNotYet},
-    {{BeeCorp}, "ParseBalance_BeeCorp", kNotYet},
+    {{BeeCorp}, SDM_PARSER(OnPages, ParseBalance_BeeCorp)},
     {{BeeNewLK}, SDM_PARSER(OnPagesLogged, ParseBalance_BeeNewLK_1)},
     {{Tele2}, SDM_PARSER(OnPages, ParseBalance_Tele2)},
     {{Utel}, SDM_PARSER(OnPages, ParseBalance_UTEL)},
-    {{Velcom}, "ParseBalance_Velcom", kNotYet},
-    {{SkyP2}, "ParseBalance_SkyP2", kNotYet},
+    {{Velcom}, SDM_PARSER(OnPages, ParseBalance_Velcom)},
+    {{SkyP2}, SDM_PARSER(OnPages, ParseBalance_SkyP2)},
     {{SkyP3}, SDM_PARSER(OnPages, ParseBalance_SkyP3)},
-    {{{LightTarif, kSavedSource}}, "ParseBalans_MegafonLight", kNotYet},
+    {{{LightTarif, kSavedSource}}, SDM_PARSER(OnPageAtNow, ParseBalans_MegafonLight)},
     {{SkyM}, SDM_PARSER(OnPages, ParseBalance_SkyM)},
     {{LanB}, SDM_PARSER(OnPagesOfAlias, ParseBalance_LanB)},
     {{Custom}, "ParseBalance_Custom", kNotYet},
@@ -155,7 +161,7 @@ const TParserRow kParsers[] = {
     {{Shupashkar}, SDM_PARSER(OnPage, ParseBalance_ShupkarXml)},
     {{YarGsm}, SDM_PARSER(OnPage, ParseBalance_YarGSM)},
     {{Kyivstar}, SDM_PARSER(OnPages, ParseBalance_Kyivstar)},
-    {{SkyKuban}, "ParseBalance_SkyKr", kNotYet},
+    {{SkyKuban}, SDM_PARSER(OnPage, ParseBalance_SkyKr)},
     {{Tatarstan}, SDM_PARSER(OnPage, ParseBalans_Tatarstan)},
     {{BeeOldAccount}, SDM_PARSER(OnPage, ParseBalans_Bee)},
     {{BeeProfile}, SDM_PARSER(OnPageAndPages, ParseBalans_BeeNew1)},

@@ -10,6 +10,7 @@
 
 #include "parsers/BalanceParser_SkylinkSpb.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,7 @@ struct TParseInput
     QString alias;          // Alias(N)
     QString workDir;        // the program's data folder
     TCustomOperator custom; // the account's user-defined operator (kind 22)
+    QDateTime now;          // the query's clock
 };
 
 using TParserFn = std::function<void(const TParseInput &input, TIssa &record)>;

@@ -2,10 +2,10 @@
 // multi-page sequence to a completed record, the error kinds with their texts, the page
 // limit, kinds without a parser, and a parser that raises.
 //
-// Parsers of operator families the program does not have yet (MTS cabinet, light
-// self-service) are replaced here by small readers of the simulator's pages: the sequences
-// under test are the engine's page-driven steps, not those parsers. The Beeline corporate
-// site runs with its real parsers.
+// Parsers of operator families the program does not have yet (MTS cabinet) are replaced
+// here by small readers of the simulator's pages: the sequences under test are the
+// engine's page-driven steps, not those parsers. The Beeline corporate site runs with its
+// real parsers.
 
 #include "EngineTest.h"
 #include "QueryFixture.h"
@@ -557,11 +557,6 @@ private Q_SLOTS:
         f.setEntry(QStringLiteral("/light/"));
         f.host.password = password;
         f.setPrevious();
-        f.hctx.parsers.Set(QStringLiteral("ParseBalans_MegafonLight"), [](const TParseInput &in, TIssa &r) {
-            // The saved source keeps the page's comments.
-            QVERIFY(in.page.contains(QStringLiteral("<!--[Tarif]-->")));
-            readBalance(in.page, QStringLiteral("Баланс: <b>([0-9.]+)</b>"), r);
-        });
         f.run();
         const TIssa &r = f.record();
         QCOMPARE(r.ErrorMsg, error);
@@ -570,12 +565,51 @@ private Q_SLOTS:
         QVERIFY(posts.first().body.contains("user_input_1=9001112233"));
         if (error.isEmpty()) {
             QVERIFY(r.Success);
+            // The values between the comment markers of the document the browser holds;
+            // the date is 49 days and 14 hours after the query's time.
             QCOMPARE(r.Balance, Money::fromDouble(42.10));
+            QCOMPARE(r.TarifPlan, QStringLiteral("Лайт"));
+            QCOMPARE(r.BeeExpired, QStringLiteral("2027-01-31"));
+            QCOMPARE(r.TurnOff, 49);
             QCOMPARE(requestCount(QStringLiteral("/light/tarif.html")), 1);
         } else {
             QCOMPARE(r.RequestState, quint8(RequestFailedUser));
             QCOMPARE(r.Balance, Money::fromDouble(55));
         }
+    }
+
+    // MGTS: an ISSA-type form (26), then the account page (4) read as the second page of
+    // this query; Skylink Kuban: the log-in lands on index.php?Action=Default, from where the
+    // engine asks for the statistics page (64).
+    void mgtsAndKuban_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("loginStr");
+        QTest::addColumn<double>("balance");
+        QTest::addColumn<QString>("lastPath");
+        QTest::newRow("MGTS") << "/pstn/login.html" << QString() << 1234.56 << "/pstn/MGTS/account.html";
+        QTest::newRow("Skylink Kuban") << "/skykr/login"
+                                       << "login=<%PhoneNumber%>&password=<%Password%>" << 345.67 << "/";
+    }
+    void mgtsAndKuban()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, loginStr);
+        QFETCH(double, balance);
+        QFETCH(QString, lastPath);
+        HandoffFixture f;
+        // The Kuban site's mark is a host, here the simulator's: any page of it would match.
+        if (!loginStr.isEmpty())
+            f.hosts.setValue(QStringLiteral("SiteSkyKuban"), QStringLiteral("127.0.0.1:%1").arg(sim().httpPort()));
+        f.setEntry(path, QStringLiteral("mobnum"), QStringLiteral("pass"));
+        f.host.entry.LoginStr = loginStr;
+        f.setPrevious();
+        f.run();
+        const TIssa &r = f.record();
+        QCOMPARE(r.ErrorMsg, QString());
+        QVERIFY(r.Success);
+        QCOMPARE(r.Balance, Money::fromDouble(balance));
+        QCOMPARE(requestCount(lastPath), 1);
     }
 
     // Beeline corporate with the real parsers: log-in (73) -> menu (74) -> filter (75) ->

@@ -609,19 +609,17 @@ private Q_SLOTS:
         QTest::newRow("LANBilling") << "Z"
                                     << "x"
                                     << "LANBilling" << 0 << "/proc/lanb/";
-        QTest::newRow("Skylink service (SkyP2)")
-            << "SkyP2"
-            << "x"
-            << "Оператор" << int(PageKind::SkyP2) << "/proc/skyservice/abandon.aspx";
+        QTest::newRow("Skylink service (SkyP2)") << "SkyP2"
+                                                 << "x"
+                                                 << "Оператор" << 0 << "/proc/skyservice/abandon.aspx";
         QTest::newRow("Kyivstar") << "Z" << url("/proc/my.kyivstar.ua/login") << "Оператор" << 0
                                   << "/proc/my.kyivstar.ua/tbmb/logout/perform.do";
-        QTest::newRow("Velcom") << "Z" << url("/proc/velcom/") << "Оператор" << int(PageKind::Velcom)
-                                << "/proc/velcom/_exit";
+        QTest::newRow("Velcom") << "Z" << url("/proc/velcom/") << "Оператор" << 0 << "/proc/velcom/_exit";
         QTest::newRow("Motiv") << "Z" << url("/proc/motivtelecom.ru/login") << "Оператор" << 0
                                << "/proc/motivtelecom.ru/logout/";
         QTest::newRow("T-Mobile") << "Z" << url("/proc/t-mobile") << "Оператор" << 0 << "/proc/tmobile/Account/";
-        QTest::newRow("Beeline corporate") << "BeeС" << url("/proc/beecorp/vip/loginPage.jsp") << "Оператор"
-                                           << int(PageKind::BeeCorp) << "/proc/beecorp/filter.do";
+        QTest::newRow("Beeline corporate")
+            << "BeeС" << url("/proc/beecorp/vip/loginPage.jsp") << "Оператор" << 0 << "/proc/beecorp/filter.do";
     }
     void otherOperators()
     {

@@ -21,17 +21,7 @@ private Q_SLOTS:
         // Kinds whose parsers the program does not have yet: their queries end with
         // UnsupportedKindMessage. A parser added to the program takes its kind off this list.
         const QList<int> stillMissing = {
-            Mgts,
-            MtsLK,
-            MtsLkAndIp,
-            BeeCorp,
-            Velcom,
-            SkyP2,
-            LightTarif,
-            Custom,
-            SkyKuban,
-            MtsAssistant,
-            BmTelecom,
+            MtsLK, MtsLkAndIp, Custom, MtsAssistant, BmTelecom,
         };
         IniFile options;
         const TParserTable table = TParserTable::BuiltIn(&options);

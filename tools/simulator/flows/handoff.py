@@ -17,11 +17,16 @@ from the page it just received.
   (Kazakh) or 906 (Russian) have the older design and go from the filter to the profile
   page; logins starting with 903 are prepaid customers and go balance, refreshed balance,
   financial information, services.
+- /pstn/login.html: an ISSA-type form posting to /pstn/MGTS/account.html, the MGTS account page.
+- /skykr/login: the Skylink Kuban statistics site (point SiteSkyKuban at "127.0.0.1:<port>");
+  the log-in leads to /skykr/index.php?Action=Default, from where the engine asks the site's
+  root for /?Action=GetBalance.
 - /handoff/page/<name>: single pages that end a query (error kinds and the like).
 
 The answers carry the values the tests read: balance 321.45 (ISSA), 150.25 (MTS), 42.10
 (light), 777.70 / minutes 95 / messages 40 (Beeline contract), 1234.56 UAH, -2500 KZT and
-15.20 USD (Beeline older design), 88.80 with the services "(0/3.5) [1/2]" (Beeline prepaid).
+15.20 USD (Beeline older design), 88.80 with the services "(0/3.5) [1/2]" (Beeline prepaid),
+1234.56 (MGTS), 345.67 (Skylink Kuban).
 """
 
 from flows.demo import ACCOUNTS, ERROR_ANSWER, PASSWORD, normalise_login, tray_info
@@ -148,7 +153,9 @@ def light_menu(req):
 
 @route("/light/tarif.html", methods=("GET",))
 def light_tarif(req):
-    return page("Сервис-гид", "<!--[Tarif]--><p>Баланс: <b>42.10</b></p>", LIGHT_SCRIPT)
+    return page("Сервис-гид", "\n<p>Тариф: <!--[Tarif]-->Лайт<!--[/Tarif]--></p>\n"
+                "<p>Баланс: <b><!--[Balance]-->42,10 руб<!--[/Balance]--></b></p>\n"
+                "<p>Действует до <!--[Valid]-->2027-01-31<!--[/Valid]--></p>\n", LIGHT_SCRIPT)
 
 
 @route("/light/logout.html", methods=("GET",))
@@ -445,6 +452,57 @@ def bee_prepaid_finance(req):
 @route("/beecorp/VIPLoadPrepaidCtnServiceManagementAction.do", methods=("GET",))
 def bee_prepaid_services(req):
     return bee_page("Услуги", "\n" + BEE_PREPAID_SERVICES)
+
+
+# ---- MGTS ----
+
+MGTS_FORM = ('<form name="f" method="post" action="/pstn/MGTS/account.html">'
+             '<p>Номер: <input type="text" name="mobnum"></p>'
+             '<p>Пароль: <input type="password" name="pass"></p>'
+             '<input type="submit" value="Вход"></form>')
+
+
+@route("/pstn/login.html", methods=("GET",))
+def mgts_login(req):
+    return page("МГТС", MGTS_FORM)
+
+
+@route("/pstn/MGTS/account.html", methods=("POST",))
+def mgts_account(req):
+    form = req.form()
+    if normalise_login(form.get("mobnum", "")) not in ACCOUNTS or form.get("pass") != PASSWORD:
+        return page("МГТС", "<p>Неверный номер</p>")
+    # One value per line, its label before the line's first tag; the balance groups
+    # thousands with a non-breaking space.
+    return page("МГТС", "\nАбонент: <span class=\"UserName\">Иванов Иван</span><br>\n"
+                "Лицевой счёт: <span id=\"lblUniqueNumber\" class=\"linkText\">0512345678</span><br>\n"
+                "Баланс: <span id=\"lblBalance\" class=\"money\">1&nbsp;234,56</span><br>\n"
+                "<div>руб.</div>\n")
+
+
+# ---- Skylink Kuban statistics ----
+
+@route("/skykr/login", methods=("POST",))
+def skykr_login(req):
+    form = req.form()
+    if normalise_login(form.get("login", "")) not in ACCOUNTS or form.get("password") != PASSWORD:
+        return page("Статистика", "<p>Неверный логин</p>")
+    return redirect("/skykr/index.php?Action=Default",
+                    headers=[("Set-Cookie", "SKYKRSESSION=%s; Path=/" % normalise_login(form["login"]))])
+
+
+@route("/skykr/index.php", methods=("GET",))
+def skykr_index(req):
+    return page("Статистика", "<p>Добро пожаловать</p>")
+
+
+# The engine asks for the balance at the root of the statistics site.
+@route("/", methods=("GET",))
+def skykr_balance(req):
+    if req.arg("Action") != "GetBalance" or not req.cookies().get("SKYKRSESSION"):
+        return html("<html><body>Not found</body></html>", status=404)
+    return page("Статистика", "\n<p>Ваш баланс составляет <b><!--VALUE-->345,67<!--ENDVALUE--></b> руб.</p>\n"
+                "<p>За месяц израсходовано <b><!--VALUE-->1024,5<!--ENDVALUE--></b> Мб</p>\n")
 
 
 # ---- Single pages ----

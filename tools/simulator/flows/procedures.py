@@ -414,6 +414,19 @@ def velcom_form(inputs):
     return ('<form name="mainForm" method="post" action="/proc/velcom/">%s</form>' % inputs) + VELCOM_SCRIPT
 
 
+# The subscriber page: one row per line, the value in the row's INFO cell.
+VELCOM_USER_INFO = """
+<table class="USER_INFO">
+<tr><td>ФИО:</td><td class="INFO">Иванов Иван Иванович</td></tr>
+<tr><td>Текущий баланс:</td><td class="INFO">12,34 руб.</td></tr>
+<tr><td>Тарифный план:</td><td class="INFO">Бизнес 100</td></tr>
+<tr><td>Текущий статус абонента:</td><td class="INFO">Активен</td></tr>
+<tr><td>Запрет исходящих с:</td><td class="INFO">01.02.2027</td></tr>
+<tr><td>Остаток минут, SMS, MMS, GPRS, включенных в абонплату:</td><td class="INFO">Осталось: 120 минут, 50 SMS, 10 MMS, 300 Мб</td></tr>
+</table>
+"""
+
+
 @route("/proc/velcom/*", methods=("GET", "POST"))
 def velcom(req):
     step = req.path[len("/proc/velcom/"):]
@@ -429,7 +442,9 @@ def velcom(req):
             return page("Velcom", "<p>Неверный пароль</p>" + velcom_form(""))
         return with_session(page("Velcom", "<p>Меню</p>" + velcom_form("")), "VELSESSION", login)
     if step == "_root/USER_INFO":
-        return page("Velcom", "<p>Баланс: 12,34</p>" + velcom_form(""))
+        if not session_of(req, "VELSESSION"):
+            return page("Velcom", "<p>Войдите</p>" + velcom_form(""))
+        return page("Velcom", VELCOM_USER_INFO + velcom_form(""))
     return page("Velcom", "<p>Выход</p>")
 
 
@@ -479,6 +494,14 @@ def tmobile(req):
 
 # ---- Skylink ----
 
+SKY_ACCOUNT = """
+<div id="ctl00_pageContent_TabContainer1_TabPanel1">
+<p>Абонент: Сергеев С.С.</p>
+<span id="ctl00_pageContent_TabContainer1_TabPanel1_lb_bal">Баланс: <b>77,70 руб.</b></span>
+</div>
+"""
+
+
 @route("/proc/skyservice/*", methods=("GET", "POST"))
 def skyservice(req):
     rest = req.path[len("/proc/skyservice"):]
@@ -489,7 +512,11 @@ def skyservice(req):
     if rest == "/login_form.aspx":
         form = req.form()
         ok = right(form.get("ctl00$pageContent$TextBox1", ""), form.get("ctl00$pageContent$TextBox2", ""))
-        return page("Скайлинк", "<p>Баланс: 77,70</p>" if ok else "<p>Неверный пароль</p>")
+        if not ok:
+            return page("Скайлинк", "<p>Неверный пароль</p>")
+        # The account page is UTF-8, the balance on a line of its own.
+        text = (HEAD % ("Скайлинк", "")).replace("windows-1251", "utf-8") + SKY_ACCOUNT + TAIL
+        return Response(text.encode("utf-8"), content_type="text/html; charset=utf-8")
     return page("Скайлинк", "<p>Сеанс завершен</p>")
 
 
@@ -572,9 +599,18 @@ def beecorp(req):
     if rest == "/login.do":
         form = req.form()
         ok = right(form.get("userName", ""), form.get("password", ""))
-        return page("Билайн", ("<p>Меню</p><form></form>" if ok else "<p>Неверный пароль</p>") + script)
-    return page("Билайн", "<p>%s</p><form method=\"post\" action=\"/proc/beecorp/filter.do\"></form>%s"
-                % (escape(rest), script))
+        if not ok:
+            return page("Билайн", "<p>Неверный пароль</p>" + script)
+        return with_session(page("Билайн", "<p>Меню</p><form></form>" + script), "BEECORPSESSION", form["userName"])
+    body = "<p>%s</p>" % escape(rest)
+    if session_of(req, "BEECORPSESSION"):
+        # The billing menu names the account, the charges page the customer and the sum.
+        if rest == "/navigateMenu.do":
+            body += "\n<h2>Финансовая информация для&nbsp;%s, ООО Ромашка</h2>\n" % session_of(req, "BEECORPSESSION")
+        elif rest == "/filter.do":
+            body += ("\n<p>Содержимое дерева:&nbsp;<b>ООО Ромашка</b></p>\n"
+                     "<table><tr><td>Общая сумма начислений</td><td>1234,56</td></tr></table>\n")
+    return page("Билайн", "%s<form method=\"post\" action=\"/proc/beecorp/filter.do\"></form>%s" % (body, script))
 
 
 @route("/proc/lanb/", methods=("POST",))
