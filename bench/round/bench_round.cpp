@@ -3,6 +3,7 @@
 // (RequestCycle + EngineBridge, as the program runs it), next to the same N queries run
 // straight through the engine (QuerySession::RunQuery with no pause), and the resident memory of
 // the process and its browser processes before the first round, after one, after ten.
+#include "app/BatchMode.h"
 #include "app/RequestCycle.h"
 #include "app/bridge/EngineBridge.h"
 #include "support/OperatorSimulator.h"
@@ -85,7 +86,7 @@ int main(int argc, char *argv[])
     // The round as the program runs it; the pause before each account is the program's
     // rule (500 ms), so it is shown apart.
     t.restart();
-    cycle.RequestInformation(ModeAll, -1);
+    RunToEnd([&](RequestDone done) { cycle.RequestInformation(ModeAll, -1, std::move(done)); });
     const double roundMs = double(t.elapsed()) / accounts;
     int roundOk = 0;
     for (int n = 1; n <= accounts; ++n)
@@ -94,7 +95,7 @@ int main(int argc, char *argv[])
     // Nine more rounds for the memory figure, over the first ten accounts to keep the run short.
     ctx.phones.setPhoneCount(qMin(accounts, 10));
     for (int k = 1; k < 10; ++k)
-        cycle.RequestInformation(ModeAll, -1);
+        RunToEnd([&](RequestDone done) { cycle.RequestInformation(ModeAll, -1, std::move(done)); });
     const qint64 rssTen = treeRssKiB();
 
     const double pauseMs = 500.0;

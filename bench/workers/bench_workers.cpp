@@ -9,6 +9,7 @@
 //
 //   bench_workers [accounts=1310] [sample=50]
 #include "accounts/OperatorHosts.h"
+#include "app/BatchMode.h"
 #include "app/RequestCycle.h"
 #include "app/WorkerEngine.h"
 #include "app/bridge/EngineBridge.h"
@@ -124,7 +125,7 @@ int main(int argc, char *argv[])
         RequestCycle cycle(ctx, engine);
         QElapsedTimer t;
         t.start();
-        cycle.RequestInformation(ModeAll, -1);
+        RunToEnd([&](RequestDone done) { cycle.RequestInformation(ModeAll, -1, std::move(done)); });
         aMs = double(t.elapsed()) * accounts / sample;
         aOk = successes(ctx, sample);
     }
@@ -147,7 +148,7 @@ int main(int argc, char *argv[])
                   for (int r = 0; r < rounds; ++r) {
                       QElapsedTimer t;
                       t.start();
-                      cycle.RequestInformation(ModeAll, -1);
+                      RunToEnd([&](RequestDone done) { cycle.RequestInformation(ModeAll, -1, std::move(done)); });
                       if (r == 0) {
                           firstMs = double(t.elapsed());
                           *ok = successes(ctx, accounts);

@@ -90,9 +90,9 @@ void writeSnapshot(const QString &path, const QStringList &lines)
     writeTextFileAtomic(path, lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"));
 }
 
-// A batch run does nothing else: its own event loop turns until the request is over. The
-// request's error ends the run like an error of the run itself.
-void runToEnd(const std::function<void(RequestDone)> &request)
+} // namespace
+
+void RunToEnd(const std::function<void(RequestDone)> &request)
 {
     struct State
     {
@@ -117,6 +117,8 @@ void runToEnd(const std::function<void(RequestDone)> &request)
         throw SdmError(state->error);
 }
 
+namespace {
+
 int failWith(AppContext &ctx, const QString &message, QString *errorText)
 {
     const QString text = QStringLiteral("RunAsCommandStr --> ") + message;
@@ -137,7 +139,7 @@ int RunAsCommandStr(AppContext &ctx, RequestCycle &cycle, const BatchArgs &args,
             ctx.history.reset(); // the run reads and writes no history
         LoadOptions(ctx);
         Wait(500, &ctx.flags);
-        runToEnd([&](RequestDone done) { cycle.TimeForRequestIsGone(false, std::move(done)); });
+        RunToEnd([&](RequestDone done) { cycle.TimeForRequestIsGone(false, std::move(done)); });
         const QStringList lines = buildSnapshotText(ctx);
         if (!lines.isEmpty())
             writeSnapshot(args.outFile, lines);
@@ -164,7 +166,7 @@ int RunQueryOnePhone(AppContext &ctx, RequestCycle &cycle, const OnePhoneArgs &a
         row.Monitor = true;
         if (ctx.phones.PhoneCount() < 1)
             ctx.phones.setPhoneCount(1);
-        runToEnd([&](RequestDone done) { cycle.RequestInformation(ModeOne, 1, std::move(done)); });
+        RunToEnd([&](RequestDone done) { cycle.RequestInformation(ModeOne, 1, std::move(done)); });
         // Only account 1 belongs to this run.
         const int count = ctx.phones.PhoneCount();
         ctx.phones.setPhoneCount(1);

@@ -6,6 +6,7 @@
 #include "app/RequestCycle.h"
 
 #include <QStringList>
+#include <functional>
 
 namespace sdm {
 
@@ -32,6 +33,11 @@ QStringList buildSnapshotText(const AppContext &ctx, const QString &pluginName =
 
 // One line per monitored account: its number, name and the outcome of the round.
 QStringList roundSummary(const AppContext &ctx);
+
+// For a process that does nothing else (batch mode, the one-shot query, benchmarks): starts
+// the request with its RequestDone and turns the event loop until it is over; its error is
+// thrown as SdmError.
+void RunToEnd(const std::function<void(RequestDone)> &request);
 
 // Runs batch mode; returns the process exit code. Errors go to Errors.txt as
 // "RunAsCommandStr --> " + message and to `errorText`.
