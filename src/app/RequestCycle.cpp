@@ -236,7 +236,6 @@ void RequestCycle::round(int mode, int n, Step then)
         ++m_roundId;
         m_afterRound = std::move(then);
         m_mode = mode;
-        m_n = n;
         call(m_hooks.setMenusEnabled, false);
         const int count = m_ctx.phones.PhoneCount();
         // 1. Reset the accounts of the mode.

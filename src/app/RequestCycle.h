@@ -211,7 +211,6 @@ private:
     // The round under way.
     bool m_inRound = false;
     int m_mode = ModeAll;
-    int m_n = -1;
     quint64 m_roundId = 0; // tells a report of an earlier round from one of this round
     int m_next = 0;        // the next account of a walk one after another
     int m_last = 0;

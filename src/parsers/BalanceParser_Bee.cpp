@@ -28,7 +28,10 @@ const QString &spanEnd()
 // count holds is no number.
 void setMinutes(const QString &line, const linewalk::TForms &anchor, TIssa &r)
 {
-    const double m = GetSingleParam(line, linewalk::PickForm(line, anchor), spanEnd(), 0).toDouble();
+    const QString before = linewalk::PickForm(line, anchor);
+    if (!linewalk::ValueClosed(line, before, spanEnd()))
+        return;
+    const double m = GetSingleParam(line, before, spanEnd(), 0).toDouble();
     const double whole = std::trunc(m);
     if (std::fabs(whole) > double(std::numeric_limits<qint32>::max()))
         return;
@@ -49,7 +52,10 @@ void ParseBalans_Bee(const QString &page, TIssa &issa)
         auto balance = [](const TForms &anchor) {
             TRead read;
             read.apply = [anchor](const TLinesAt &at, TIssa &r) {
-                r.Balance = GetSingleParam(at.line(0), PickForm(at.line(0), anchor), spanEnd(), 0);
+                const QString before = PickForm(at.line(0), anchor);
+                if (!ValueClosed(at.line(0), before, spanEnd()))
+                    return; // a cell cut short: the preset error stays
+                r.Balance = GetSingleParam(at.line(0), before, spanEnd(), 0);
                 r.ErrorMsg.clear();
             };
             read.isSet = [](const TIssa &r) { return !r.Balance.isZero(); };

@@ -1,6 +1,9 @@
 #include "parsers/BalanceParser_LineWalk.h"
 
 #include "parsers/BalanceParser_Common.h"
+#include "parsers/BalanceParser_PageList_Shared.h"
+
+#include <type_traits>
 
 namespace sdm::linewalk {
 
@@ -22,13 +25,20 @@ bool matches(const QString &line, const TForms &forms, Qt::CaseSensitivity cs)
     return false;
 }
 
+// A number read to the end of a line is read only from a line that a line break ends; a text
+// may be cut.
 template <typename Value, typename Convert>
 TRead makeRead(Value TIssa::*field, int offset, const TForms &before, const TForms &after, Convert convert)
 {
     TRead r;
+    constexpr bool number = !std::is_same_v<Value, QString>;
     r.apply = [field, offset, before, after, convert](const TLinesAt &at, TIssa &issa) {
         const QString &line = at.line(offset);
-        issa.*field = convert(line, PickForm(line, before), PickForm(line, after));
+        const QString b = PickForm(line, before);
+        const QString a = PickForm(line, after);
+        if (!ValueClosed(line, b, a) || (number && a.isEmpty() && !at.ended(offset)))
+            return;
+        issa.*field = convert(line, b, a);
     };
     r.isSet = [field](const TIssa &issa) { return issa.*field != Value(); };
     return r;
@@ -43,6 +53,16 @@ QString PickForm(const QString &line, const TForms &forms)
             return form;
     }
     return forms.value(0);
+}
+
+bool ValueClosed(const QString &line, const QString &before, const QString &after)
+{
+    if (pagelist::MarkersFound(line, before, after))
+        return true;
+    if (!after.startsWith(QLatin1Char('<')) || IsTag(before) || IsTag(after))
+        return false;
+    const qsizetype b = before.isEmpty() ? 0 : line.indexOf(before, 0, Qt::CaseInsensitive);
+    return b >= 0 && line.indexOf(QLatin1Char('<'), b + before.size()) >= 0;
 }
 
 const QString &TLinesAt::line(int k) const
@@ -84,9 +104,11 @@ void WalkLines(const QString &text, const std::vector<TRule> &rules, TIssa &issa
 {
     const QStringList lines = SplitLinesForWalk(text);
     const qsizetype count = lines.size() - kLineWalkPadding;
+    const bool lastEnded = text.isEmpty() || text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'));
+    const qsizetype cut = lastEnded ? -1 : count - 1;
     for (qsizetype i = 0; i < count; ++i) {
         const QString &line = lines.at(i);
-        const TLinesAt at(lines, i);
+        const TLinesAt at(lines, i, cut);
         for (const TRule &rule : rules) {
             if (!matches(line, rule.anchor, rule.cs))
                 continue;

@@ -24,17 +24,32 @@ using TForms = QStringList;
 // (ignoring case), else the first form.
 QString PickForm(const QString &line, const TForms &forms);
 
+// Whether a read of the line between the two markers sees the value whole: both markers are
+// found as GetStringParam looks for them, or `after` is the start of a tag (looked for in the
+// tag-free line, where it never occurs) and a tag follows `before` on the line. A missing
+// marker would read from the line's start or to its end: on a line cut short that is part of
+// a number, on another design some other text.
+bool ValueClosed(const QString &line, const QString &before, const QString &after);
+
 // The lines around the line an anchor matched.
 class TLinesAt
 {
 public:
-    TLinesAt(const QStringList &lines, qsizetype index) : m_lines(lines), m_index(index) {}
+    // `cut`: the index of the text's last line when no line break ends it (the page may have
+    // been cut inside it), else -1.
+    TLinesAt(const QStringList &lines, qsizetype index, qsizetype cut = -1)
+        : m_lines(lines), m_index(index), m_cut(cut)
+    {
+    }
     // Line i + k; empty past the end.
     const QString &line(int k) const;
+    // Whether line i + k ends in a line break: a value read to its end is then whole.
+    bool ended(int k) const { return m_index + k != m_cut; }
 
 private:
     const QStringList &m_lines;
     qsizetype m_index;
+    qsizetype m_cut;
 };
 
 // A read into one field. isSet tells whether the field already holds a value; reads that

@@ -16,6 +16,8 @@ void ParseBalance_MegafonCentrSSever(const QString &page, TIssa &issa)
         // "123.45 руб." with the currency dropped; commas and blanks inside are not numbers.
         TRead balance;
         balance.apply = [](const TLinesAt &at, TIssa &r) {
+            if (!at.ended(1))
+                return;
             QString s = GetStringParam(at.line(1), QString(), QString(), QString());
             s.remove(QStringLiteral("руб."), Qt::CaseInsensitive);
             Money value;

@@ -17,6 +17,8 @@ void ParseBalance_MegafonDV(const QString &page, TIssa &issa)
         TRead left;
         left.apply = [&num](const TLinesAt &at, TIssa &r) {
             const QString &line = at.line(10);
+            if (!ValueClosed(line, QStringLiteral(":"), QStringLiteral("мин")))
+                return;
             r.Minutes = GetIntegerParam(line, PickForm(line, num), QStringLiteral(":"), 0);
             r.Seconds = GetIntegerParam(line, QStringLiteral(":"), QStringLiteral("мин"), 0);
         };

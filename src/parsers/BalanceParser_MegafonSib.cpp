@@ -2,6 +2,7 @@
 
 #include "parsers/BalanceParser_Common.h"
 #include "parsers/BalanceParser_LineWalk.h"
+#include "parsers/BalanceParser_PageList_Shared.h"
 #include "util/SdmError.h"
 
 namespace sdm {
@@ -21,7 +22,8 @@ QString valueAttribute(const QString &line)
             return end < 0 ? QString() : TrimBlanks(line.mid(start + 1, end - start - 1));
         }
     }
-    return GetBetween(line, before, QStringLiteral(" "), QString());
+    // Unquoted, the value ends at a blank; without one the line was cut inside it.
+    return pagelist::BetweenClosed(line, before, QStringLiteral(" "));
 }
 
 } // namespace
@@ -42,6 +44,8 @@ void ParseBalance_MegafonSib(const QString &page, TIssa &issa)
         TRead package;
         package.apply = [](const TLinesAt &at, TIssa &r) {
             qint32 seconds = 0;
+            if (!ValueClosed(at.line(2), QString(), QStringLiteral("мин")))
+                return;
             SplitColonPair(GetStringParam(at.line(2), QString(), QStringLiteral("мин"), QString()), r.Minutes, seconds);
         };
         const QString minutes = QStringLiteral("мин");

@@ -9,9 +9,11 @@ namespace {
 
 const char kTooFewPages[] = "Ошибка при запросе баланса. Проверьте номер телефона и ПИН-код";
 
+} // namespace
+
 // The markers as GetStringParam finds them: in the raw text when one is a tag, else in the
 // tag-free text.
-bool markersFound(const QString &text, const QString &before, const QString &after)
+bool MarkersFound(const QString &text, const QString &before, const QString &after)
 {
     const QString work = (IsTag(before) || IsTag(after)) ? text : RemoveTags(text);
     qsizetype from = 0;
@@ -24,8 +26,6 @@ bool markersFound(const QString &text, const QString &before, const QString &aft
     return after.isEmpty() || work.indexOf(after, from, Qt::CaseInsensitive) >= 0;
 }
 
-} // namespace
-
 bool HavePages(const QStringList &pages, int needed, TIssa &issa)
 {
     if (pages.size() >= needed)
@@ -37,17 +37,17 @@ bool HavePages(const QStringList &pages, int needed, TIssa &issa)
 
 QString StringBetween(const QString &text, const QString &before, const QString &after)
 {
-    return markersFound(text, before, after) ? GetStringParam(text, before, after, QString()) : QString();
+    return MarkersFound(text, before, after) ? GetStringParam(text, before, after, QString()) : QString();
 }
 
 Money AmountBetween(const QString &text, const QString &before, const QString &after, double def)
 {
-    return markersFound(text, before, after) ? GetSingleParam(text, before, after, def) : MoneyFromDouble(def);
+    return MarkersFound(text, before, after) ? GetSingleParam(text, before, after, def) : MoneyFromDouble(def);
 }
 
 int IntegerBetween(const QString &text, const QString &before, const QString &after, int def)
 {
-    return markersFound(text, before, after) ? GetIntegerParam(text, before, after, def) : def;
+    return MarkersFound(text, before, after) ? GetIntegerParam(text, before, after, def) : def;
 }
 
 QString BetweenClosed(const QString &text, const QString &before, const QString &after)

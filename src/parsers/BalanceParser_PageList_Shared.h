@@ -20,6 +20,10 @@ namespace pagelist {
 // pages were kept: the site did not let the query as far as the account's pages.
 bool HavePages(const QStringList &pages, int needed, TIssa &issa);
 
+// Whether GetStringParam would find both markers: `before` in the text it searches and
+// `after` following it (an empty marker always counts as found).
+bool MarkersFound(const QString &text, const QString &before, const QString &after);
+
 // GetStringParam when `before` occurs in the text it searches and `after` follows it (an
 // empty marker always counts as found); else empty.
 QString StringBetween(const QString &text, const QString &before, const QString &after);

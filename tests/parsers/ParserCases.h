@@ -39,28 +39,14 @@ inline QStringList cases(const QString &parser)
 
 inline QString num(double v) { return QString::number(v, 'g', 15); }
 
-// The result fields that are not empty or zero, as "Field=value", sorted.
-inline QStringList filled(const sdm::TIssa &r)
+// The number fields of the record that are not zero, as "Field=value".
+inline QStringList filledNumbers(const sdm::TIssa &r)
 {
     QStringList out;
-    auto text = [&](const char *name, const QString &v) {
-        if (!v.isEmpty())
-            out << QString::fromLatin1(name) + QLatin1Char('=') + v;
-    };
     auto number = [&](const char *name, double v) {
         if (v != 0)
             out << QString::fromLatin1(name) + QLatin1Char('=') + num(v);
     };
-    text("LicSchet", r.LicSchet);
-    text("Contract", r.Contract);
-    text("UserName", r.UserName);
-    text("PhoneReal", r.PhoneReal);
-    text("TarifPlan", r.TarifPlan);
-    text("BlockStatus", r.BlockStatus);
-    text("AnyString", r.AnyString);
-    text("Currenc", r.Currenc);
-    text("TurnOffStr", r.TurnOffStr);
-    text("BeeExpired", r.BeeExpired);
     number("Balance", r.Balance.toDouble());
     number("Balance2", r.Balance2.toDouble());
     number("SpendBalance", r.SpendBalance.toDouble());
@@ -76,8 +62,29 @@ inline QStringList filled(const sdm::TIssa &r)
     number("MinLocal", r.MinLocal);
     number("Internet", r.Internet);
     number("InternetRUB", r.InternetRUB);
-    text("ErrorMsg", r.ErrorMsg);
     number("RequestState", r.RequestState);
+    return out;
+}
+
+// The result fields that are not empty or zero, as "Field=value", sorted.
+inline QStringList filled(const sdm::TIssa &r)
+{
+    QStringList out = filledNumbers(r);
+    auto text = [&](const char *name, const QString &v) {
+        if (!v.isEmpty())
+            out << QString::fromLatin1(name) + QLatin1Char('=') + v;
+    };
+    text("LicSchet", r.LicSchet);
+    text("Contract", r.Contract);
+    text("UserName", r.UserName);
+    text("PhoneReal", r.PhoneReal);
+    text("TarifPlan", r.TarifPlan);
+    text("BlockStatus", r.BlockStatus);
+    text("AnyString", r.AnyString);
+    text("Currenc", r.Currenc);
+    text("TurnOffStr", r.TurnOffStr);
+    text("BeeExpired", r.BeeExpired);
+    text("ErrorMsg", r.ErrorMsg);
     out.sort();
     return out;
 }

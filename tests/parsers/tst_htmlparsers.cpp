@@ -56,11 +56,15 @@ QStringList run(const QString &parser, const QStringList &pages)
     return fields(issa);
 }
 
-bool isNumber(const QString &field)
+// The number fields a parser filled, the rates included.
+QStringList numbers(const TIssa &r)
 {
-    bool ok = false;
-    field.section('=', 1).toDouble(&ok);
-    return ok && !field.startsWith("LicSchet=") && !field.startsWith("PhoneReal=");
+    QStringList out = filledNumbers(r);
+    if (r.USDRate != 0)
+        out << "USDRate=" + num(r.USDRate);
+    if (r.TurnOff != 0)
+        out << "TurnOff=" + num(r.TurnOff);
+    return out;
 }
 
 // Every fixture of this file: parser, case.
@@ -151,7 +155,7 @@ private Q_SLOTS:
         QTest::newRow("MtsAlania amount with currency")
             << "MtsAlania" << QStringList{"<td>На счету</td>\n<td>123,45 руб.</td>"} << QStringList{};
         QTest::newRow("MtsAlania plain amount")
-            << "MtsAlania" << QStringList{"<td>На счету</td>\n<td>123,45</td>"} << QStringList{"Balance=123.45"};
+            << "MtsAlania" << QStringList{"<td>На счету</td>\n<td>123,45</td>\n"} << QStringList{"Balance=123.45"};
 
         // "Always" rows: the last label wins; "if zero" / "if empty" rows: the first.
         QTest::newRow("Motiv last name, first balance")
@@ -182,7 +186,7 @@ private Q_SLOTS:
         QTest::newRow("CentrSSever comma balance is no number")
             << "MegafonCentrSever" << QStringList{"Состояние баланса\n<td>1 234,5 руб.</td>"} << QStringList{};
         QTest::newRow("CentrSSever currency in capitals")
-            << "MegafonCentrSever" << QStringList{"Состояние баланса\n<td>-5.25 РУБ.</td>"}
+            << "MegafonCentrSever" << QStringList{"Состояние баланса\n<td>-5.25 РУБ.</td>\n"}
             << QStringList{"Balance=-5.25"};
 
         // A page without a balance cell keeps the preset error; a cell with 0 clears it.
@@ -308,8 +312,8 @@ private Q_SLOTS:
         QCOMPARE(run(parser, {current}).join(" | "), joined(expected));
     }
 
-    // A page cut short: at a line end every number is zero or has its full value; cut
-    // anywhere, nothing is raised.
+    // A page cut short anywhere: every number is zero or has its full value, and nothing is
+    // raised.
     void cutPages()
     {
         for (const auto &fixture : allFixtures()) {
@@ -319,22 +323,18 @@ private Q_SLOTS:
             {
                 TIssa r;
                 parsers().value(parser)(full, r);
-                complete = fields(r);
+                complete = numbers(r);
             }
             const QString text = full.join("\r\n");
             for (qsizetype n = 0; n <= text.size(); ++n) {
-                const bool lineEnd = n == text.size() || text.at(n) == '\r' || text.at(n) == '\n';
                 TIssa r;
                 try {
                     parsers().value(parser)({text.left(n)}, r);
                 } catch (const SdmError &e) {
                     QFAIL(qPrintable(QString("%1 cut at %2: %3").arg(fixture.second).arg(n).arg(e.message())));
                 }
-                if (!lineEnd)
-                    continue;
-                for (const QString &field : fields(r)) {
-                    if (!isNumber(field))
-                        continue; // texts may be cut; Bee's preset error stays until its balance line
+                // Texts may be cut; a number is whole or not read.
+                for (const QString &field : numbers(r)) {
                     QVERIFY2(complete.contains(field),
                              qPrintable(QString("%1/%2 cut at %3: %4").arg(parser, fixture.second).arg(n).arg(field)));
                 }
