@@ -588,46 +588,53 @@ private Q_SLOTS:
         QVERIFY(!f.errorsTxt().contains(QStringLiteral("demo")));
     }
 
-    // The other operators' procedures: to a completed record where the program reads the
-    // site, otherwise to the page kind their parser will read.
+    // The other operators' procedures: each completes a record with the balance its site's
+    // last page shows.
     void otherOperators_data()
     {
         QTest::addColumn<QString>("shortName");
         QTest::addColumn<QString>("loginUrl");
         QTest::addColumn<QString>("longName");
-        QTest::addColumn<int>("unsupportedKind"); // 0: a completed record
         QTest::addColumn<QString>("lastPath");
+        QTest::addColumn<double>("balance"); // what the site's last page shows
         QTest::newRow("Tele2") << "TELE2"
                                << "x"
-                               << "Оператор" << 0 << "/proc/tele2/sso/logout";
-        QTest::newRow("UTEL") << "Z" << url("/proc/utel/") << "Оператор" << 0 << "/proc/utel/";
-        QTest::newRow("Skype") << "Z" << url("/proc/skypelogin/login") << "Оператор" << 0
-                               << "/proc/skype/store/member/logout";
+                               << "Оператор"
+                               << "/proc/tele2/sso/logout" << 87.1;
+        QTest::newRow("UTEL") << "Z" << url("/proc/utel/") << "Оператор"
+                              << "/proc/utel/" << -15.75;
+        QTest::newRow("Skype") << "Z" << url("/proc/skypelogin/login") << "Оператор"
+                               << "/proc/skype/store/member/logout" << 12.34;
         QTest::newRow("Skylink cabinet (SkyM2)") << "SkyM2"
                                                  << "x"
-                                                 << "Оператор" << 0 << "/proc/skylk/login";
+                                                 << "Оператор"
+                                                 << "/proc/skylk/login" << 234.56;
         QTest::newRow("LANBilling") << "Z"
                                     << "x"
-                                    << "LANBilling" << 0 << "/proc/lanb/";
+                                    << "LANBilling"
+                                    << "/proc/lanb/" << -20.5;
         QTest::newRow("Skylink service (SkyP2)") << "SkyP2"
                                                  << "x"
-                                                 << "Оператор" << 0 << "/proc/skyservice/abandon.aspx";
-        QTest::newRow("Kyivstar") << "Z" << url("/proc/my.kyivstar.ua/login") << "Оператор" << 0
-                                  << "/proc/my.kyivstar.ua/tbmb/logout/perform.do";
-        QTest::newRow("Velcom") << "Z" << url("/proc/velcom/") << "Оператор" << 0 << "/proc/velcom/_exit";
-        QTest::newRow("Motiv") << "Z" << url("/proc/motivtelecom.ru/login") << "Оператор" << 0
-                               << "/proc/motivtelecom.ru/logout/";
-        QTest::newRow("T-Mobile") << "Z" << url("/proc/t-mobile") << "Оператор" << 0 << "/proc/tmobile/Account/";
-        QTest::newRow("Beeline corporate")
-            << "BeeС" << url("/proc/beecorp/vip/loginPage.jsp") << "Оператор" << 0 << "/proc/beecorp/filter.do";
+                                                 << "Оператор"
+                                                 << "/proc/skyservice/abandon.aspx" << 77.7;
+        QTest::newRow("Kyivstar") << "Z" << url("/proc/my.kyivstar.ua/login") << "Оператор"
+                                  << "/proc/my.kyivstar.ua/tbmb/logout/perform.do" << 45.6;
+        QTest::newRow("Velcom") << "Z" << url("/proc/velcom/") << "Оператор"
+                                << "/proc/velcom/_exit" << 12.34;
+        QTest::newRow("Motiv") << "Z" << url("/proc/motivtelecom.ru/login") << "Оператор"
+                               << "/proc/motivtelecom.ru/logout/" << -12.34;
+        QTest::newRow("T-Mobile") << "Z" << url("/proc/t-mobile") << "Оператор"
+                                  << "/proc/tmobile/Account/" << 12.34;
+        QTest::newRow("Beeline corporate") << "BeeС" << url("/proc/beecorp/vip/loginPage.jsp") << "Оператор"
+                                           << "/proc/beecorp/filter.do" << 1234.56;
     }
     void otherOperators()
     {
         QFETCH(QString, shortName);
         QFETCH(QString, loginUrl);
         QFETCH(QString, longName);
-        QFETCH(int, unsupportedKind);
         QFETCH(QString, lastPath);
+        QFETCH(double, balance);
         ProcFixture f;
         f.setEntry(shortName, loginUrl, longName);
         // Each query follows the page the previous round left in Pages.
@@ -635,13 +642,8 @@ private Q_SLOTS:
         f.run();
         QVERIFY2(requests(lastPath) >= 1, qPrintable(lastPath));
         const TIssa &r = f.record();
-        if (unsupportedKind == 0) {
-            QVERIFY2(r.Success, qPrintable(r.ErrorMsg));
-            QVERIFY(r.Balance != Money::fromDouble(55) && !r.Balance.isZero());
-        } else {
-            QCOMPARE(r.ErrorMsg, UnsupportedKindMessage(unsupportedKind));
-            QCOMPARE(r.Balance, Money::fromDouble(55));
-        }
+        QVERIFY2(r.Success, qPrintable(r.ErrorMsg));
+        QCOMPARE(r.Balance.toDouble(), balance);
         QCOMPARE(int(f.handlerAfter), int(QuerySession::CompleteHandler::Process));
     }
 
