@@ -141,7 +141,8 @@ private:
         if (has(address, QStringLiteral("mobifon/userdata/personal"))
             || has(address, QStringLiteral("mobifon/personal")))
             return hasCase(html, QStringLiteral("go2Page()")) ? MegafonGo2Page : MegafonCentrSSever;
-        if (has(html, QStringLiteral("name=balance")) && has(address, QStringLiteral("WWW/ACCOUNT_INFO")))
+        // The field as older browsers wrote it and quoted, as the current one does.
+        if (hasAny(html, {u"name=balance", u"name=\"balance\""}) && has(address, QStringLiteral("WWW/ACCOUNT_INFO")))
             return MegafonSib;
         if (!mark("SiteMgfUralOld").isEmpty()
             && has(address, mark("SiteMgfUralOld") + QStringLiteral("/MGFEKT/WWW/ACCOUNT_INFO")))
@@ -183,7 +184,8 @@ private:
             return PleaseWait;
         if (has(html, QStringLiteral("Сеанс работы с системой завершен")))
             return BeeOldSessionEnded;
-        if (has(html, QStringLiteral("name=_ctl0:tbLogin")) && has(address, QStringLiteral("main.aspx")))
+        if (hasAny(html, {u"name=_ctl0:tbLogin", u"name=\"_ctl0:tbLogin\""})
+            && has(address, QStringLiteral("main.aspx")))
             return BeeOldLogin;
         if (has(html, QStringLiteral("Сотовый номер")) && has(address, QStringLiteral("main.aspx")))
             return BeeOldAccount;

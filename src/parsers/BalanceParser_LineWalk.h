@@ -37,8 +37,7 @@ class TLinesAt
 public:
     // `cut`: the index of the text's last line when no line break ends it (the page may have
     // been cut inside it), else -1.
-    TLinesAt(const QStringList &lines, qsizetype index, qsizetype cut = -1)
-        : m_lines(lines), m_index(index), m_cut(cut)
+    TLinesAt(const QStringList &lines, qsizetype index, qsizetype cut = -1) : m_lines(lines), m_index(index), m_cut(cut)
     {
     }
     // Line i + k; empty past the end.

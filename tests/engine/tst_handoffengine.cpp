@@ -612,6 +612,47 @@ private Q_SLOTS:
         QCOMPARE(requestCount(lastPath), 1);
     }
 
+    // The regional sites read line by line, each told by its host mark or a mark in the page,
+    // to a completed record through the browser (the pages are in the browser's form).
+    void regionalPages_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("hostMark"); // pointed at the site; none: the page tells
+        QTest::addColumn<double>("balance");
+        QTest::newRow("Megafon Siberia") << "mgfsib" << QString() << 87.65;
+        QTest::newRow("Megafon Far East") << "mgfdv"
+                                          << "SiteMgfDV" << 345.67;
+        QTest::newRow("Megafon Povolzhye") << "mgsm"
+                                           << "SiteMgsm" << 56.78;
+        QTest::newRow("Megafon Centre") << "mgfcenter"
+                                        << "SiteMgfCenter" << -45.5;
+        QTest::newRow("Megafon South") << "mgfcentershop"
+                                       << "SiteMgfCenterShop" << 123.4;
+        QTest::newRow("Megafon North-West") << "mgfnorth" << QString() << 234.56;
+        QTest::newRow("MTS Alania") << "alania" << QString() << 123.45;
+        QTest::newRow("MTS Tatarstan") << "tatarstan"
+                                       << "SiteMtsTatarstan" << 150.75;
+        QTest::newRow("Skylink (SkyE)") << "skye" << QString() << 1234.5;
+        QTest::newRow("Beeline, old page") << "bee" << QString() << 150.25;
+    }
+    void regionalPages()
+    {
+        QFETCH(QString, site);
+        QFETCH(QString, hostMark);
+        QFETCH(double, balance);
+        HandoffFixture f;
+        if (!hostMark.isEmpty())
+            f.hosts.setValue(hostMark, QStringLiteral("127.0.0.1:%1/region/%2").arg(sim().httpPort()).arg(site));
+        f.setEntry(QStringLiteral("/region-login/%1").arg(site), QStringLiteral("mobnum"), QStringLiteral("pass"));
+        f.setPrevious();
+        f.run();
+        const TIssa &r = f.record();
+        QCOMPARE(r.ErrorMsg, QString());
+        QVERIFY(r.Success);
+        QCOMPARE(r.Balance.toDouble(), balance);
+        QVERIFY2(!r.UserName.isEmpty(), "the account page's other lines are read too");
+    }
+
     // Beeline corporate with the real parsers: log-in (73) -> menu (74) -> filter (75) ->
     // financial information (81) -> balance (82) with the unbilled-calls pages; prepaid:
     // 77 -> 79 -> 80 -> 78 with services, or straight to the balance with "balance only".

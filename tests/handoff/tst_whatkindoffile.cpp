@@ -93,6 +93,7 @@ private Q_SLOTS:
         row("A38 go2Page", "go2Page()", "https://x.ru/mobifon/personal/a", 52);
         row("A38 go2page has case", "go2page()", "https://x.ru/mobifon/userdata/personal", 51);
         row("A39 account info", "<input name=balance>", "https://x.ru/WWW/ACCOUNT_INFO", 39);
+        row("A39 account info, quoted", "<input name=\"balance\">", "https://x.ru/WWW/ACCOUNT_INFO", 39);
         row("A40 old Ural", none, h.value("SiteMgfUralOld") + "/MGFEKT/WWW/ACCOUNT_INFO?x", 45);
         row("A41 DV tray", none, "https://" + h.value("SiteMgfDV") + ".ru/ROBOTS/SC_TRAY_INFO", 41);
         row("A41 DV page", none, "https://" + h.value("SiteMgfDV") + ".ru/", 40);
@@ -123,6 +124,7 @@ private Q_SLOTS:
         row("A56 checking password", QStringLiteral("Идет проверка пароля"), "x", 69);
         row("A57 session ended", QStringLiteral("Сеанс работы с системой завершен"), "x", 71);
         row("A58 old Beeline log-in", "<input name=_ctl0:tbLogin>", "https://x.ru/main.aspx", 68);
+        row("A58 old Beeline log-in, quoted", "<input name=\"_ctl0:tbLogin\">", "https://x.ru/main.aspx", 68);
         row("A59 old Beeline account", QStringLiteral("Сотовый номер"), "https://x.ru/main.aspx", 70);
         row("A60 Pirelux", "Pirelux", "x", 83);
         row("A61 AstraGSM equals no case", none, h.value("SiteAstraGsm").toUpper(), 25);
