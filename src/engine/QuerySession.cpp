@@ -557,23 +557,43 @@ void QuerySession::OnLoadFailed(const TLoadFailure &failure)
 
 // Credentials go only to the proxy they belong to, once per query, so a proxy or site that
 // keeps asking cannot hold the query. Sites asking for their own log-in are refused: the
-// proxy password is no answer to them.
+// proxy password is no answer to them. A proxy that wants a log-in the settings lack, or that
+// refuses theirs, lets no page through: the query ends there rather than at its time-out.
 void QuerySession::OnAuthenticationRequired(const QString &address, bool proxy, const QString &realm,
                                             TAuthAnswer *answer)
 {
     const QString key = (proxy ? QStringLiteral("proxy:") : QStringLiteral("site:")) + realm;
     LogWB(QStringLiteral("Запрос авторизации (%1) для %2")
               .arg(proxy ? QStringLiteral("прокси ") + realm : QStringLiteral("сайт"), siteOf(address)));
-    if (!proxy || m_answeredAuth.contains(key)) {
-        answer->answer = false;
+    answer->answer = false;
+    if (!proxy)
+        return;
+    if (m_ctx.settings.Proxy.ProxyUserName.isEmpty()) {
+        FailForProxy(
+            QStringLiteral("Прокси-сервер %1 требует имя и пароль: задайте их в настройках подключения").arg(realm));
+        return;
+    }
+    if (m_answeredAuth.contains(key)) {
+        FailForProxy(QStringLiteral("Прокси-сервер %1 не принял имя и пароль из настроек подключения").arg(realm));
         return;
     }
     m_answeredAuth << key;
     answer->answer = true;
-    if (!m_ctx.settings.Proxy.ProxyUserName.isEmpty()) {
-        answer->user = m_ctx.settings.Proxy.ProxyUserName;
-        answer->password = m_ctx.settings.Proxy.ProxyPassword;
-    }
+    answer->user = m_ctx.settings.Proxy.ProxyUserName;
+    answer->password = m_ctx.settings.Proxy.ProxyPassword;
+}
+
+// The proxy's answer stands in for the page and is no answer of the site.
+void QuerySession::FailForProxy(const QString &message)
+{
+    LogWB(message);
+    if (m_state.CurrentPhoneID <= 0 || m_state.QueryDone || StopRequested() || !TimeOutEnabled())
+        return;
+    TIssa &issa = Issa();
+    issa.RequestState = RequestFailedPassing;
+    issa.ErrorMsg = message;
+    m_state.FailedLoad = true;
+    m_state.QueryDone = true;
 }
 
 // ---- Scripts and cookies ----

@@ -11,7 +11,6 @@
 #include "util/SdmError.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -556,6 +555,44 @@ private Q_SLOTS:
                   || (r.viaProxy
                       && r.headers.value(QStringLiteral("proxy-authorization")).startsWith(QStringLiteral("Basic ")));
         QVERIFY(authorised);
+    }
+
+    // A proxy that wants a log-in the settings do not have, or refuses the one they have,
+    // ends the query at once with a message that names it, not at the time-out.
+    void proxyLogInMissingOrRefused_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("none set") << QString() << QString() << "требует имя и пароль";
+        QTest::newRow("refused") << "simuser"
+                                 << "wrong"
+                                 << "не принял имя и пароль";
+    }
+    void proxyLogInMissingOrRefused()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        QueryFixture f;
+        TProxyOptions proxy;
+        proxy.Proxy_Type = QStringLiteral("Manual");
+        proxy.Proxy_Manual = QStringLiteral("127.0.0.1:%1").arg(sim().httpPort());
+        proxy.ProxyUserName = user;
+        proxy.ProxyPassword = password;
+        f.ctx.settings.Proxy = proxy;
+        f.setEntry(QStringLiteral("X"), QStringLiteral("http://proxied-refused.test/demo/login.html"));
+        QuerySession::ApplyConnectionSettings(proxy);
+        {
+            QuerySession wb(f.host, f.ctx);
+            wb.RequestInfoForPhoneID(1, 0);
+        }
+        QuerySession::ApplyConnectionSettings(noProxy());
+        const TIssa &issa = f.host.issas[1];
+        QCOMPARE(issa.RequestState, quint8(RequestFailedPassing));
+        QVERIFY2(issa.ErrorMsg.contains(message), qPrintable(issa.ErrorMsg));
+        QVERIFY2(issa.ErrorMsg.contains(QStringLiteral("127.0.0.1")), qPrintable(issa.ErrorMsg));
+        QVERIFY2(!issa.ErrorMsg.contains(QStringLiteral("wrong")), "the password is never shown");
     }
 
     // A site that asks for its own log-in gets no credentials and does not hold the query.
