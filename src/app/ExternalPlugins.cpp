@@ -261,7 +261,9 @@ void ExternalPlugins::RunPlugin(const TPlugin &plugin)
         const QStringList lines = buildSnapshotText(m_ctx, plugin.Name);
         if (lines.isEmpty())
             throw SdmError(QStringLiteral("Нет информации для записи в выходной файл"));
-        const QString fileName = QString::number(QElapsedTimer::msecsSinceReference())
+        QElapsedTimer sinceStart; // the monotonic clock counts from the system's start
+        sinceStart.start();
+        const QString fileName = QString::number(sinceStart.msecsSinceReference())
                                  + QString::number(QRandomGenerator::global()->bounded(1000)) + QStringLiteral(".tmp");
         const QString dataFile = QDir(QDir::tempPath()).filePath(fileName);
         writeTextFileAtomic(dataFile, lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"));

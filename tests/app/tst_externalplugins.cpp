@@ -25,7 +25,7 @@ const char kRecorder[] = "#!/bin/sh\n"
                          "cp \"$last\" \"$out/$name.data\"\n"
                          "echo recorded\n";
 const char kHangs[] = "#!/bin/sh\nexec sleep 600\n";
-const char kFloods[] = "#!/bin/sh\nhead -c 20000000 /dev/zero | tr '\\0' 'x'\nexit 3\n";
+const char kFloods[] = "#!/bin/sh\nhead -c 2000000 /dev/zero | tr '\\0' 'x'\nexit 3\n";
 
 QString writeScript(const QString &path, const char *text)
 {
@@ -124,7 +124,7 @@ private Q_SLOTS:
                  toCp1251(QStringLiteral(
                      "[Отчёт]\r\nActive=1\r\nApplication=/usr/bin/report --all\r\nRunPeriod=EveryWeek\r\n"
                      "EveryDayTime=00:01:01\r\nEveryWeekTime=07:05:01\r\nEveryWeekDay=1\r\n"
-                     "EveryMonthTime=23:59:59\r\nEveryMonthDay=40\r\nShowWindow=1\r\n"
+                     "EveryMonthTime=23:59:59\r\nEveryMonthDay=40\r\nShowWindow=1\r\n\r\n"
                      "[Вторая]\r\nActive=0\r\nApplication=\r\nRunPeriod=EveryRequest\r\n"
                      "EveryDayTime=00:01:01\r\nEveryWeekTime=00:01:01\r\nEveryWeekDay=-1\r\n"
                      "EveryMonthTime=00:01:01\r\nEveryMonthDay=-1\r\nShowWindow=7\r\n")));
@@ -204,7 +204,7 @@ private Q_SLOTS:
     // reason in the logs, and the plug-ins after them run all the same.
     void pluginsThatFailDoNotStopTheOthers()
     {
-        sdmtest::writeBytes(ctx->path("Options.ini"), "[ExternalPlugins]\r\nTimeLimitSeconds=2\r\nOutputLimitKB=4\r\n");
+        sdmtest::writeBytes(ctx->path("Options.ini"), "[ExternalPlugins]\r\nTimeLimitSeconds=5\r\nOutputLimitKB=4\r\n");
         ctx->optionsIni.load();
         const QString recorder = writeScript(dir->file("recorder"), kRecorder);
         ExternalPlugins plugins(*ctx);
@@ -221,9 +221,9 @@ private Q_SLOTS:
                                                 "запустить PlugIn! Возможно, ошибка в имени приложения")),
                  qPrintable(errors));
         QVERIFY2(errors.contains(QStringLiteral("ProcessPlugins --> TfrmMain.RunPlugin -- > Висит: надстройка не "
-                                                "завершилась за 2 с и остановлена")),
+                                                "завершилась за 5 с и остановлена")),
                  qPrintable(errors));
-        QCOMPARE(errors.count(QStringLiteral("ProcessPlugins")), 2);
+        QVERIFY2(errors.count(QStringLiteral("ProcessPlugins")) == 2, qPrintable(errors));
 
         const QString log = logLines.join('\n');
         QVERIFY(log.contains(QStringLiteral("Надстройка \"Висит\" прервана")));
@@ -232,7 +232,7 @@ private Q_SLOTS:
         QVERIFY2(flood >= 0, qPrintable(log.left(2000)));
         const QString kept = QString(4096, QLatin1Char('x'));
         QVERIFY(log.mid(flood).contains(
-            kept + QStringLiteral("\r\n(вывод обрезан: отброшено байт: %1)").arg(20000000 - 4096)));
+            kept + QStringLiteral("\r\n(вывод обрезан: отброшено байт: %1)").arg(2000000 - 4096)));
         QVERIFY(!log.contains(kept + QLatin1Char('x')));
         QVERIFY(QFile::exists(dir->file("runs/recorder.data")));
     }

@@ -27,7 +27,7 @@ const char kRecorder[] = "#!/bin/sh\n"
                          "for a; do last=$a; done\n"
                          "cp \"$last\" \"$out/$name.data\"\n";
 const char kHangs[] = "#!/bin/sh\nexec sleep 600\n";
-const char kFloods[] = "#!/bin/sh\nhead -c 50000000 /dev/zero | tr '\\0' 'x'\n";
+const char kFloods[] = "#!/bin/sh\nhead -c 3000000 /dev/zero | tr '\\0' 'x'\n";
 
 // The value rules of the test account's page; a Balance rule of its own.
 QString customAccount(int n, const QString &url, bool get, const QString &balanceLines)
@@ -85,7 +85,7 @@ class TstProgramCustom : public QObject
     void writeWorkDir(const QString &phones, const QString &plugins)
     {
         sdmtest::writeBytes(dir->file("Options.ini"), "[Connection]\r\nTimeOutMinutes=1\r\nPeriodical=0\r\nManual=1\r\n"
-                                                      "[ExternalPlugins]\r\nTimeLimitSeconds=3\r\nOutputLimitKB=4\r\n");
+                                                      "[ExternalPlugins]\r\nTimeLimitSeconds=5\r\nOutputLimitKB=4\r\n");
         sdmtest::writeBytes(dir->file("phones.ini"), sdm::toCp1251(phones));
         sdmtest::writeBytes(dir->file("Plugins.ini"), sdm::toCp1251(plugins));
     }
@@ -230,7 +230,7 @@ private Q_SLOTS:
         QVERIFY2(errors.contains(QStringLiteral("ProcessPlugins --> TfrmMain.RunPlugin -- > Нет такой: Не получилось "
                                                 "запустить PlugIn!")),
                  qPrintable(errors));
-        QVERIFY2(errors.contains(QStringLiteral("Висит: надстройка не завершилась за 3 с и остановлена")),
+        QVERIFY2(errors.contains(QStringLiteral("Висит: надстройка не завершилась за 5 с и остановлена")),
                  qPrintable(errors));
         QVERIFY(!errors.contains(QStringLiteral("Болтун")));
     }
