@@ -3,6 +3,9 @@
 #include "engine/EmbeddedBrowser.h"
 #include "query/CustomOperatorRequest.h"
 #include "util/Cp1251.h"
+#include "util/SdmError.h"
+
+#include <QTimer>
 
 namespace sdm {
 
@@ -12,13 +15,28 @@ CustomTrial::CustomTrial(QObject *parent) : QObject(parent), m_browser(std::make
         m_url = address;
         Q_EMIT urlChanged(m_url);
     });
-    connect(m_browser.get(), &EmbeddedBrowser::DocumentComplete, this, [this](const QString &) {
-        m_source = m_browser->SavedSource();
-        Q_EMIT sourceChanged(m_source);
-    });
+    connect(m_browser.get(), &EmbeddedBrowser::DocumentComplete, this, [this](const QString &) { readSource(0); });
 }
 
 CustomTrial::~CustomTrial() = default;
+
+void CustomTrial::readSource(int attempt)
+{
+    // A document that has just replaced the previous one may leave the first script
+    // unanswered: ask again a little later.
+    constexpr int kAttempts = 10;
+    try {
+        m_source = m_browser->SavedSource();
+    } catch (...) {
+        const QString message = currentExceptionMessage();
+        if (attempt + 1 < kAttempts)
+            QTimer::singleShot(200, this, [this, attempt] { readSource(attempt + 1); });
+        else
+            Q_EMIT failed(message);
+        return;
+    }
+    Q_EMIT sourceChanged(m_source);
+}
 
 void CustomTrial::Start(const TCustomOperator &definition, const QString &login, const QString &password)
 {

@@ -33,8 +33,12 @@ public:
 Q_SIGNALS:
     void urlChanged(const QString &url);
     void sourceChanged(const QString &source);
+    // The page's source could not be read.
+    void failed(const QString &message);
 
 private:
+    void readSource(int attempt);
+
     std::unique_ptr<EmbeddedBrowser> m_browser;
     QString m_url;
     QString m_source;

@@ -60,8 +60,11 @@ private Q_SLOTS:
         CustomTrial trial;
         QStringList urls;
         connect(&trial, &CustomTrial::urlChanged, this, [&](const QString &u) { urls << u; });
+        QString failure;
+        connect(&trial, &CustomTrial::failed, this, [&](const QString &m) { failure = m; });
         trial.Start(op, kLogin, kPassword);
-        QTRY_VERIFY_WITH_TIMEOUT(trial.source().contains(QStringLiteral("Баланс:")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(trial.source().contains(QStringLiteral("Баланс:")) || !failure.isEmpty(), 30000);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
         const auto requests = sdmtest::sim().requestsTo(QStringLiteral("/custom/balance"));
         QCOMPARE(requests.size(), 1);
