@@ -71,7 +71,8 @@ bool RequestCycle::ShouldQuery(int i, bool automaticRound) const
 {
     const TPhoneSetting &row = m_ctx.phones.row(i);
     const TIssa &issa = m_ctx.issas[i];
-    const bool custom = row.Region.compare(kCustomShortName, Qt::CaseInsensitive) == 0;
+    // Only the exact code: "custom" in other letter case has no definition to query.
+    const bool custom = row.Region == kCustomShortName;
     if (row.Number.isEmpty() && !custom)
         return false;
     if (row.Password.isEmpty() && !custom)

@@ -120,6 +120,8 @@ private Q_SLOTS:
         addAccount(3, QStringLiteral("Custom"), QString()); // custom: queried without one
         ctx->phones.editRow(4).Monitor = false;             // not monitored
         ctx->phones.editRow(5).ExSetup.IgnoreAutoRequest = true;
+        ctx->phones.setPhoneCount(6);
+        addAccount(6, QStringLiteral("custom"), QString()); // not the user-defined code: no entry, no password
         RequestCycle cycle(*ctx, engine);
         cycle.TimeForRequestIsGone(true); // automatic: account 5 stays out
         QVERIFY(idle(cycle));
