@@ -61,6 +61,7 @@ RequestCycle::RequestCycle(AppContext &ctx, AccountQuery *sequential, ParallelAc
     m_execAfterRunTimer.setSingleShot(true);
     connect(&m_execAfterRunTimer, &QTimer::timeout, this,
             [this] { atBoundary(m_ctx, "TfrmMain.ExecAfterRunTimerTimer", [this] { TimeForRequestIsGone(true); }); });
+    m_clockMs.start();
     m_pause.setSingleShot(true);
     m_pause.setTimerType(Qt::PreciseTimer);
     connect(&m_pause, &QTimer::timeout, this, [this] { step(std::exchange(m_afterPause, Step())); });
@@ -70,7 +71,8 @@ bool RequestCycle::ShouldQuery(int i, bool automaticRound) const
 {
     const TPhoneSetting &row = m_ctx.phones.row(i);
     const TIssa &issa = m_ctx.issas[i];
-    const bool custom = row.Region.compare(kCustomShortName, Qt::CaseInsensitive) == 0;
+    // Only the exact code: "custom" in other letter case has no definition to query.
+    const bool custom = row.Region == kCustomShortName;
     if (row.Number.isEmpty() && !custom)
         return false;
     if (row.Password.isEmpty() && !custom)
@@ -131,8 +133,12 @@ void RequestCycle::begin(const WalkRequest &request)
         m_where = {"TfrmMain.TimeForRequestIsGone"};
         m_automatic = request.automatic;
         after(100, [this] {
-            call(m_hooks.beforeRequestPlugins);
-            round(ModeAll, -1, [this] { repeatFailedWhenSet(2, [this] { fullRoundFollowUp(); }); });
+            const Step walk
+                = [this] { round(ModeAll, -1, [this] { repeatFailedWhenSet(2, [this] { fullRoundFollowUp(); }); }); };
+            if (m_hooks.beforeRequestPlugins && m_hooks.beforeRequestPlugins())
+                afterBeforePlugins(m_clockMs.elapsed() + kBeforePluginsWaitMs, walk);
+            else
+                walk();
         });
         break;
     case WalkRequest::RepeatFailed:
@@ -145,6 +151,16 @@ void RequestCycle::begin(const WalkRequest &request)
         break;
     case WalkRequest::Round: round(request.mode, request.n, [this] { endRequest(QString()); }); break;
     }
+}
+
+void RequestCycle::afterBeforePlugins(qint64 deadlineMs, Step then)
+{
+    const bool running = m_hooks.beforeRequestPluginsRunning && m_hooks.beforeRequestPluginsRunning();
+    if (!running || m_clockMs.elapsed() >= deadlineMs || m_ctx.flags.stopRequested || m_ctx.flags.terminating) {
+        then();
+        return;
+    }
+    after(100, [this, deadlineMs, then] { afterBeforePlugins(deadlineMs, then); });
 }
 
 void RequestCycle::fullRoundFollowUp()

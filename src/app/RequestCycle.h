@@ -9,6 +9,7 @@
 
 #include "app/AppContext.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -67,7 +68,10 @@ struct RequestCycleHooks
     std::function<void()> refreshTable;
     std::function<void()> updateTray;
     std::function<void(const QString &)> setHintStatus;
-    std::function<void()> beforeRequestPlugins;
+    // Starts the plug-ins of the stage before a full round; true when one was started, and
+    // the walk then waits (at most kBeforePluginsWaitMs) while beforeRequestPluginsRunning.
+    std::function<bool()> beforeRequestPlugins;
+    std::function<bool()> beforeRequestPluginsRunning;
     std::function<void()> afterRequestPlugins;
     std::function<void()> pluginTimerTick;
     std::function<void(bool onlyAlarm)> sendMail;
@@ -75,6 +79,9 @@ struct RequestCycleHooks
     std::function<void(const QVector<StaleAccount> &)> staleAlert;
     std::function<void()> trimWorkingSet;
 };
+
+// How long a full round's walk waits for the plug-ins started before it.
+constexpr int kBeforePluginsWaitMs = 5000;
 
 enum RequestMode { ModeAll = 0, ModeFailedOnly = 1, ModeOne = 2, ModeFromN = 3 };
 
@@ -168,6 +175,8 @@ private:
     void startNext();
     void begin(const WalkRequest &request);
     void fullRoundFollowUp();
+    // Runs `then` when the before-round plug-ins have ended or the deadline has passed.
+    void afterBeforePlugins(qint64 deadlineMs, Step then);
     // Runs a step of the current request; an error ends the request.
     void step(const Step &f);
     // Runs `next` as a step after ms milliseconds; a stop or the exit cuts the pause short.
@@ -208,6 +217,7 @@ private:
     std::vector<const char *> m_where; // its error prefixes, outermost first
     QTimer m_pause;
     Step m_afterPause;
+    QElapsedTimer m_clockMs; // for the waits of a request
     // The round under way.
     bool m_inRound = false;
     int m_mode = ModeAll;

@@ -6,6 +6,7 @@
 #include "app/BatchMode.h"
 #include "app/CommandLine.h"
 #include "app/ConsoleInstaller.h"
+#include "app/ExternalPlugins.h"
 #include "app/HeadlessPlatform.h"
 #include "app/MainRun.h"
 #include "app/ProgressLines.h"
@@ -150,10 +151,14 @@ int main(int argc, char *argv[])
             return 1;
     }
 
+    // External plug-ins run before and after full rounds and by their schedules.
+    sdm::ExternalPlugins plugins(ctx);
+    plugins.Reload();
     // Every query runs in a worker process; this process keeps the accounts and the files.
     sdm::WorkerEngine engine(ctx, sdm::WorkerPoolSettingsFor(ctx));
     sdm::RequestCycleHooks hooks = windows.CycleHooks();
     hooks.trimWorkingSet = trimWorkingSet;
+    plugins.AttachTo(hooks);
     sdm::RequestCycle cycle(ctx, engine, hooks);
 
     // On a terminal the accounts show up as they finish.
@@ -162,8 +167,12 @@ int main(int argc, char *argv[])
         progress = std::make_unique<sdm::ProgressLines>(
             ctx, cycle, [](const QString &line) { std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData()); });
     }
-    if (batch.active)
-        return printOutcome(sdm::RunBatchMode(ctx, cycle, batch));
+    if (batch.active) {
+        const sdm::CommandLineOutcome outcome = sdm::RunBatchMode(ctx, cycle, batch);
+        // The plug-ins of the round get to finish before the process ends.
+        plugins.WaitUntilIdle();
+        return printOutcome(outcome);
+    }
     if (onePhone.active)
         return printOutcome(sdm::RunOnePhoneMode(ctx, cycle, onePhone, batch.outFile));
 

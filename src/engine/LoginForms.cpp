@@ -5,6 +5,7 @@
 #include "accounts/OperatorHosts.h"
 #include "engine/EmbeddedBrowser.h"
 #include "engine/QuerySession.h"
+#include "query/CustomOperatorRequest.h"
 #include "query/ProcedureText.h"
 #include "query/QueryText.h"
 #include "util/SdmError.h"
@@ -45,21 +46,11 @@ void QuerySession::CustomOperatorQuery(const TCustomOperator &op, const QString 
 {
     guarded("TfrmWB.CustomOperatorQuery", [&] {
         SetScriptsEnabled(true);
-        auto fill = [&](QString s) {
-            s.replace(QStringLiteral("[login]"), FormValue(number), Qt::CaseInsensitive);
-            s.replace(QStringLiteral("[password]"), FormValue(password), Qt::CaseInsensitive);
-            return s;
-        };
-        if (op.UseGet) {
-            QString address = op.URL;
-            if (!op.QueryString.isEmpty())
-                address += (address.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?"))
-                           + op.QueryString;
-            NavigateNoCache(fill(address), true);
-        } else {
-            const QString body = op.QueryString.isEmpty() ? QStringLiteral(" ") : op.QueryString;
-            PostWithWebBrowser(fill(body), op.URL, true);
-        }
+        const CustomRequest request = BuildCustomRequest(op, number, password);
+        if (request.get)
+            NavigateNoCache(request.url, true);
+        else
+            PostWithWebBrowser(request.body, request.url, true);
     });
 }
 

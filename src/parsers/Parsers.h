@@ -6,6 +6,7 @@
 #include "parsers/BalanceParser_Bee.h"
 #include "parsers/BalanceParser_BeeCorp.h"
 #include "parsers/BalanceParser_BeeNewLK.h"
+#include "parsers/BalanceParser_Custom.h"
 #include "parsers/BalanceParser_Emkah.h"
 #include "parsers/BalanceParser_IFon.h"
 #include "parsers/BalanceParser_IFon_2.h"

@@ -81,6 +81,12 @@ TParserFn OnPageWithOptions(const TParserDeps &deps)
     return [options, show](const TParseInput &in, TIssa &record) { Parse(in.page, record, *options, show); };
 }
 
+template <bool (*Parse)(const QString &, TIssa &, const TCustomOperator &)>
+TParserFn OnPageOfDefinition(const TParserDeps &)
+{
+    return [](const TParseInput &in, TIssa &record) { Parse(in.page, record, in.custom); };
+}
+
 // A parser the program does not have yet: its kinds answer UnsupportedKindMessage.
 constexpr TBindFn kNotYet = nullptr;
 
@@ -132,7 +138,7 @@ const TParserRow kParsers[] = {
     {{{LightTarif, kSavedSource}}, SDM_PARSER(OnPageAtNow, ParseBalans_MegafonLight)},
     {{SkyM}, SDM_PARSER(OnPages, ParseBalance_SkyM)},
     {{LanB}, SDM_PARSER(OnPagesOfAlias, ParseBalance_LanB)},
-    {{Custom}, "ParseBalance_Custom", kNotYet},
+    {{Custom}, SDM_PARSER(OnPageOfDefinition, ParseBalance_Custom)},
     {{IssaPlugin}, SDM_PARSER(OnPage, ParseBalance_IssaPlugin)},
     {{MegafonKV}, SDM_PARSER(OnPage, ParseBalance_MegafonKV)},
     {{SkyE}, SDM_PARSER(OnPage, ParseBalance_SkyE)},

@@ -120,6 +120,8 @@ private Q_SLOTS:
         addAccount(3, QStringLiteral("Custom"), QString()); // custom: queried without one
         ctx->phones.editRow(4).Monitor = false;             // not monitored
         ctx->phones.editRow(5).ExSetup.IgnoreAutoRequest = true;
+        ctx->phones.setPhoneCount(6);
+        addAccount(6, QStringLiteral("custom"), QString()); // not the user-defined code: no entry, no password
         RequestCycle cycle(*ctx, engine);
         cycle.TimeForRequestIsGone(true); // automatic: account 5 stays out
         QVERIFY(idle(cycle));
@@ -329,6 +331,46 @@ private Q_SLOTS:
         QCOMPARE(engine.queried, (QVector<int>{1, 2}));
         QVERIFY(!mailed); // the follow-up work is skipped after a stop
         QVERIFY(!withHooks.roundRunning());
+    }
+
+    // The walk of a full round waits, on the event loop, for the plug-ins started before it:
+    // until they end, or at most a few seconds when they do not; the after-round ones follow
+    // the walk.
+    void walkWaitsForThePluginsStartedBeforeIt_data()
+    {
+        QTest::addColumn<bool>("pluginEnds");
+        QTest::newRow("the plug-in ends") << true;
+        QTest::newRow("the plug-in runs on") << false;
+    }
+    void walkWaitsForThePluginsStartedBeforeIt()
+    {
+        QFETCH(bool, pluginEnds);
+        bool running = false;
+        QStringList events;
+        RequestCycleHooks hooks;
+        hooks.beforeRequestPlugins = [&] {
+            events << QStringLiteral("before");
+            running = true;
+            return true;
+        };
+        hooks.beforeRequestPluginsRunning = [&] { return running; };
+        hooks.afterRequestPlugins = [&] { events << QStringLiteral("after"); };
+        engine.during = [&](int n) {
+            if (n == 1)
+                events << QStringLiteral("walk");
+        };
+        RequestCycle cycle(*ctx, engine, hooks);
+        cycle.TimeForRequestIsGone(false);
+        bool tick = false;
+        QTimer::singleShot(300, this, [&] { tick = true; });
+        QTRY_VERIFY(tick); // the event loop goes on meanwhile
+        QCOMPARE(events, QStringList{QStringLiteral("before")});
+        QVERIFY(engine.queried.isEmpty());
+        if (pluginEnds)
+            running = false;
+        QVERIFY(idle(cycle));
+        QCOMPARE(events, (QStringList{"before", "walk", "after"}));
+        QCOMPARE(engine.queried.size(), 5);
     }
 
     void requestQueueServesInOrder()

@@ -272,6 +272,58 @@ private Q_SLOTS:
                  qPrintable(errors));
     }
 
+    // A user-defined operator's page goes to its rules: values complete the record; a rule
+    // that matches nothing or does not compile fails the query with its line, and the
+    // previous results stay.
+    void customOperatorPage_data()
+    {
+        QTest::addColumn<QString>("balanceRegExpr");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("values") << QString() << QString();
+        QTest::newRow("matches nothing")
+            << "Остаток: (\\d+)"
+            << "Balance: Регулярное выражение \"Остаток: (\\d+)\" не удалось применить к тексту";
+        QTest::newRow("does not compile") << "Баланс: (\\d+"
+                                          << "Balance: Ошибка в регулярном выражении \"Баланс: (\\d+\"";
+    }
+    void customOperatorPage()
+    {
+        QFETCH(QString, balanceRegExpr);
+        QFETCH(QString, error);
+        HandoffFixture f;
+        f.host.entry = TIssaUrlInfo();
+        f.host.entry.ShortName = QStringLiteral("Custom");
+        f.host.region = QStringLiteral("Custom");
+        f.host.login = QStringLiteral("9167654321");
+        f.host.password = QStringLiteral("simple");
+        TCustomOperator &op = f.host.custom;
+        op.URL = sim().url(QStringLiteral("/custom/balance"));
+        op.QueryString = QStringLiteral("login=[login]&password=[password]");
+        op.Balance.Enabled = true;
+        op.Balance.IsRegExpr = !balanceRegExpr.isEmpty();
+        op.Balance.RegExpr = balanceRegExpr;
+        op.Balance.StrBefore = QStringLiteral("Баланс: <b>");
+        op.Balance.StrAfter = QStringLiteral("</b>");
+        op.AnyStr.Enabled = true;
+        op.AnyStr.StrBefore = QStringLiteral("Тариф: <i>");
+        op.AnyStr.StrAfter = QStringLiteral("</i>");
+        f.setPrevious();
+        f.run();
+        const TIssa &r = f.record();
+        if (error.isEmpty()) {
+            QVERIFY2(r.Success, qPrintable(r.ErrorMsg));
+            QCOMPARE(r.Balance, Money::fromDouble(-17));
+            QCOMPARE(r.AnyString, QStringLiteral("Должник"));
+            QCOMPARE(r.RequestState, quint8(RequestIdle));
+        } else {
+            QVERIFY(!r.Success);
+            QVERIFY2(r.ErrorMsg.startsWith(error), qPrintable(r.ErrorMsg));
+            QCOMPARE(r.Balance, Money::fromDouble(55));
+            QCOMPARE(r.TarifPlan, QStringLiteral("Прежний тариф"));
+            QCOMPARE(r.RequestState, quint8(RequestFailedPassing));
+        }
+    }
+
     // Parsers that count pages get this query's pages only, even though the record keeps
     // the previous round's page in front of them (as the request cycle leaves it): UTEL
     // reads its third page, Skype wants more than two.

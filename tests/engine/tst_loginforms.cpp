@@ -314,7 +314,7 @@ private Q_SLOTS:
         QTest::newRow("POST with an empty query string posts a blank") << false << ""
                                                                        << "^x=1$" << QByteArray(" ");
         QTest::newRow("POST with fields, login as typed") << false << "l=[Login]&p=[password]"
-                                                          << "^x=1$" << QByteArray("l=9001234567%20%2301&p=pw1");
+                                                          << "^x=1$" << QByteArray("l=9001234567+%2301&p=pw1");
     }
     void customOperator()
     {
