@@ -31,6 +31,8 @@ public:
     TLinesAt(const QStringList &lines, qsizetype index) : m_lines(lines), m_index(index) {}
     // Line i + k; empty past the end.
     const QString &line(int k) const;
+    // i, counted from 0.
+    qsizetype index() const { return m_index; }
 
 private:
     const QStringList &m_lines;

@@ -21,7 +21,7 @@ private Q_SLOTS:
         // Kinds whose parsers the program does not have yet: their queries end with
         // UnsupportedKindMessage. A parser added to the program takes its kind off this list.
         const QList<int> stillMissing = {
-            MtsLK, MtsLkAndIp, Custom, MtsAssistant, BmTelecom,
+            Custom,
         };
         IniFile options;
         const TParserTable table = TParserTable::BuiltIn(&options);
