@@ -1,11 +1,7 @@
 // The page hand-off on the real Qt WebEngine against the operator simulator: each
 // multi-page sequence to a completed record, the error kinds with their texts, the page
-// limit, kinds without a parser, and a parser that raises.
-//
-// Parsers of operator families the program does not have yet (MTS cabinet) are replaced
-// here by small readers of the simulator's pages: the sequences under test are the
-// engine's page-driven steps, not those parsers. The Beeline corporate site runs with its
-// real parsers.
+// limit, kinds without a parser, and a parser that raises. Every sequence runs with the
+// program's real parsers.
 
 #include "EngineTest.h"
 #include "QueryFixture.h"
@@ -17,7 +13,6 @@
 #include "util/DateTime.h"
 #include "util/SdmError.h"
 
-#include <QRegularExpression>
 #include <QtTest>
 
 using namespace sdm;
@@ -119,41 +114,6 @@ struct HandoffFixture
         return readTextFile(work.file(QStringLiteral("Errors.txt")), &text) ? text : QString();
     }
 };
-
-QString firstMatch(const QString &text, const QString &pattern)
-{
-    return QRegularExpression(pattern).match(text).captured(1);
-}
-
-// Stand-in readers of the simulator's pages for parsers the program does not have yet.
-void readBalance(const QString &text, const QString &pattern, TIssa &r)
-{
-    ClearIssa(r);
-    const QString value = firstMatch(text, pattern);
-    if (value.isEmpty())
-        r.ErrorMsg = QStringLiteral("нет баланса");
-    else
-        r.Balance = Money::fromDouble(value.toDouble());
-}
-
-QString servicesOf(const QString &text)
-{
-    QStringList lines;
-    auto it = QRegularExpression(QStringLiteral("<li>([^<]+)</li>")).globalMatch(text);
-    while (it.hasNext())
-        lines << it.next().captured(1);
-    return lines.join(QStringLiteral("\r\n"));
-}
-
-void standInMts(HandoffContext &h)
-{
-    h.parsers.Set(QStringLiteral("ParseBalans_Mts"), [](const TParseInput &in, TIssa &r) {
-        readBalance(in.pages.join(QString()), QStringLiteral("id=\"?bal\"?>([0-9.]+)<"), r);
-        if (in.lastUrl.contains(QStringLiteral("product-view.aspx")))
-            r.UslugiOnText = servicesOf(in.pages.last());
-        r.UslugiOn = QStringLiteral("найдено по странице");
-    });
-}
 
 int requestCount(const QString &path) { return sim().requestsTo(path).size(); }
 
@@ -442,7 +402,6 @@ private Q_SLOTS:
         HandoffFixture f;
         f.setEntry(QStringLiteral("/mts/selfcare/welcome.aspx"));
         f.setPrevious();
-        standInMts(f.hctx);
         f.hctx.settings.cbUslugiOn = cbUslugiOn;
         f.hctx.settings.mtsGetBalanceFromFirstPage = fromFirstPage;
         if (requestedToday)
@@ -461,9 +420,15 @@ private Q_SLOTS:
         UslugiOnStore reread(f.work.file(QStringLiteral("UslugiOn.ini")));
         reread.load();
         if (servicesStored) {
-            QCOMPARE(reread.services(f.host.login), QStringLiteral("Мобильный интернет\r\nКто звонил"));
+            QCOMPARE(
+                reread.services(f.host.login),
+                QStringLiteral("<Services format=\"MTS\">\r\n"
+                               "<S><Name>Мобильный интернет</Name><DateOn>01.02.2025</DateOn><Cost>0</Cost></S>\r\n"
+                               "<S><Name>Кто звонил</Name><DateOn>15.03.2025</DateOn><Cost>1.5</Cost></S>\r\n"
+                               "</Services>"));
             QCOMPARE(reread.lastRequest(f.host.login).date(), f.clock.now().date());
             QCOMPARE(r.UslugiOnText, QString()); // the list lives in the store
+            QCOMPARE(r.UslugiOn, QStringLiteral("1.50 [1/02]"));
         } else {
             // A page without services does not wipe the last known list.
             QCOMPARE(r.UslugiOn, QStringLiteral("прежние услуги"));
@@ -491,7 +456,6 @@ private Q_SLOTS:
         HandoffFixture f;
         f.setEntry(QStringLiteral("/mtsdyn/selfcare/account-status.aspx"));
         f.setPrevious();
-        standInMts(f.hctx);
         if (!scripts) {
             f.procedures.start = [](QuerySession &wb) {
                 wb.SetScriptsEnabled(false);
@@ -527,15 +491,13 @@ private Q_SLOTS:
         HandoffFixture f;
         f.hosts.setValue(QStringLiteral("SiteMtsBy"), sim().url(QStringLiteral("/mtsby")));
         f.setEntry(QStringLiteral("/mtsby/account-status.aspx"));
-        standInMts(f.hctx);
         f.hctx.settings.byBlockStatus = byBlockStatus;
         f.run();
         const TIssa &r = f.record();
         QCOMPARE(r.ErrorMsg, QString());
         QCOMPARE(r.Balance, Money::fromDouble(12.34));
         QCOMPARE(requestCount(QStringLiteral("/mtsby/tariffs-and-services.aspx")), byBlockStatus ? 1 : 0);
-        QCOMPARE(r.Pages.last().contains(QStringLiteral("Статус номера: заблокирован")), byBlockStatus);
-        QVERIFY(r.Pages.last().contains(QStringLiteral("Актуальный баланс")));
+        QCOMPARE(r.BlockStatus, byBlockStatus ? QStringLiteral("заблокирован") : QString());
     }
 
     // Light self-service: entry (15) -> input (17) -> menu (16) -> tariff (18, parsed);
