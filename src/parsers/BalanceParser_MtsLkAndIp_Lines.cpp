@@ -244,43 +244,80 @@ Apply group(T TIssa::*field, const QStringList &expressions, int divisor = 1)
     };
 }
 
-// ---- The field groups, in the order they are tried on every line ----
+// ---- One table per field ----
+//
+// Each table lists the anchors of its field in the order they are tried on a line; the
+// comments say which site and design an anchor comes from: the Internet assistant ("ИП")
+// with its icon rows, its counters tables (value in the last cell) and its running text,
+// and the personal cabinet ("ЛК") with its customer blocks. The fields do not depend on each
+// other, so the tables follow one another; the rules that read several fields of one
+// cabinet block at once come last.
 
-void add(std::vector<TRule> &all, std::initializer_list<TRule> rules) { all.insert(all.end(), rules); }
+using Table = std::vector<TRule>;
 
-void blockStatus(std::vector<TRule> &all, const QString &url)
+// GetIntegerParam(anchor, after) + add into the field.
+template <typename T>
+TRule after(T TIssa::*field, const char *anchor, const char *readTo, const Guard &guard, int add = 0)
+{
+    return rule(on(anchor), integer(field, 0, one(anchor), one(readTo), add), guard);
+}
+
+// GetIntegerParam(first, readTo) into the field, on lines holding first and second.
+template <typename T>
+TRule pair(T TIssa::*field, const char *first, const char *second, const char *readTo, const Guard &guard)
+{
+    return rule(both(first, second), integer(field, 0, one(first), one(readTo)), guard);
+}
+
+Table blockStatus(const QString &url)
 {
     const bool belarus = QUrl(url).host().endsWith(QLatin1String(".by"), Qt::CaseInsensitive);
     Anchor blocking = on("Блокировка");
     blocking.also = [belarus](const TLinesAt &at) { return belarus && !has(at.line(0), "blocking"); };
     const TForms lock = attr("account-status-lock>", "account-status-lock\">");
-    add(all, {
-                 rule(blocking, text(&TIssa::BlockStatus, 0), ifUnset(&TIssa::BlockStatus)),
-                 rule(on(lock), text(&TIssa::BlockStatus, 0, lock, one("<")), ifUnset(&TIssa::BlockStatus)),
-             });
+    const Guard empty = ifUnset(&TIssa::BlockStatus);
+    return {
+        rule(blocking, text(&TIssa::BlockStatus, 0), empty), // ИП Belarus
+        rule(on(lock), text(&TIssa::BlockStatus, 0, lock, one("<")), empty),
+    };
 }
 
-void tariffFirst(std::vector<TRule> &all)
+Table tariff()
 {
-    add(all, {
-                 rule(on("/tariff_ico.gif"), text(&TIssa::TarifPlan, 1)),
-                 rule(on("/tariff.gif"), text(&TIssa::TarifPlan, 1)),
-                 rule(exactly(attr("<TD><B>Тариф</B> </TD>", "<td><b>Тариф</b> </td>")), text(&TIssa::TarifPlan, 1),
-                      ifUnset(&TIssa::TarifPlan)),
-             });
+    const TForms label = attr("tariffLabel>", "tariffLabel\">");
+    Apply labelled = [label](const TLinesAt &at, TIssa &r) {
+        r.TarifPlan = GetBetween(at.line(0), PickForm(at.line(0), label), QStringLiteral("<"), QString());
+    };
+    const TForms plan = one("тарифный план: <STRONG>");
+    const Guard empty = ifUnset(&TIssa::TarifPlan);
+    return {
+        // ИП icon rows
+        rule(on("/tariff_ico.gif"), text(&TIssa::TarifPlan, 1)),
+        rule(on("/tariff.gif"), text(&TIssa::TarifPlan, 1)),
+        rule(exactly(attr("<TD><B>Тариф</B> </TD>", "<td><b>Тариф</b> </td>")), text(&TIssa::TarifPlan, 1), empty),
+        // ИП running text
+        rule(on(label), labelled),
+        rule(on("Тарифный план"), firstText(&TIssa::TarifPlan, {1, 2}), empty),
+        // ЛК customer block
+        rule(on(plan), text2(&TIssa::TarifPlan, 0, plan, one("</STRONG>")), empty),
+    };
 }
 
-void accountNumber(std::vector<TRule> &all)
+Table accountNumber()
 {
-    add(all, {
-                 rule(on("/nmber_ico.gif"), firstText(&TIssa::LicSchet, {1})),
-                 rule(on("/account.gif"), firstText(&TIssa::LicSchet, {1})),
-                 rule(on("Лицевой счет - "), text(&TIssa::LicSchet, 0, one("Лицевой счет - "), one("<BR>")),
-                      ifUnset(&TIssa::LicSchet)),
-             });
+    const TForms account = one("лицевой счет: <STRONG>");
+    return {
+        // ИП icon rows, running text
+        rule(on("/nmber_ico.gif"), firstText(&TIssa::LicSchet, {1})),
+        rule(on("/account.gif"), firstText(&TIssa::LicSchet, {1})),
+        rule(on("Лицевой счет - "), text(&TIssa::LicSchet, 0, one("Лицевой счет - "), one("<BR>")),
+             ifUnset(&TIssa::LicSchet)),
+        // ЛК customer block
+        rule(on(account), text2(&TIssa::LicSchet, 0, account, one("</STRONG>")), ifUnset(&TIssa::LicSchet)),
+    };
 }
 
-void userName(std::vector<TRule> &all)
+Table userName()
 {
     // A cell of script text, not a name: left for the later anchors.
     Apply user = [](const TLinesAt &at, TIssa &r) {
@@ -292,36 +329,63 @@ void userName(std::vector<TRule> &all)
         }
         r.UserName = v.contains(QLatin1String("className")) ? QString() : v;
     };
+    const TForms h3 = one("<H3>");
+    Anchor nameOverPhone{h3, [](const TLinesAt &at) { return has(at.line(1), "телефон:"); }};
     const Guard empty = ifUnset(&TIssa::UserName);
-    add(all, {
-                 rule(on("пользователь"), user, empty),
-                 rule(on("person.gif"), firstText(&TIssa::UserName, {1})),
-                 rule(on("Владелец:"), firstText(&TIssa::UserName, {1}), empty),
-                 rule(on("Абонент"), firstText(&TIssa::UserName, {1}), empty),
-                 rule(both("Владелец", "<STRONG>"), text(&TIssa::UserName, 0, one("<STRONG>"), one("</STRONG>"))),
-             });
+    return {
+        // ИП icon rows and captions
+        rule(on("пользователь"), user, empty),
+        rule(on("person.gif"), firstText(&TIssa::UserName, {1})),
+        rule(on("Владелец:"), firstText(&TIssa::UserName, {1}), empty),
+        rule(on("Абонент"), firstText(&TIssa::UserName, {1}), empty),
+        rule(both("Владелец", "<STRONG>"), text(&TIssa::UserName, 0, one("<STRONG>"), one("</STRONG>"))),
+        // ЛК customer block and account line
+        rule(nameOverPhone, text2(&TIssa::UserName, 0, h3, one("</H3>")), empty),
+        rule(on("customer.gif"),
+             text2(&TIssa::UserName, 1, attr("<SPAN class=acc_info><NOBR>", "<span class=\"acc_info\"><nobr>"),
+                   one("</NOBR>"))),
+    };
 }
 
-void dollarRate(std::vector<TRule> &all)
-{
-    add(all, {rule(on("внутренний курс на сегодня"), number(&TIssa::USDRate, 1, {}, one(" ")))});
-}
+Table dollarRate() { return {rule(on("внутренний курс на сегодня"), number(&TIssa::USDRate, 1, {}, one(" ")))}; }
 
-void balanceFirst(std::vector<TRule> &all)
+Table balance()
 {
     Apply current = [](const TLinesAt &at, TIssa &r) {
         r.Balance = amountAt(at.line(1), one(">"), one("<"));
         if (r.Balance.isZero())
             r.Balance = amountAt(at.line(0), one("<STRONG>"), one(" "));
     };
-    add(all, {
-                 rule(on("актуальный баланс"), amount(&TIssa::Balance, 1, {}, one(" "))),
-                 rule(on("Ваш текущий баланс (руб.)"), current),
-                 rule(on("Ваш текущий баланс"), current),
-             });
+    Apply spanBalance = [](const TLinesAt &at, TIssa &r) {
+        const QString s = string2At(at.line(0), one("баланс: <SPAN"), one("</SPAN>"));
+        r.Balance = GetSingleParam(s, QStringLiteral(">"), QStringLiteral("руб"), 0);
+    };
+    const TForms caption = attr("Баланс: <SPAN id=customer-info-balance><STRONG>",
+                                "Баланс: <span id=\"customer-info-balance\"><strong>");
+    Apply captionSpan = [caption](const TLinesAt &at, TIssa &r) {
+        r.Balance = StrToCurrNorm(GetBetween(at.line(0), PickForm(at.line(0), caption), QStringLiteral(" "), {}), 0);
+    };
+    const char *debt = "задолженность вашего лицевого счета равна ";
+    const Guard zero = ifUnset(&TIssa::Balance);
+    return {
+        // ИП: read on every match
+        rule(on("актуальный баланс"), amount(&TIssa::Balance, 1, {}, one(" "))),
+        rule(on("Ваш текущий баланс (руб.)"), current),
+        rule(on("Ваш текущий баланс"), current),
+        // ИП running text of older regions
+        rule(on("вашего лицевого счета равен "),
+             amount(&TIssa::Balance, 0, one("вашего лицевого счета равен "), one(" ")), zero),
+        rule(on("На счету"), amount(&TIssa::Balance, 1, {}, one(" ")), zero),
+        rule(on("сумма текущего кредитного баланса составляет "),
+             amount(&TIssa::Balance, 0, one("сумма текущего кредитного баланса составляет "), one(" ")), zero),
+        rule(on(debt), amount(&TIssa::Balance, 0, one(debt), one(" "), -1), zero),
+        // ЛК customer block
+        rule(on("баланс: <SPAN"), spanBalance, zero),
+        rule(on(caption), captionSpan, zero),
+    };
 }
 
-void bonusPoints(std::vector<TRule> &all)
+Table bonusPoints()
 {
     auto points = [](const QString &expression) -> Apply {
         return [expression](const TLinesAt &at, TIssa &r) {
@@ -329,13 +393,14 @@ void bonusPoints(std::vector<TRule> &all)
         };
     };
     const Guard zero = ifUnset(&TIssa::Balance2);
-    add(all, {
-                 rule(on("Баллов:"), points(QStringLiteral("(?-s)bonus\\.mts\\.ru.*?>(\\d+)<")), zero),
-                 rule(on("Bonus:"), points(QStringLiteral("(?-s)Bonus\":\"(\\d+)")), zero),
-             });
+    return {
+        // the number is the text of a link to the bonus site
+        rule(on("Баллов:"), points(QStringLiteral("(?-s)bonus\\.mts\\.ru.*?>(\\d+)<")), zero),
+        rule(on("Bonus:"), points(QStringLiteral("(?-s)Bonus\":\"(\\d+)")), zero),
+    };
 }
 
-void creditLimit(std::vector<TRule> &all)
+Table creditLimit()
 {
     auto between = [](const char *before, const char *after) -> Apply {
         const QString b = QString::fromUtf8(before);
@@ -353,80 +418,82 @@ void creditLimit(std::vector<TRule> &all)
     };
     const Guard zero = ifUnset(&TIssa::KreditLimit);
     const TForms strong = one("<STRONG>");
-    add(all, {
-                 rule(on("Текущая сумма кредитного лимита"), amount(&TIssa::KreditLimit, 1, {}, one(" "))),
-                 rule(on("Лимит</A> <STRONG>"), between("Лимит</A> <STRONG>", " "), zero),
-                 rule(on("Лимит (руб.)"), amount(&TIssa::KreditLimit, 0, strong, one(" ")), zero),
-                 rule(on("Лимит</A> (руб.)"), amount(&TIssa::KreditLimit, 0, strong, one(" ")), zero),
-                 rule(on("Лимит, руб."), amount(&TIssa::KreditLimit, 1, {}, one(" ")), zero),
-                 rule(on("Кредитный лимит (руб.)"), credit, zero),
-                 rule(on("Лимит <STRONG>"), between("STRONG>", " руб"), zero),
-                 rule(on("ctl00_phContent_creditLimitCell"), amount(&TIssa::KreditLimit, 0, one(">"), one("<"))),
-             });
+    return {
+        rule(on("Текущая сумма кредитного лимита"), amount(&TIssa::KreditLimit, 1, {}, one(" "))),
+        rule(on("Лимит</A> <STRONG>"), between("Лимит</A> <STRONG>", " "), zero),
+        rule(on("Лимит (руб.)"), amount(&TIssa::KreditLimit, 0, strong, one(" ")), zero),
+        rule(on("Лимит</A> (руб.)"), amount(&TIssa::KreditLimit, 0, strong, one(" ")), zero),
+        rule(on("Лимит, руб."), amount(&TIssa::KreditLimit, 1, {}, one(" ")), zero),
+        rule(on("Кредитный лимит (руб.)"), credit, zero),
+        rule(on("Лимит <STRONG>"), between("STRONG>", " руб"), zero),
+        rule(on("ctl00_phContent_creditLimitCell"), amount(&TIssa::KreditLimit, 0, one(">"), one("<"))),
+    };
 }
 
-void promisedPayment(std::vector<TRule> &all)
+// With the total, the date it is due (three lines below) goes to the free-text field.
+Table promisedPayment()
 {
     Apply total = [](const TLinesAt &at, TIssa &r) {
-        r.ObPlat
-            = StrToCurrNorm(
-                  firstGroup({QStringLiteral("(?-s)Общая сумма обещанных платежей, требующих оплаты: <STRONG>(.*?) "),
-                              QStringLiteral("(?-s)Общая сумма обещанных платежей, требующих оплаты: <strong>(.*?) ")},
-                             at.line(0)),
-                  0)
-                  .toDouble();
+        const QString sum
+            = firstGroup({QStringLiteral("(?-s)Общая сумма обещанных платежей, требующих оплаты: <STRONG>(.*?) "),
+                          QStringLiteral("(?-s)Общая сумма обещанных платежей, требующих оплаты: <strong>(.*?) ")},
+                         at.line(0));
+        r.ObPlat = StrToCurrNorm(sum, 0).toDouble();
         QString due;
         if (RegExFind(QStringLiteral("(?-s)осталось оплатить.*до (.*?)<"), at.line(3), &due))
             r.AnyString = QStringLiteral("ОП до: ") + due;
     };
-    add(all, {
-                 rule(on("обещанного платежа"), number(&TIssa::ObPlat, 1, {}, one(" "))),
-                 rule(on("Общая сумма обещанных платежей, требующих оплаты: <STRONG>"), total),
-             });
+    return {
+        rule(on("обещанного платежа"), number(&TIssa::ObPlat, 1, {}, one(" "))),
+        rule(on("Общая сумма обещанных платежей, требующих оплаты: <STRONG>"), total),
+    };
 }
 
-void messages(std::vector<TRule> &all)
+Table messages()
 {
+    auto S = &TIssa::SMS;
     Apply business = [](const TLinesAt &at, TIssa &r) {
         r.SMS
             = StrToIntDef(RegExGroup1(QStringLiteral("(?-s)Остаток Бизнес пакета: SMS: (.*?)#"), at.line(0) + '#'), 0);
     };
+    const QString left = QStringLiteral("(?-s)Остаток (\\d+) SMS");
     const Guard z5 = kSmsZeroOr5;
-    add(all, {
-                 rule(matching("Остаток", {QStringLiteral("(?-s)Остаток (\\d+) SMS")}),
-                      group(&TIssa::SMS, {QStringLiteral("(?-s)Остаток (\\d+) SMS")})),
-                 rule(on("Остаток Бизнес пакета: SMS: "), business),
-                 rule(on("sms составляет "), integer(&TIssa::SMS, 0, one("sms составляет "), one(" "))),
-                 rule(on("смс составляет "), integer(&TIssa::SMS, 0, one("смс составляет "), one(" ")), z5),
-                 rule(on("Осталось бесплатных СМС"), cell(&TIssa::SMS), z5),
-                 rule(both("Остаток периодического пакета:", "SMS"),
-                      integer(&TIssa::SMS, 0, one("Остаток периодического пакета:"), one("SMS")), z5),
-                 rule(on("Остаток ежемесячного пакета SMS:"),
-                      integer(&TIssa::SMS, 0, one("Остаток ежемесячного пакета SMS:"), one("SMS")), z5),
-             });
+    const Guard zero = ifUnset(S);
+    return {
+        // ИП running text
+        rule(matching("Остаток", {left}), group(S, {left})),
+        rule(on("Остаток Бизнес пакета: SMS: "), business),
+        after(S, "sms составляет ", " ", kAlways),
+        after(S, "смс составляет ", " ", z5),
+        rule(on("Осталось бесплатных СМС"), cell(S), z5),
+        pair(S, "Остаток периодического пакета:", "SMS", "SMS", z5),
+        after(S, "Остаток ежемесячного пакета SMS:", "SMS", z5),
+        pair(S, "Осталось", "SMS", "SMS", z5),
+        after(S, "Остаток SMS-пакета:", "sms", z5),
+        // ИП premium resources table: the value two rows below the kind
+        rule(withBelow("Вид премиального ресурса", 8, "SMS"), integer(S, 10, one("<TD>"), one("&")), z5),
+        pair(S, "Остаток тройного бонуса:", "SMS", "SMS", z5),
+        // ИП counters tables of the regions
+        rule(on("MAXI Кубань SMS"), cell(S), zero),
+        // ИП running text
+        rule(both("Осталось:", "sms"), whole(S, 0, one("Осталось:"), one("sms")), z5),
+        pair(S, "Осталось", "sms", "sms", z5),
+        pair(S, "Осталось:", "смс", "смс", z5),
+        pair(S, "Осталось", "смс", "смс", z5),
+        // ИП counters tables
+        rule(on("Пакет СМС"), cell(S), zero),
+        rule(both("MAXI", "SMS"), cell(S), zero),
+        rule(both("MAXI", "SMS"), cell(S), zero),
+        rule(on("ТП MAXI SMS"), cell(S), zero),
+        rule(on("SMS Аккумулятор"), cell(S), z5),
+        rule(on("sms"), group(S, {QStringLiteral("Осталось: (\\d+?) sms")}), z5),
+    };
 }
 
-// GetIntegerParam(anchor, after) into Minutes while it is zero.
-TRule minutesAfter(const char *anchor, const char *after, int add = 0)
+Table minutes()
 {
-    return rule(on(anchor), integer(&TIssa::Minutes, 0, one(anchor), one(after), add), ifUnset(&TIssa::Minutes));
-}
-
-// GetIntegerParam(first, readTo) into the field, on lines holding first and second.
-template <typename T>
-TRule pair(T TIssa::*field, const char *first, const char *second, const char *readTo, const Guard &guard)
-{
-    return rule(both(first, second), integer(field, 0, one(first), one(readTo)), guard);
-}
-
-void minutes(std::vector<TRule> &all)
-{
-    const Guard m0 = ifUnset(&TIssa::Minutes);
-    const Guard sms0 = ifUnset(&TIssa::SMS);
-    const Guard z5 = kSmsZeroOr5;
-    const Guard net0 = ifUnset(&TIssa::Internet);
-    const Guard spent0 = ifUnset(&TIssa::SpendMin);
     auto M = &TIssa::Minutes;
+    const Guard m0 = ifUnset(M);
 
     // Some designs show 30 as a placeholder before the real count.
     Apply replace30 = [](const TLinesAt &at, TIssa &r) {
@@ -461,6 +528,152 @@ void minutes(std::vector<TRule> &all)
             LooseClockToMinSec(stringAt(at.line(0), a, {}), r.Minutes, r.Seconds);
         };
     };
+    const char *otherOperators = "минут на телефоны прочих операторов сотовой и фиксированной связи региона";
+    Anchor profi{tdLast(), [](const TLinesAt &at) { return has(at.line(0), "Профи"); }};
+    Anchor optima{tdLast(), [](const TLinesAt &at) { return has(at.line(0), "Оптима"); }};
+    auto cellTable = [](const QStringList &expressions) { return group(&TIssa::Minutes, expressions); };
+
+    return {
+        // ИП running text: counters, packages, a clock "hh:mm" after the text
+        after(M, "локальная связь составляет ", " ", kAlways),
+        after(M, "бесплатных разговоров составляет ", " ", m0),
+        after(M, "Остаток пакета минут: ", ".", m0),
+        rule(on("Осталось минут за пополнение счета:"),
+             integer(M, 0, one("Осталось минут за пополнение счета: "), one(" мин")), m0),
+        rule(on("Остаток пакета минут: "), group(M, {QStringLiteral("(?-s)Остаток пакета минут: (\\d+)")}), m0),
+        rule(both("Осталось", "минут"), whole(M, 0, one("осталось"), one("минут")), m0),
+        rule(both("Счетчик", "мин"), whole(M, 0, one(":"), one("мин")), m0),
+        rule(both("голос:", "мин"), whole(M, 0, one(":"), one("мин")), m0),
+        rule(both("Осталось", "минут"), replace30),
+        after(M, "локальная связь составляет :", ":", m0),
+        after(M, "локальная связь составляет 01:", ":", m0, 60),
+        after(M, "локальная связь составляет 02:", ":", m0, 120),
+        after(M, "локальная связь составляет 03:", ":", m0, 180),
+        after(M, "локальная связь составляет 04:", ":", m0, 240),
+        after(M, "локальная связь составляет 05:", ":", m0, 300),
+        after(M, "локальная связь составляет 06:", ":", m0, 360),
+        // ИП premium resources table: the value two rows below the kind
+        rule(withBelow("Вид премиального ресурса", 4, "Бесплатные секунды"), integer(M, 6, one("<TD>"), one("&")), m0),
+        pair(M, "Осталось", "мин.", "мин", m0),
+        // ИП call statistics
+        rule(on("Общая продолжительнось разговоров типа локальные составляет"), clock, m0),
+        rule(on("Продолжительность звонков (мин.:сек.)"), callsTable, m0),
+        after(M, "остаток бесплатного времени в денежном эквиваленте составляет", " руб", m0),
+        after(M, "разговоров типа составляет ", " ", m0),
+        after(M, "разговоров типа составляет 00:", ":", m0),
+        after(M, "разговоров типа составляет 01:", ":", m0, 60),
+        after(M, "разговоров типа составляет 02:", ":", m0, 120),
+        after(M, "разговоров типа составляет 03:", ":", m0, 180),
+        after(M, "разговоров типа составляет 04:", ":", m0, 240),
+        after(M, "разговоров типа составляет 05:", ":", m0, 300),
+        after(M, "разговоров типа составляет :", ":", m0),
+        // ИП running text: minutes by direction
+        rule(both("Осталось", otherOperators), whole(M, 0, one("Осталось"), one(otherOperators))),
+        rule(both("Осталось", "минут на конкурентов"), whole(M, 0, one("Осталось"), one("минут на конкурентов")), m0),
+        rule(both("Осталось", "мин. на конкурентов"), whole(M, 0, one("Осталось"), one("мин. на конкурентов"))),
+        pair(M, "Остаток тройного бонуса:", "минут", "минут", m0),
+        // ИП free resources table
+        rule(on("Бесплатных минут в рублях в наличии"), capped, m0),
+        rule(on("Бесплатных минут в наличии"), cell(M), m0),
+        rule(on("Бесплатных секунд в наличии"), freeSeconds),
+        rule(on("(мин.:сек.)"), minSec, m0),
+        // ИП running text: used and left
+        pair(M, "Использовано:", "мин", "мин", m0),
+        pair(M, "Использовано", "мин", "мин", m0),
+        pair(M, "Осталось по опции Супер Область:", "мин", "мин", m0),
+        pair(M, "Осталось:", "бесплатных минут", "бесплатных", m0),
+        pair(M, "Остаток ежемесячного пакета минут:", "мин", "мин", m0),
+        pair(M, "Остаток ежемесячного пакета:", "минут", "минут", m0),
+        pair(M, "Остаток ежемесячного пакета:", "мин", "мин", m0),
+        after(M, "Осталось минут (Smart):", ".", m0),
+        pair(M, "Использовано:", "минут местных", "минут", m0),
+        rule(on("Осталось (местные вызовы):"), local, m0),
+        // ИП accumulated and spent clocks (each anchor holds a backslash)
+        rule(on("Накоплено входящая\\исходящая локальная связь"),
+             loose("Накоплено входящая\\исходящая локальная связь")),
+        rule(on("израсходовано входящая\\исходящая локальная связь"),
+             loose("израсходовано входящая\\исходящая локальная связь")),
+        // ИП counters tables of the regions
+        rule(on("MAXI Кубань Голос"), cell(M), m0),
+        pair(M, "Израсходовано:", "минут", "минут", m0),
+        rule(on("Москва - Бизнес 400"), cell(M), m0),
+        rule(on("Москва - Бизнес 600"), cell(M), m0),
+        pair(M, "Осталось", "минут", "минут", m0),
+        rule(both("Осталось:", "минут"), whole(M, 0, one("Осталось:"), one("минут")), m0),
+        rule(profi, cell(M), m0),
+        rule(optima, cell(M), m0),
+        rule(on("минут на других операторов сотовой и фиксированной связи региона"),
+             integer(M, 0, one("Осталось"), one("минут"))),
+        rule(on("Санкт-Петербург Аккумулятор 500"), cell(M), m0),
+        rule(on("Пакет голос"), cell(M), m0),
+        rule(both("MAXI", "Голос"), cell(M), m0),
+        rule(on("выговоренных минут"), cell(M), m0),
+        rule(on("Москва - Профи 30"), cell(M), m0),
+        rule(both("MAXI", "минут"), cell(M), m0),
+        rule(on("&nbsp;ТП MAXI&nbsp;"), cell(M), m0),
+        rule(on("Voice Аккумулятор"), cell(M), m0),
+        rule(on("Значение счетчика"), cell(M, 3, "&nbsp;Свободный"), m0),
+        rule(on("Вологда Аккумулятор"), cell(M), m0),
+        // ИП counters tables: the value cell with its unit
+        rule(on("мин."),
+             cellTable({QStringLiteral("<TD class=last>(\\d+?)&nbsp;мин.</TD>"),
+                        QStringLiteral("<td class=\"last\">(\\d+?)&nbsp;мин.</td>")}),
+             m0),
+        rule(on("минут осталось"),
+             cellTable({QStringLiteral("<TD class=last>(\\d+?)&nbsp;минут осталось</TD>"),
+                        QStringLiteral("<td class=\"last\">(\\d+?)&nbsp;минут осталось</td>")}),
+             m0),
+        rule(on("минут"), group(M, {QStringLiteral("Осталось \\(местных вызовов\\) (\\d+?) минут")}), m0),
+        rule(on("Остаток бонуса"), group(M, {QStringLiteral("Остаток бонуса.*?(\\d+?) мин")}), m0),
+    };
+}
+
+Table internet()
+{
+    auto I = &TIssa::Internet;
+    const Guard zero = ifUnset(I);
+    Apply bytes = [](const TLinesAt &at, TIssa &r) {
+        const QString v = firstGroup({QStringLiteral("<TD class=last>(\\d+?)&nbsp;байт.</TD>"),
+                                      QStringLiteral("<td class=\"last\">(\\d+?)&nbsp;байт.</td>")},
+                                     at.line(0));
+        r.Internet = StrToIntDef(v, 0) / 1024.0;
+    };
+    const QString available = QStringLiteral("(?i)Доступно.*?>([\\d\\.]*?)<.*?>[гб|мб]");
+    Apply availableTraffic = [available](const TLinesAt &at, TIssa &r) {
+        r.Internet = StrToCurrNorm(RegExGroup1(available, at.line(0)), 0).toDouble();
+    };
+    return {
+        // ИП running text
+        rule(both("Интернет:", "МБ"), whole(I, 0, one("Интернет:"), one("МБ")), zero),
+        rule(on("MAXI Кубань Данные"), cell(I), zero),
+        rule(withBelow("Пакет GPRS", 2, "байт"), number(I, 2, {}, one(" ")), zero),
+        rule(both("Остаток пакета: ", "GPRS-Интернет"), number(I, 0, one("Остаток пакета: "), one(" ")), zero),
+        rule(on("Остаток GPRS-пакета: "), number(I, 0, one("Остаток GPRS-пакета: "), one(" ")), zero),
+        rule(both("Осталось:", "Mb"), number(I, 0, one("Осталось:"), one("Mb")), zero),
+        rule(both("Осталось:", "Kb"), number(I, 0, one("Осталось:"), one("Kb")), zero),
+        rule(both("Осталось", "Kb"), number(I, 0, one("Осталось"), one("Kb")), zero),
+        rule(both("Осталось:", "МБ"), number(I, 0, one("Осталось:"), one("МБ")), zero),
+        rule(both("Осталось", "МБ"), number(I, 0, one("Осталось"), one("МБ")), zero),
+        rule(both("Осталось", "ГБ"), number(I, 0, one("Осталось"), one("ГБ")), zero),
+        // ИП counters tables
+        rule(on("Пакет Интернет"), cell(I), zero),
+        rule(both("MAXI", "Данные"), cell(I), zero),
+        rule(both("MAXI", "GPRS"), cell(I), zero),
+        // "МАХ" in Cyrillic letters, the final "I" Latin: as the site wrote it
+        rule(on("ТП \u041C\u0410\u0425I GPRS"), cell(I), zero),
+        rule(on("GPRS Аккумулятор"), cell(I), zero),
+        rule(on("Бесплатных байт в наличии"), number(I, 0, tdLast(), one("&nbsp;")), zero),
+        rule(withBelow("байт", 1, "Интернет"), bytes, zero),
+        // ЛК traffic page
+        rule(matching("Доступно", {available}), availableTraffic, zero),
+    };
+}
+
+// Minutes left for calls inside the operator's network.
+Table spentMinutes()
+{
+    auto S = &TIssa::SpendMin;
+    const Guard zero = ifUnset(S);
     Apply secondsLeft
         = [](const TLinesAt &at, TIssa &r) { r.SpendMin = integerAt(at.line(0), one("Осталось"), one("секунд")) / 60; };
     Apply callLength = [](const TLinesAt &at, TIssa &r) {
@@ -472,198 +685,29 @@ void minutes(std::vector<TRule> &all)
         }
         r.SpendMin = v;
     };
-
-    add(all,
-        {
-            // 1-5: counters as running text
-            rule(on("локальная связь составляет "), integer(M, 0, one("локальная связь составляет "), one(" "))),
-            minutesAfter("бесплатных разговоров составляет ", " "),
-            minutesAfter("Остаток пакета минут: ", "."),
-            rule(on("Осталось минут за пополнение счета:"),
-                 integer(M, 0, one("Осталось минут за пополнение счета: "), one(" мин")), m0),
-            rule(on("Остаток пакета минут: "), group(M, {QStringLiteral("(?-s)Остаток пакета минут: (\\d+)")}), m0),
-            // 6-10
-            rule(both("Осталось", "минут"), whole(M, 0, one("осталось"), one("минут")), m0),
-            rule(both("Счетчик", "мин"), whole(M, 0, one(":"), one("мин")), m0),
-            rule(both("голос:", "мин"), whole(M, 0, one(":"), one("мин")), m0),
-            rule(both("Интернет:", "МБ"), whole(&TIssa::Internet, 0, one("Интернет:"), one("МБ")), net0),
-            rule(both("Осталось", "минут"), replace30),
-            // 11-12: a clock "hh:mm" after the text
-            minutesAfter("локальная связь составляет :", ":"),
-            minutesAfter("локальная связь составляет 01:", ":", 60),
-            minutesAfter("локальная связь составляет 02:", ":", 120),
-            minutesAfter("локальная связь составляет 03:", ":", 180),
-            minutesAfter("локальная связь составляет 04:", ":", 240),
-            minutesAfter("локальная связь составляет 05:", ":", 300),
-            minutesAfter("локальная связь составляет 06:", ":", 360),
-            // 13-15: premium resources table
-            rule(withBelow("Вид премиального ресурса", 4, "Бесплатные секунды"), integer(M, 6, one("<TD>"), one("&")),
-                 m0),
-            pair(M, "Осталось", "мин.", "мин", m0),
-            pair(&TIssa::SMS, "Осталось", "SMS", "SMS", z5),
-            rule(on("Остаток SMS-пакета:"), integer(&TIssa::SMS, 0, one("Остаток SMS-пакета:"), one("sms")), z5),
-            rule(withBelow("Вид премиального ресурса", 8, "SMS"), integer(&TIssa::SMS, 10, one("<TD>"), one("&")), z5),
-            // 16-19
-            rule(on("Общая продолжительнось разговоров типа локальные составляет"), clock, m0),
-            rule(on("Продолжительность звонков (мин.:сек.)"), callsTable, m0),
-            minutesAfter("остаток бесплатного времени в денежном эквиваленте составляет", " руб"),
-            minutesAfter("разговоров типа составляет ", " "),
-            minutesAfter("разговоров типа составляет 00:", ":"),
-            minutesAfter("разговоров типа составляет 01:", ":", 60),
-            minutesAfter("разговоров типа составляет 02:", ":", 120),
-            minutesAfter("разговоров типа составляет 03:", ":", 180),
-            minutesAfter("разговоров типа составляет 04:", ":", 240),
-            minutesAfter("разговоров типа составляет 05:", ":", 300),
-            minutesAfter("разговоров типа составляет :", ":"),
-            // 20-25: minutes by direction
-            rule(both("Осталось", "минут на телефоны прочих операторов сотовой и фиксированной связи региона"),
-                 whole(M, 0, one("Осталось"),
-                       one("минут на телефоны прочих операторов сотовой и фиксированной связи региона"))),
-            rule(both("Осталось", "минут на конкурентов"), whole(M, 0, one("Осталось"), one("минут на конкурентов")),
-                 m0),
-            pair(&TIssa::SpendMin, "Осталось", "минут на МТС РФ", "минут на МТС РФ", kAlways),
-            rule(both("Осталось", "мин. на конкурентов"), whole(M, 0, one("Осталось"), one("мин. на конкурентов"))),
-            rule(both("Осталось", "мин. на МТС РФ"),
-                 number(&TIssa::SpendMin, 0, one("Осталось"), one("мин. на МТС РФ")), spent0),
-            pair(M, "Остаток тройного бонуса:", "минут", "минут", m0),
-            pair(&TIssa::SMS, "Остаток тройного бонуса:", "SMS", "SMS", z5),
-            // 26-29: free resources table
-            rule(on("Бесплатных минут в рублях в наличии"), capped, m0),
-            rule(on("Бесплатных минут в наличии"), cell(M), m0),
-            rule(on("Бесплатных секунд в наличии"), freeSeconds),
-            rule(on("(мин.:сек.)"), minSec, m0),
-            // 30-34
-            pair(M, "Использовано:", "мин", "мин", m0),
-            pair(M, "Использовано", "мин", "мин", m0),
-            pair(M, "Осталось по опции Супер Область:", "мин", "мин", m0),
-            pair(M, "Осталось:", "бесплатных минут", "бесплатных", m0),
-            pair(M, "Остаток ежемесячного пакета минут:", "мин", "мин", m0),
-            pair(M, "Остаток ежемесячного пакета:", "минут", "минут", m0),
-            pair(M, "Остаток ежемесячного пакета:", "мин", "мин", m0),
-            minutesAfter("Осталось минут (Smart):", "."),
-            pair(M, "Использовано:", "минут местных", "минут", m0),
-            pair(&TIssa::SpendMin, "Использовано:", "на Любимые номера", "минут", spent0),
-            rule(on("Осталось (местные вызовы):"), local, m0),
-            // 35: accumulated and spent clocks
-            rule(on("Накоплено входящая\\исходящая локальная связь"),
-                 loose("Накоплено входящая\\исходящая локальная связь")),
-            rule(on("израсходовано входящая\\исходящая локальная связь"),
-                 loose("израсходовано входящая\\исходящая локальная связь")),
-            // 36
-            rule(both("Осталось", "секунд"), secondsLeft, spent0),
-            rule(on("Продолжительность звонков"), callLength, spent0),
-            rule(on("Осталось (МТС других регионов России):"),
-                 integer(&TIssa::SpendMin, 0, one("Осталось (МТС других регионов России):"), one("мин")), spent0),
-            // 37-38: regional packages
-            rule(on("MAXI Кубань Голос"), cell(M), m0),
-            rule(on("MAXI Кубань SMS"), cell(&TIssa::SMS), sms0),
-            rule(on("MAXI Кубань Данные"), cell(&TIssa::Internet), net0),
-            rule(withBelow("Пакет GPRS", 2, "байт"), number(&TIssa::Internet, 2, {}, one(" ")), net0),
-            rule(both("Остаток пакета: ", "GPRS-Интернет"),
-                 number(&TIssa::Internet, 0, one("Остаток пакета: "), one(" ")), net0),
-            rule(on("Остаток GPRS-пакета: "), number(&TIssa::Internet, 0, one("Остаток GPRS-пакета: "), one(" ")),
-                 net0),
-            // 39-41: "left" in running text
-            pair(M, "Израсходовано:", "минут", "минут", m0),
-            rule(on("Москва - Бизнес 400"), cell(M), m0),
-            rule(on("Москва - Бизнес 600"), cell(M), m0),
-            pair(M, "Осталось", "минут", "минут", m0),
-            rule(both("Осталось:", "минут"), whole(M, 0, one("Осталось:"), one("минут")), m0),
-            rule(both("Осталось:", "sms"), whole(&TIssa::SMS, 0, one("Осталось:"), one("sms")), z5),
-            pair(&TIssa::SMS, "Осталось", "sms", "sms", z5),
-            pair(&TIssa::SMS, "Осталось:", "смс", "смс", z5),
-            pair(&TIssa::SMS, "Осталось", "смс", "смс", z5),
-            rule(both("Осталось:", "Mb"), number(&TIssa::Internet, 0, one("Осталось:"), one("Mb")), net0),
-            rule(both("Осталось:", "Kb"), number(&TIssa::Internet, 0, one("Осталось:"), one("Kb")), net0),
-            rule(both("Осталось", "Kb"), number(&TIssa::Internet, 0, one("Осталось"), one("Kb")), net0),
-            rule(both("Осталось:", "МБ"), number(&TIssa::Internet, 0, one("Осталось:"), one("МБ")), net0),
-            rule(both("Осталось", "МБ"), number(&TIssa::Internet, 0, one("Осталось"), one("МБ")), net0),
-            rule(both("Осталось", "ГБ"), number(&TIssa::Internet, 0, one("Осталось"), one("ГБ")), net0),
-        });
-
-    // 42-45: counters tables, the value in the row's last cell
-    Anchor profi{tdLast(), [](const TLinesAt &at) { return has(at.line(0), "Профи"); }};
-    Anchor optima{tdLast(), [](const TLinesAt &at) { return has(at.line(0), "Оптима"); }};
-    add(all, {
-                 rule(profi, cell(M), m0),
-                 rule(optima, cell(M), m0),
-                 rule(on("минут на других операторов сотовой и фиксированной связи региона"),
-                      integer(M, 0, one("Осталось"), one("минут"))),
-                 rule(on("Санкт-Петербург Аккумулятор 500"), cell(M), m0),
-                 rule(on("Пакет голос"), cell(M), m0),
-                 rule(on("Пакет СМС"), cell(&TIssa::SMS), sms0),
-                 rule(on("Пакет Интернет"), cell(&TIssa::Internet), net0),
-                 rule(both("MAXI", "Голос"), cell(M), m0),
-                 rule(both("MAXI", "SMS"), cell(&TIssa::SMS), sms0),
-                 rule(both("MAXI", "Данные"), cell(&TIssa::Internet), net0),
-                 rule(on("выговоренных минут"), cell(M), m0),
-                 rule(on("Москва - Профи 30"), cell(M), m0),
-                 rule(both("MAXI", "минут"), cell(M), m0),
-                 rule(both("MAXI", "SMS"), cell(&TIssa::SMS), sms0),
-                 rule(both("MAXI", "GPRS"), cell(&TIssa::Internet), net0),
-                 rule(on("&nbsp;ТП MAXI&nbsp;"), cell(M), m0),
-                 rule(on("ТП MAXI SMS"), cell(&TIssa::SMS), sms0),
-                 // "МАХ" in Cyrillic letters, the final "I" Latin: as the site wrote it
-                 rule(on("ТП \u041C\u0410\u0425I GPRS"), cell(&TIssa::Internet), net0),
-                 rule(on("SMS Аккумулятор"), cell(&TIssa::SMS), z5),
-                 rule(on("Voice Аккумулятор"), cell(M), m0),
-                 rule(on("GPRS Аккумулятор"), cell(&TIssa::Internet), net0),
-                 rule(on("Значение счетчика"), cell(M, 3, "&nbsp;Свободный"), m0),
-                 rule(on("Вологда Аккумулятор"), cell(M), m0),
-             });
-}
-
-void expiry(std::vector<TRule> &all)
-{
-    add(all,
-        {
-            rule(on("истекает менее чем через "),
-                 integer(&TIssa::JeansExpired, 0, one("истекает менее чем через "), one(" "))),
-            rule(on("Срок жизни баланса:"), text(&TIssa::BeeExpired, 1, {}, one(" "))),
-            rule(on("Срок действия платежа:"), text(&TIssa::BeeExpired, 1, {}, one(" ")), ifUnset(&TIssa::BeeExpired)),
-            rule(on("ожидается менее, чем через "),
-                 integer(&TIssa::TurnOff, 0, one("ожидается менее, чем через "), one(" ")), ifUnset(&TIssa::TurnOff)),
-        });
-}
-
-void balanceSecond(std::vector<TRule> &all)
-{
-    const Guard zero = ifUnset(&TIssa::Balance);
-    const char *debt = "задолженность вашего лицевого счета равна ";
-    add(all, {
-                 rule(on("вашего лицевого счета равен "),
-                      amount(&TIssa::Balance, 0, one("вашего лицевого счета равен "), one(" ")), zero),
-                 rule(on("На счету"), amount(&TIssa::Balance, 1, {}, one(" ")), zero),
-                 rule(on("сумма текущего кредитного баланса составляет "),
-                      amount(&TIssa::Balance, 0, one("сумма текущего кредитного баланса составляет "), one(" ")), zero),
-                 rule(on(debt), amount(&TIssa::Balance, 0, one(debt), one(" "), -1), zero),
-             });
-}
-
-void tariffSecond(std::vector<TRule> &all)
-{
-    const TForms label = attr("tariffLabel>", "tariffLabel\">");
-    Apply between = [label](const TLinesAt &at, TIssa &r) {
-        r.TarifPlan = GetBetween(at.line(0), PickForm(at.line(0), label), QStringLiteral("<"), QString());
+    return {
+        pair(S, "Осталось", "минут на МТС РФ", "минут на МТС РФ", kAlways),
+        rule(both("Осталось", "мин. на МТС РФ"), number(S, 0, one("Осталось"), one("мин. на МТС РФ")), zero),
+        pair(S, "Использовано:", "на Любимые номера", "минут", zero),
+        rule(both("Осталось", "секунд"), secondsLeft, zero),
+        rule(on("Продолжительность звонков"), callLength, zero),
+        after(S, "Осталось (МТС других регионов России):", "мин", zero),
     };
-    add(all, {
-                 rule(on(label), between),
-                 rule(on("Тарифный план"), firstText(&TIssa::TarifPlan, {1, 2}), ifUnset(&TIssa::TarifPlan)),
-             });
 }
 
-void trafficAndSpent(std::vector<TRule> &all)
+Table expiry()
 {
-    const Guard m0 = ifUnset(&TIssa::Minutes);
-    const Guard net0 = ifUnset(&TIssa::Internet);
-    const Guard spent0 = ifUnset(&TIssa::SpendBalance);
-    auto M = &TIssa::Minutes;
-    Apply bytes = [](const TLinesAt &at, TIssa &r) {
-        const QString v = firstGroup({QStringLiteral("<TD class=last>(\\d+?)&nbsp;байт.</TD>"),
-                                      QStringLiteral("<td class=\"last\">(\\d+?)&nbsp;байт.</td>")},
-                                     at.line(0));
-        r.Internet = StrToIntDef(v, 0) / 1024.0;
+    return {
+        after(&TIssa::JeansExpired, "истекает менее чем через ", " ", kAlways),
+        rule(on("Срок жизни баланса:"), text(&TIssa::BeeExpired, 1, {}, one(" "))),
+        rule(on("Срок действия платежа:"), text(&TIssa::BeeExpired, 1, {}, one(" ")), ifUnset(&TIssa::BeeExpired)),
+        after(&TIssa::TurnOff, "ожидается менее, чем через ", " ", ifUnset(&TIssa::TurnOff)),
     };
+}
+
+Table spentBalance()
+{
+    const Guard zero = ifUnset(&TIssa::SpendBalance);
     const TForms charges
         = attr("<SPAN id=ctl00_phContent_lbChargesAmount>", "<span id=\"ctl00_phContent_lbChargesAmount\">");
     auto byNumber = [](const TForms &before, const TForms &after) -> Apply {
@@ -673,30 +717,18 @@ void trafficAndSpent(std::vector<TRule> &all)
                 r.SpendBalance = amountAt(at.line(0), one("<STRONG>"), one(" "));
         };
     };
-    add(all, {
-                 rule(on("Бесплатных байт в наличии"), number(&TIssa::Internet, 0, tdLast(), one("&nbsp;")), net0),
-                 rule(on("мин."),
-                      group(M, {QStringLiteral("<TD class=last>(\\d+?)&nbsp;мин.</TD>"),
-                                QStringLiteral("<td class=\"last\">(\\d+?)&nbsp;мин.</td>")}),
-                      m0),
-                 rule(on("минут осталось"),
-                      group(M, {QStringLiteral("<TD class=last>(\\d+?)&nbsp;минут осталось</TD>"),
-                                QStringLiteral("<td class=\"last\">(\\d+?)&nbsp;минут осталось</td>")}),
-                      m0),
-                 rule(on("минут"), group(M, {QStringLiteral("Осталось \\(местных вызовов\\) (\\d+?) минут")}), m0),
-                 rule(on("Остаток бонуса"), group(M, {QStringLiteral("Остаток бонуса.*?(\\d+?) мин")}), m0),
-                 rule(on("sms"), group(&TIssa::SMS, {QStringLiteral("Осталось: (\\d+?) sms")}), kSmsZeroOr5),
-                 rule(withBelow("байт", 1, "Интернет"), bytes, net0),
-                 rule(both("Израсходовано:", "руб."),
-                      amount(&TIssa::SpendBalance, 0, one("Израсходовано:"), one("руб.")), spent0),
-                 rule(on(charges), amount(&TIssa::SpendBalance, 0, charges, one("</SPAN>")), spent0),
-                 rule(on("Израсходовано по номеру"),
-                      byNumber(attr("<TD class=right>", "<td class=\"right\">"), one("</TD>")), spent0),
-                 rule(on("Израсходовано по номеру"), byNumber(one("<strong>"), one(" руб")), spent0),
-             });
+    return {
+        rule(both("Израсходовано:", "руб."), amount(&TIssa::SpendBalance, 0, one("Израсходовано:"), one("руб.")), zero),
+        rule(on(charges), amount(&TIssa::SpendBalance, 0, charges, one("</SPAN>")), zero),
+        rule(on("Израсходовано по номеру"), byNumber(attr("<TD class=right>", "<td class=\"right\">"), one("</TD>")),
+             zero),
+        rule(on("Израсходовано по номеру"), byNumber(one("<strong>"), one(" руб")), zero),
+    };
 }
 
-void cabinetBlocks(std::vector<TRule> &all)
+// ЛК customer blocks: name, account, plan and balance read together around the block's
+// anchor, after every single-field rule.
+Table cabinetBlocks()
 {
     const TForms plan = one("тарифный план: <STRONG>");
     const TForms account = one("лицевой счет: <STRONG>");
@@ -706,18 +738,7 @@ void cabinetBlocks(std::vector<TRule> &all)
     const TForms infoBalance = attr("<SPAN id=customer-info-balance>", "<span id=\"customer-info-balance\">");
     const TForms infoBalanceStrong
         = attr("<SPAN id=customer-info-balance><STRONG>", "<span id=\"customer-info-balance\"><strong>");
-    const TForms captionBalance = attr("Баланс: <SPAN id=customer-info-balance><STRONG>",
-                                       "Баланс: <span id=\"customer-info-balance\"><strong>");
 
-    Anchor nameOverPhone{h3, [](const TLinesAt &at) { return has(at.line(1), "телефон:"); }};
-    Apply spanBalance = [](const TLinesAt &at, TIssa &r) {
-        const QString s = string2At(at.line(0), one("баланс: <SPAN"), one("</SPAN>"));
-        r.Balance = GetSingleParam(s, QStringLiteral(">"), QStringLiteral("руб"), 0);
-    };
-    Apply captionSpan = [captionBalance](const TLinesAt &at, TIssa &r) {
-        r.Balance
-            = StrToCurrNorm(GetBetween(at.line(0), PickForm(at.line(0), captionBalance), QStringLiteral(" "), {}), 0);
-    };
     // Text from line i + 1, or from i + 2 when i + 1 has none.
     auto nextOrAfter = [](const TLinesAt &at, const TForms &before, const TForms &after) {
         const QString v = string2At(at.line(1), before, after);
@@ -746,6 +767,7 @@ void cabinetBlocks(std::vector<TRule> &all)
             }
         }
     };
+    // The header's balance span: name five lines up, plan three, account one.
     Apply balanceSpan = [=](const TLinesAt &at, TIssa &r) {
         if (at.index() <= 10)
             return;
@@ -755,23 +777,10 @@ void cabinetBlocks(std::vector<TRule> &all)
         r.LicSchet = string2At(at.line(-1), account, strongEnd);
         r.TarifPlan = string2At(at.line(-3), plan, strongEnd);
     };
-    const QString available = QStringLiteral("(?i)Доступно.*?>([\\d\\.]*?)<.*?>[гб|мб]");
-    Apply availableTraffic = [available](const TLinesAt &at, TIssa &r) {
-        r.Internet = StrToCurrNorm(RegExGroup1(available, at.line(0)), 0).toDouble();
+    return {
+        rule(on(attr("<DIV id=customer-info>", "<div id=\"customer-info\">")), customerInfo),
+        rule(on(infoBalance), balanceSpan),
     };
-    add(all, {
-                 rule(on(plan), text2(&TIssa::TarifPlan, 0, plan, strongEnd), ifUnset(&TIssa::TarifPlan)),
-                 rule(on(account), text2(&TIssa::LicSchet, 0, account, strongEnd), ifUnset(&TIssa::LicSchet)),
-                 rule(nameOverPhone, text2(&TIssa::UserName, 0, h3, h3End), ifUnset(&TIssa::UserName)),
-                 rule(on("баланс: <SPAN"), spanBalance, ifUnset(&TIssa::Balance)),
-                 rule(on(captionBalance), captionSpan, ifUnset(&TIssa::Balance)),
-                 rule(on("customer.gif"),
-                      text2(&TIssa::UserName, 1, attr("<SPAN class=acc_info><NOBR>", "<span class=\"acc_info\"><nobr>"),
-                            one("</NOBR>"))),
-                 rule(on(attr("<DIV id=customer-info>", "<div id=\"customer-info\">")), customerInfo),
-                 rule(on(infoBalance), balanceSpan),
-                 rule(matching("Доступно", {available}), availableTraffic, ifUnset(&TIssa::Internet)),
-             });
 }
 
 } // namespace
@@ -805,22 +814,10 @@ void LooseClockToMinSec(const QString &text, qint32 &minutes, qint32 &seconds)
 std::vector<TRule> LineRules(const QString &url)
 {
     std::vector<TRule> all;
-    blockStatus(all, url);
-    tariffFirst(all);
-    accountNumber(all);
-    userName(all);
-    dollarRate(all);
-    balanceFirst(all);
-    bonusPoints(all);
-    creditLimit(all);
-    promisedPayment(all);
-    messages(all);
-    minutes(all);
-    expiry(all);
-    balanceSecond(all);
-    tariffSecond(all);
-    trafficAndSpent(all);
-    cabinetBlocks(all);
+    for (Table t : {blockStatus(url), tariff(), accountNumber(), userName(), dollarRate(), balance(), bonusPoints(),
+                    creditLimit(), promisedPayment(), messages(), minutes(), internet(), spentMinutes(), expiry(),
+                    spentBalance(), cabinetBlocks()})
+        all.insert(all.end(), t.begin(), t.end());
     return all;
 }
 
