@@ -21,6 +21,7 @@ using namespace sdmtest;
 namespace {
 
 const QString kUnrecognised = QStringLiteral("Произошла нераспознанная ошибка. Подробности см. в Errors.txt");
+const QString kAnyAddress = QStringLiteral("http://127.0.0.1/any");
 
 TProxyOptions noProxy()
 {
@@ -328,20 +329,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("state");
         QTest::addColumn<bool>("done");
+        QTest::addColumn<QString>("address");
         const QString plain = QStringLiteral("<html><body><p>страница</p></body></html>");
-        QTest::newRow("90 after the time-out") << plain << plain << false << 1 << "Время сеанса истекло" << 2 << true;
+        QTest::newRow("90 after the time-out")
+            << plain << plain << false << 1 << "Время сеанса истекло" << 2 << true << kAnyAddress;
         QTest::newRow("90 loses to 84") << "<p>Internal Server Error</p>" << QString() << false << 1
-                                        << "Internal Server Error" << 2 << true;
+                                        << "Internal Server Error" << 2 << true << kAnyAddress;
         QTest::newRow("permanent error") << "PermanentError"
                                          << "Номер не обслуживается" << true << 1 << "Номер не обслуживается" << 3
-                                         << true;
-        QTest::newRow("15 kept pages") << plain << plain << true << 14 << QString() << 1 << false;
+                                         << true << kAnyAddress;
+        QTest::newRow("15 kept pages") << plain << plain << true << 14 << QString() << 1 << false << kAnyAddress;
         QTest::newRow("16 kept pages")
             << plain << plain << true << 15
-            << "Загружено слишком много страниц (>15). Возможно, Интернет-сервис некорректно работает!" << 3 << true;
-        QTest::newRow("no parser yet") << "<img src=person.gif>" << QString() << true << 1
-                                       << "Разбор страниц этого вида (65) пока не поддерживается программой" << 2
-                                       << true;
+            << "Загружено слишком много страниц (>15). Возможно, Интернет-сервис некорректно работает!" << 3 << true
+            << kAnyAddress;
+        // The user-defined operators' page (kind 22, by its address tag).
+        QTest::newRow("no parser yet") << plain << QString() << true << 1
+                                       << "Разбор страниц этого вида (22) пока не поддерживается программой" << 2
+                                       << true << "Custom";
     }
     void directPages()
     {
@@ -352,6 +357,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         QFETCH(int, state);
         QFETCH(bool, done);
+        QFETCH(QString, address);
         HandoffFixture f;
         f.setPrevious();
         f.record().Pages.clear();
@@ -364,7 +370,7 @@ private Q_SLOTS:
         wb.state().QueryEntry.Login = f.host.login;
         if (timerOn)
             wb.TimeOutTimer().start(60000);
-        handoff.ProcessReceiveDocument(wb, html, text, QStringLiteral("http://127.0.0.1/any"));
+        handoff.ProcessReceiveDocument(wb, html, text, address);
         const TIssa &r = f.record();
         QCOMPARE(r.ErrorMsg, error);
         QCOMPARE(int(r.RequestState), state);
