@@ -4,6 +4,7 @@
 // the real engine). Then the rules between the anchors: which one wins, the exceptions, the
 // number forms, and pages cut short.
 #include "ParserCases.h"
+#include "accounts/Logger.h"
 #include "parsers/BalanceParser_MtsLkAndIp.h"
 #include "util/SdmError.h"
 
@@ -348,13 +349,21 @@ private Q_SLOTS:
     }
 
     // Progress lines in the log; nothing is left of the previous query's record.
-    void clearsRecord()
+    void clearsRecordAndLogs()
     {
+        TLogger logger(QStringLiteral("unused.log"), false);
+        QStringList lines;
+        logger.redirect = [&](const QString &text, bool) { lines << text; };
         TIssa r = usedRecord();
         r.UslugiOn = QStringLiteral("прежние");
-        ParseBalans_Mts({}, kAssistant, r);
+        ParseBalans_Mts({}, kServices, r, &logger);
         QCOMPARE(fields(r), QStringList{"Currenc=Рубли"});
         QCOMPARE(r.Pages, QStringList{"page"});
+        QCOMPARE(lines, QStringList({"Начинаем парсинг МТС: ЛК и ИП", "Парсинг услуг",
+                                     "Входим в цикл построчного разобра документа",
+                                     "Закончили цикл построчного перебора документа",
+                                     "Работаем через регулярки со всем документом вне цикла",
+                                     "Парсим JSON-данные, если они есть", "Закончили парсинг документа"}));
     }
 };
 
