@@ -83,6 +83,10 @@ void runAll(const QString &text)
         ParseBalans_BeeNew3(pages, QStringLiteral("/VIPLoadPrepaidCtnServiceManagementAction.do"), r);
     });
     runOne([&](TIssa &r) { ParseServices_Bee(text, r); });
+    // A services address on the Belarusian site: the services list and every line rule run.
+    runOne([&](TIssa &r) {
+        ParseBalans_Mts(pages, QStringLiteral("https://ihelper.mts.by/selfcare/product-view.aspx"), r);
+    });
     runOne([&](TIssa &r) { ParseBalans_MegafonLight(text, r, QDateTime(QDate(2026, 12, 12), QTime(10, 0))); });
     runOne([&](TIssa &r) { ParseBalance_IFon_2(text, r, workDir.path()); });
     runOne([&](TIssa &r) { ParseBalance_LanB(pages, alias, r); });

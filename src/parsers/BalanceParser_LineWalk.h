@@ -44,6 +44,8 @@ public:
     const QString &line(int k) const;
     // Whether line i + k ends in a line break: a value read to its end is then whole.
     bool ended(int k) const { return m_index + k != m_cut; }
+    // i, counted from 0.
+    qsizetype index() const { return m_index; }
 
 private:
     const QStringList &m_lines;

@@ -34,6 +34,7 @@
 #include "parsers/BalanceParser_MegafonXML2.h"
 #include "parsers/BalanceParser_Motiv.h"
 #include "parsers/BalanceParser_MtsAlania.h"
+#include "parsers/BalanceParser_MtsLkAndIp.h"
 #include "parsers/BalanceParser_NewBee.h"
 #include "parsers/BalanceParser_SKYPE.h"
 #include "parsers/BalanceParser_ShupkarXML.h"

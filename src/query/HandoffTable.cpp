@@ -63,6 +63,13 @@ TParserFn OnPagesAtUrl(const TParserDeps &)
     return [](const TParseInput &in, TIssa &record) { Parse(in.pages, in.lastUrl, record); };
 }
 
+template <void (*Parse)(const QStringList &, const QString &url, TIssa &, TLogger *)>
+TParserFn OnPagesAtUrlLogged(const TParserDeps &deps)
+{
+    TLogger *logger = deps.logger;
+    return [logger](const TParseInput &in, TIssa &record) { Parse(in.pages, in.lastUrl, record, logger); };
+}
+
 template <void (*Parse)(const QStringList &, TIssa &, TLogger *)>
 TParserFn OnPagesLogged(const TParserDeps &deps)
 {
@@ -127,7 +134,7 @@ const TParserRow kParsers[] = {
     {{MtsAlania}, SDM_PARSER(OnPage, ParseBalance_MtsAlania)},
     {{Mgts}, SDM_PARSER(OnPages, ParseBalance_MGTS)},
     {{Skype}, SDM_PARSER(OnPages, ParseBalance_SKYPE)},
-    {{MtsLK, MtsLkAndIp, MtsAssistant, BmTelecom}, "ParseBalans_Mts", kNotYet},
+    {{MtsLK, MtsLkAndIp, MtsAssistant, BmTelecom}, SDM_PARSER(OnPagesAtUrlLogged, ParseBalans_Mts)},
     {{BeeCorp}, SDM_PARSER(OnPages, ParseBalance_BeeCorp)},
     {{BeeNewLK}, SDM_PARSER(OnPagesLogged, ParseBalance_BeeNewLK_1)},
     {{Tele2}, SDM_PARSER(OnPages, ParseBalance_Tele2)},

@@ -1,11 +1,7 @@
 // The page hand-off on the real Qt WebEngine against the operator simulator: each
 // multi-page sequence to a completed record, the error kinds with their texts, the page
-// limit, kinds without a parser, and a parser that raises.
-//
-// Parsers of operator families the program does not have yet (MTS cabinet) are replaced
-// here by small readers of the simulator's pages: the sequences under test are the
-// engine's page-driven steps, not those parsers. The Beeline corporate site runs with its
-// real parsers.
+// limit, kinds without a parser, and a parser that raises. Every sequence runs with the
+// program's real parsers.
 
 #include "EngineTest.h"
 #include "QueryFixture.h"
@@ -17,7 +13,6 @@
 #include "util/DateTime.h"
 #include "util/SdmError.h"
 
-#include <QRegularExpression>
 #include <QtTest>
 
 using namespace sdm;
@@ -26,6 +21,7 @@ using namespace sdmtest;
 namespace {
 
 const QString kUnrecognised = QStringLiteral("Произошла нераспознанная ошибка. Подробности см. в Errors.txt");
+const QString kAnyAddress = QStringLiteral("http://127.0.0.1/any");
 
 TProxyOptions noProxy()
 {
@@ -119,41 +115,6 @@ struct HandoffFixture
         return readTextFile(work.file(QStringLiteral("Errors.txt")), &text) ? text : QString();
     }
 };
-
-QString firstMatch(const QString &text, const QString &pattern)
-{
-    return QRegularExpression(pattern).match(text).captured(1);
-}
-
-// Stand-in readers of the simulator's pages for parsers the program does not have yet.
-void readBalance(const QString &text, const QString &pattern, TIssa &r)
-{
-    ClearIssa(r);
-    const QString value = firstMatch(text, pattern);
-    if (value.isEmpty())
-        r.ErrorMsg = QStringLiteral("нет баланса");
-    else
-        r.Balance = Money::fromDouble(value.toDouble());
-}
-
-QString servicesOf(const QString &text)
-{
-    QStringList lines;
-    auto it = QRegularExpression(QStringLiteral("<li>([^<]+)</li>")).globalMatch(text);
-    while (it.hasNext())
-        lines << it.next().captured(1);
-    return lines.join(QStringLiteral("\r\n"));
-}
-
-void standInMts(HandoffContext &h)
-{
-    h.parsers.Set(QStringLiteral("ParseBalans_Mts"), [](const TParseInput &in, TIssa &r) {
-        readBalance(in.pages.join(QString()), QStringLiteral("id=\"?bal\"?>([0-9.]+)<"), r);
-        if (in.lastUrl.contains(QStringLiteral("product-view.aspx")))
-            r.UslugiOnText = servicesOf(in.pages.last());
-        r.UslugiOn = QStringLiteral("найдено по странице");
-    });
-}
 
 int requestCount(const QString &path) { return sim().requestsTo(path).size(); }
 
@@ -420,20 +381,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("state");
         QTest::addColumn<bool>("done");
+        QTest::addColumn<QString>("address");
         const QString plain = QStringLiteral("<html><body><p>страница</p></body></html>");
-        QTest::newRow("90 after the time-out") << plain << plain << false << 1 << "Время сеанса истекло" << 2 << true;
+        QTest::newRow("90 after the time-out")
+            << plain << plain << false << 1 << "Время сеанса истекло" << 2 << true << kAnyAddress;
         QTest::newRow("90 loses to 84") << "<p>Internal Server Error</p>" << QString() << false << 1
-                                        << "Internal Server Error" << 2 << true;
+                                        << "Internal Server Error" << 2 << true << kAnyAddress;
         QTest::newRow("permanent error") << "PermanentError"
                                          << "Номер не обслуживается" << true << 1 << "Номер не обслуживается" << 3
-                                         << true;
-        QTest::newRow("15 kept pages") << plain << plain << true << 14 << QString() << 1 << false;
+                                         << true << kAnyAddress;
+        QTest::newRow("15 kept pages") << plain << plain << true << 14 << QString() << 1 << false << kAnyAddress;
         QTest::newRow("16 kept pages")
             << plain << plain << true << 15
-            << "Загружено слишком много страниц (>15). Возможно, Интернет-сервис некорректно работает!" << 3 << true;
-        QTest::newRow("no parser yet") << "<img src=person.gif>" << QString() << true << 1
-                                       << "Разбор страниц этого вида (65) пока не поддерживается программой" << 2
-                                       << true;
+            << "Загружено слишком много страниц (>15). Возможно, Интернет-сервис некорректно работает!" << 3 << true
+            << kAnyAddress;
+        // The user-defined operators' page (kind 22, by its address tag).
+        QTest::newRow("no parser yet") << plain << QString() << true << 1
+                                       << "Разбор страниц этого вида (22) пока не поддерживается программой" << 2
+                                       << true << "Custom";
     }
     void directPages()
     {
@@ -444,6 +409,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         QFETCH(int, state);
         QFETCH(bool, done);
+        QFETCH(QString, address);
         HandoffFixture f;
         f.setPrevious();
         f.record().Pages.clear();
@@ -456,7 +422,7 @@ private Q_SLOTS:
         wb.state().QueryEntry.Login = f.host.login;
         if (timerOn)
             wb.TimeOutTimer().start(60000);
-        handoff.ProcessReceiveDocument(wb, html, text, QStringLiteral("http://127.0.0.1/any"));
+        handoff.ProcessReceiveDocument(wb, html, text, address);
         const TIssa &r = f.record();
         QCOMPARE(r.ErrorMsg, error);
         QCOMPARE(int(r.RequestState), state);
@@ -494,7 +460,6 @@ private Q_SLOTS:
         HandoffFixture f;
         f.setEntry(QStringLiteral("/mts/selfcare/welcome.aspx"));
         f.setPrevious();
-        standInMts(f.hctx);
         f.hctx.settings.cbUslugiOn = cbUslugiOn;
         f.hctx.settings.mtsGetBalanceFromFirstPage = fromFirstPage;
         if (requestedToday)
@@ -513,9 +478,15 @@ private Q_SLOTS:
         UslugiOnStore reread(f.work.file(QStringLiteral("UslugiOn.ini")));
         reread.load();
         if (servicesStored) {
-            QCOMPARE(reread.services(f.host.login), QStringLiteral("Мобильный интернет\r\nКто звонил"));
+            QCOMPARE(
+                reread.services(f.host.login),
+                QStringLiteral("<Services format=\"MTS\">\r\n"
+                               "<S><Name>Мобильный интернет</Name><DateOn>01.02.2025</DateOn><Cost>0</Cost></S>\r\n"
+                               "<S><Name>Кто звонил</Name><DateOn>15.03.2025</DateOn><Cost>1.5</Cost></S>\r\n"
+                               "</Services>"));
             QCOMPARE(reread.lastRequest(f.host.login).date(), f.clock.now().date());
             QCOMPARE(r.UslugiOnText, QString()); // the list lives in the store
+            QCOMPARE(r.UslugiOn, QStringLiteral("1.50 [1/02]"));
         } else {
             // A page without services does not wipe the last known list.
             QCOMPARE(r.UslugiOn, QStringLiteral("прежние услуги"));
@@ -543,7 +514,6 @@ private Q_SLOTS:
         HandoffFixture f;
         f.setEntry(QStringLiteral("/mtsdyn/selfcare/account-status.aspx"));
         f.setPrevious();
-        standInMts(f.hctx);
         if (!scripts) {
             f.procedures.start = [](QuerySession &wb) {
                 wb.SetScriptsEnabled(false);
@@ -579,15 +549,13 @@ private Q_SLOTS:
         HandoffFixture f;
         f.hosts.setValue(QStringLiteral("SiteMtsBy"), sim().url(QStringLiteral("/mtsby")));
         f.setEntry(QStringLiteral("/mtsby/account-status.aspx"));
-        standInMts(f.hctx);
         f.hctx.settings.byBlockStatus = byBlockStatus;
         f.run();
         const TIssa &r = f.record();
         QCOMPARE(r.ErrorMsg, QString());
         QCOMPARE(r.Balance, Money::fromDouble(12.34));
         QCOMPARE(requestCount(QStringLiteral("/mtsby/tariffs-and-services.aspx")), byBlockStatus ? 1 : 0);
-        QCOMPARE(r.Pages.last().contains(QStringLiteral("Статус номера: заблокирован")), byBlockStatus);
-        QVERIFY(r.Pages.last().contains(QStringLiteral("Актуальный баланс")));
+        QCOMPARE(r.BlockStatus, byBlockStatus ? QStringLiteral("заблокирован") : QString());
     }
 
     // Light self-service: entry (15) -> input (17) -> menu (16) -> tariff (18, parsed);

@@ -421,36 +421,48 @@ private Q_SLOTS:
         QCOMPARE(requests(QStringLiteral("/proc/mgfwidget/login")), 1);
     }
 
-    // The MTS cabinet family reaches its page kinds; their parser is not in the program yet,
-    // which the hand-off says in the record.
+    // The MTS cabinet family: each procedure's pages through the hand-off to a completed
+    // record. The cabinet's JSON answer gives balance, bonus points, name and plan on every
+    // path; the cabinet blocks, the assistant's tables and the traffic page the rest.
     void mtsFamily_data()
     {
         QTest::addColumn<QString>("shortName");
         QTest::addColumn<bool>("servicesDue");
-        QTest::addColumn<int>("kind");
         QTest::addColumn<QStringList>("paths");
-        QTest::newRow("cabinet") << QStringLiteral("МтсЛК") << false << int(PageKind::MtsLK)
+        QTest::addColumn<QStringList>("expected");
+        const QStringList cabinet = {"Balance=150.26", "Balance2=320", "UserName=Сидоров С. С.", "TarifPlan=Smart"};
+        const QStringList assistant
+            = cabinet + QStringList{"LicSchet=277012345678", "KreditLimit=300", "SpendBalance=-87.4",
+                                    "Minutes=120",           "SMS=45",          "BeeExpired=31.12.2026"};
+        QTest::newRow("cabinet") << QStringLiteral("МтсЛК") << false
                                  << QStringList{QStringLiteral("/proc/mtsgadget/wrs-4.1/gadgets/ifr"),
-                                                QStringLiteral("/proc/mtslogin/profile/header")};
-        QTest::newRow("assistant") << QStringLiteral("МтсM") << false << int(PageKind::MtsAssistant)
-                                   << QStringList{QStringLiteral("/proc/mtsip/selfcare/account-status.aspx")};
+                                                QStringLiteral("/proc/mtslogin/profile/header")}
+                                 << cabinet
+                                        + QStringList{"LicSchet=277055556666", "Minutes=90", "Seconds=30", "SMS=40",
+                                                      "Internet=2"};
+        QTest::newRow("assistant") << QStringLiteral("МтсM") << false
+                                   << QStringList{QStringLiteral("/proc/mtsip/selfcare/account-status.aspx")}
+                                   << assistant + QStringList{"Internet=2048.5"};
         QTest::newRow("assistant with services")
-            << QStringLiteral("МтсM") << true << int(PageKind::MtsAssistant)
-            << QStringList{QStringLiteral("/proc/mtsip/selfcare//product-2-view.aspx")};
+            << QStringLiteral("МтсM") << true
+            << QStringList{QStringLiteral("/proc/mtsip/selfcare//product-2-view.aspx")}
+            << assistant + QStringList{"Internet=2048.5"};
         QTest::newRow("cabinet and assistant")
-            << QStringLiteral("МтсLkIp") << false << int(PageKind::MtsAssistant)
+            << QStringLiteral("МтсLkIp") << false
             << QStringList{QStringLiteral("/proc/mtstraffic/"),
-                           QStringLiteral("/proc/mtsip/selfcare/account-status.aspx")};
+                           QStringLiteral("/proc/mtsip/selfcare/account-status.aspx")}
+            << assistant + QStringList{"Internet=3.5"};
     }
     void mtsFamily()
     {
         QFETCH(QString, shortName);
         QFETCH(bool, servicesDue);
-        QFETCH(int, kind);
         QFETCH(QStringList, paths);
+        QFETCH(QStringList, expected);
         ProcFixture f;
         f.servicesDue = servicesDue;
         f.setEntry(shortName, QStringLiteral("x"));
+        f.setPrevious();
         f.run();
         const auto posted = sim().requestsTo(QStringLiteral("/proc/mtslogin/amserver/UI/Login"));
         QCOMPARE(posted.size(), 1);
@@ -458,8 +470,33 @@ private Q_SLOTS:
         QCOMPARE(requests(QStringLiteral("/proc/mtsapi/webapi-1.4/api/customers/@me")), 1);
         for (const QString &path : paths)
             QVERIFY2(requests(path) == 1, qPrintable(path));
-        QCOMPARE(f.record().ErrorMsg, UnsupportedKindMessage(kind));
-        QVERIFY(f.record().Pages.size() >= 3);
+        const TIssa &r = f.record();
+        QVERIFY2(r.Success, qPrintable(r.ErrorMsg));
+        QStringList got;
+        auto text = [&](const char *name, const QString &v) {
+            if (!v.isEmpty())
+                got << QString::fromLatin1(name) + QLatin1Char('=') + v;
+        };
+        auto number = [&](const char *name, double v) {
+            if (v != 0)
+                got << QString::fromLatin1(name) + QLatin1Char('=') + QString::number(v, 'g', 15);
+        };
+        text("UserName", r.UserName);
+        text("TarifPlan", r.TarifPlan);
+        text("LicSchet", r.LicSchet);
+        text("BeeExpired", r.BeeExpired);
+        number("Balance", r.Balance.toDouble());
+        number("Balance2", r.Balance2.toDouble());
+        number("KreditLimit", r.KreditLimit.toDouble());
+        number("SpendBalance", r.SpendBalance.toDouble());
+        number("Minutes", r.Minutes);
+        number("Seconds", r.Seconds);
+        number("SMS", r.SMS);
+        number("Internet", r.Internet);
+        got.sort();
+        expected.sort();
+        QCOMPARE(got, expected);
+        QVERIFY(r.Pages.size() >= 3);
         QVERIFY(f.logged(QStringLiteral("Выходим из ЛК МТС")));
         QCOMPARE(int(f.handlerAfter), int(QuerySession::CompleteHandler::Process));
     }

@@ -20,7 +20,7 @@ private Q_SLOTS:
         using namespace PageKind;
         // Kinds whose parsers the program does not have yet: their queries end with
         // UnsupportedKindMessage. A parser added to the program takes its kind off this list.
-        const QList<int> stillMissing = {MtsLK, MtsLkAndIp, MtsAssistant, BmTelecom};
+        const QList<int> stillMissing = {};
         IniFile options;
         const TParserTable table = TParserTable::BuiltIn(&options);
 

@@ -78,34 +78,43 @@ def issa_wait(req):
 
 
 # ---- MTS assistant ----
+# The assistant's table design: the balance in the cell below its caption (the text design's
+# "Актуальный баланс" would make the welcome page a balance page at once), the services table
+# with the names in info-icon spans, date and cost on the lines below.
 
-MTS_HEAD = '<div id="menu"><a href="account-status.aspx">Счёт</a> <a href="product-view.aspx">Услуги</a></div>'
+MTS_HEAD = '<div id="menu"><a href="account-status.aspx">Счёт</a> <a href="product-view.aspx">Услуги</a></div>\n'
+MTS_BALANCE = '<table class="balance">\n<tr><td>Ваш текущий баланс (руб.)</td>\n<td>150,25</td></tr>\n</table>\n'
+MTS_SERVICES = ('<table class="services">\n'
+                '<tr><td><span class="info-icon">Мобильный интернет</span></td>\n<td>01.02.2025</td>\n<td>0</td></tr>\n'
+                '<tr><td><span class="info-icon">Кто звонил</span></td>\n<td>15.03.2025</td>\n<td>1,5</td></tr>\n'
+                '</table>\n')
 
 
 @route("/mts/selfcare/welcome.aspx", methods=("GET",))
 def mts_welcome(req):
-    return page("Интернет-помощник", MTS_HEAD + '<p>Добро пожаловать! Баланс: <b id="bal">150.25</b> руб.</p>')
+    return page("Интернет-помощник", MTS_HEAD + "<p>Добро пожаловать!</p>\n" + MTS_BALANCE)
 
 
 @route("/mts/selfcare/account-status.aspx", methods=("GET",))
 def mts_account_status(req):
-    return page("Состояние счёта", MTS_HEAD + '<p>Баланс: <b id="bal">150.25</b> руб.</p>')
+    return page("Состояние счёта", MTS_HEAD + MTS_BALANCE)
 
 
 @route("/mtsdyn/selfcare/account-status.aspx", methods=("GET",))
 def mts_account_status_dynamic(req):
-    # The balance is drawn by the page's script well after the page completed.
+    # The balance is drawn by the page's script well after the page completed; the script
+    # spells its caption in escapes so that the page does not show it before.
     return page("Состояние счёта", MTS_HEAD +
-                '<input type="submit" id="ctl00_placer_btnBillingStatus" value="Обновить">'
-                '<p id="state">Загрузка...</p>'
+                '<input type="submit" id="ctl00_placer_btnBillingStatus" value="Обновить">\n'
+                '<p id="state">Загрузка...</p>\n'
                 '<script>setTimeout(function () { document.getElementById("state").innerHTML = '
-                '"\\u0411\\u0430\\u043b\\u0430\\u043d\\u0441: <b id=bal>150.25</b> руб."; }, 4000);</script>')
+                '"\\u0410\\u043a\\u0442\\u0443\\u0430\\u043b\\u044c\\u043d\\u044b\\u0439 '
+                '\\u0431\\u0430\\u043b\\u0430\\u043d\\u0441:\\n<b>150,25</b> руб.\\n"; }, 4000);</script>\n')
 
 
 @route("/mts/selfcare/product-view.aspx", methods=("GET",))
 def mts_services(req):
-    return page("Услуги", MTS_HEAD + '<p>Баланс: <b id="bal">150.25</b> руб.</p>'
-                '<ul id="services"><li>Мобильный интернет</li><li>Кто звонил</li></ul>')
+    return page("Услуги", MTS_HEAD + MTS_BALANCE + MTS_SERVICES)
 
 
 @route("/mts/selfcare/product-2-view.aspx", methods=("GET",))
@@ -115,12 +124,12 @@ def mts_services2(req):
 
 @route("/mtsby/account-status.aspx", methods=("GET",))
 def mts_by_status(req):
-    return page("Состояние счёта", '<p>Актуальный баланс: <b id="bal">12.34</b> руб.</p>')
+    return page("Состояние счёта", '<p>Актуальный баланс:</p>\n<p><b>12,34</b> руб.</p>\n')
 
 
 @route("/mtsby/tariffs-and-services.aspx", methods=("GET",))
 def mts_by_tariffs(req):
-    return page("Тарифы и услуги", '<p id="block">Статус номера: заблокирован</p>')
+    return page("Тарифы и услуги", '<p>Статус номера:</p>\n<div class="account-status-lock">заблокирован</div>\n')
 
 
 # ---- Light self-service dialogue ----

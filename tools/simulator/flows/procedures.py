@@ -271,33 +271,31 @@ def mts_customer(req):
         return page("МТС", "<p>Мы заметили подозрительную активность. Введите код с картинки.</p>")
     if not login:
         return Response(b'{"error":"unauthorized"}', status=401, content_type="application/json")
-    return Response(json.dumps({"balance": 150.25, "name": "Сидоров С. С.", "tariff": "Smart"},
-                               ensure_ascii=False).encode("utf-8"),
-                    content_type="application/json; charset=utf-8")
+    return fixture("Mts/lk_api.json", content_type="application/json")
 
 
 @route("/proc/mtsgadget/wrs-4.1/gadgets/ifr", methods=("GET",))
 def mts_gadget(req):
-    return page("Мой МТС", '<div id="bal">150.25</div><p>%s</p>' % escape(req.arg("url")))
+    return fixture("Mts/lk_info.html")
 
 
 @route("/proc/mtslogin/profile/header", methods=("GET",))
 def mts_header(req):
-    return page("МТС", '<div class="header">Баланс: <span id="bal">150.25</span></div>')
+    return fixture("Mts/lk_header.html")
 
 
 @route("/proc/mtsip*", methods=("GET",))
 def mts_assistant(req):
     if req.path.endswith("/account-status.aspx"):
-        return page("Состояние счета", '<p>Баланс: <span id="bal">150.25</span> руб.</p>')
+        return fixture("Mts/ip_table.html")
     if req.path.endswith("/product-2-view.aspx"):
-        return page("Подключенные услуги", "<ul><li>Гудок</li><li>Кто звонил</li></ul>")
+        return fixture("Mts/ip_services.html")
     return html("<html><body>Not found</body></html>", status=404)
 
 
 @route("/proc/mtstraffic/", methods=("GET",))
 def mts_traffic(req):
-    return page("Интернет", '<p>Осталось: <span id="traffic">3.5</span> ГБ</p>')
+    return fixture("Mts/lk_traffic.html")
 
 
 # ---- Beeline cabinet interface ----
