@@ -335,7 +335,7 @@ private Q_SLOTS:
             "out.push(document.getElementById('added').innerText, document.title, typeof document.parentWindow.alert);"
             "out.push(external.outerHTML().indexOf('added') > 0, external.innerText().indexOf('новый') >= 0);"
             "out.push(external.Source().indexOf('added') < 0, external.Location().indexOf('/plugin/login.html') > 0);"
-            "document.getElementById('password').value = request.passwValue;"
+            "l.value = request.loginValue; document.getElementById('password').value = request.passwValue;"
             "document.forms[0].enter.click(); external.Sleep(200); out.push(external.WaitBrowser(30));"
             "out.push(document.getElementById('balance').innerText);"
             "try { l.value; out.push('stale read'); } catch (e) { out.push('stale'); }"
@@ -356,7 +356,7 @@ private Q_SLOTS:
         const QString body = QStringLiteral(
             "var out = [];"
             "external.userAgent('PluginAgent/1.0');"
-            "external.Navigate('%1/plugin/balance?login=9001112233'); external.WaitBrowser(30);"
+            "external.Navigate('%1/plugin/login', 'login=9004445566&password=demo'); external.WaitBrowser(30);"
             "var x = external.newActiveXObject('Msxml2.XMLHTTP');"
             "x.open('POST', '%1/plugin/api/info', false); x.setRequestHeader('X-Test', 'yes'); x.send('a=1&b=\"2\"');"
             "out.push(x.status, x.readyState, x.getResponseHeader('content-type'));"
@@ -391,6 +391,9 @@ private Q_SLOTS:
         QueryFixture q;
         QuerySession wb(q.host, q.ctx);
         wb.TimeOutTimer().start(60000);
+        // The query's start leaves the browser on the empty page.
+        wb.NavigateNoCache(QStringLiteral("about:blank"));
+        wb.WaitForDocument();
         TJSPlugin plugin;
         plugin.file().Body = QStringList{
             QStringLiteral("var runs = (typeof runs == 'undefined') ? 1 : runs + 1;"),
