@@ -111,7 +111,8 @@ QString TJSPlugin::evaluate(QuerySession &wb, const QString &text)
     if (!value.isError())
         return QString();
     return value.property(QStringLiteral("message")).toString() + QStringLiteral("\r\n\r\nLine: ")
-           + value.property(QStringLiteral("lineNumber")).toString() + QStringLiteral("\r\nChar: 0\r\nCode: 0\r\nURL: ");
+           + value.property(QStringLiteral("lineNumber")).toString()
+           + QStringLiteral("\r\nChar: 0\r\nCode: 0\r\nURL: ");
 }
 
 void TJSPlugin::scriptError(QuerySession &wb, const QString &text)
@@ -127,7 +128,8 @@ void TJSPlugin::collectResults(QuerySession &wb, TIssa &record, TJsRunResult &re
 {
     m_host->clearResponses();
     const QString pages = evaluate(
-        wb, QStringLiteral("i=0; for (key in response.pages){eval(\"response.pages_\"+i+\"=response.pages[key]\"); i++};"));
+        wb,
+        QStringLiteral("i=0; for (key in response.pages){eval(\"response.pages_\"+i+\"=response.pages[key]\"); i++};"));
     if (!pages.isEmpty())
         scriptError(wb, pages);
     const QString all = evaluate(wb, QStringLiteral("for(key in response){external.AddResponse(key, response[key])}"));

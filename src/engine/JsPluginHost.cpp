@@ -176,7 +176,9 @@ QJSValue TJsPluginHost::dispatch(const QString &name, const QJSValueList &args)
         if (args.isEmpty())
             throw SdmError(QStringLiteral("ShowMessage (Text, [Width], [Height], [Left], [Top])"));
         const QString text = args.at(0).toString();
-        auto num = [&args](int i, int def) { return i < args.size() && !args.at(i).isUndefined() ? args.at(i).toInt() : def; };
+        auto num = [&args](int i, int def) {
+            return i < args.size() && !args.at(i).isUndefined() ? args.at(i).toInt() : def;
+        };
         if (m_options && m_options->showMessage)
             m_options->showMessage(text, num(1, 300), num(2, 200), num(3, -1), num(4, -1));
         else
@@ -248,8 +250,8 @@ bool TJsPluginHost::waitBrowser(const QJSValueList &args)
 {
     const int seconds = args.isEmpty() || args.at(0).isUndefined() ? kNoLimitSeconds : qMax(0, args.at(0).toInt());
     EmbeddedBrowser &b = m_wb->Browser();
-    const WaitEnd end = waitForAnswer([&] { return m_complete && !b.IsLoading(); }, seconds * 1000,
-                                      [this] { return ended(); });
+    const WaitEnd end
+        = waitForAnswer([&] { return m_complete && !b.IsLoading(); }, seconds * 1000, [this] { return ended(); });
     if (end == WaitEnd::TimedOut) {
         log(QStringLiteral("PLUGIN: WaitBrowser: страница не загрузилась за %1 с").arg(seconds));
         markTimedOut();
@@ -285,7 +287,8 @@ void TJsPluginHost::navigate(const QJSValueList &args)
             if (body.isNull())
                 body = QByteArray("", 0);
         }
-        log((post ? QStringLiteral("PLUGIN: Делаем POST запрос на URL: ") : QStringLiteral("PLUGIN: Делаем GET запрос на URL: "))
+        log((post ? QStringLiteral("PLUGIN: Делаем POST запрос на URL: ")
+                  : QStringLiteral("PLUGIN: Делаем GET запрос на URL: "))
             + url);
         m_complete = false;
         m_loadFailed = false;

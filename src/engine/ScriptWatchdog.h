@@ -7,8 +7,8 @@
 #include <QElapsedTimer>
 
 #include <atomic>
-#include <limits>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 

@@ -82,10 +82,22 @@ bool toBoolean(const QVariant &v)
 
 QString toText(const QVariant &v) { return ResponseValueText(v); }
 
-#define SDM_MONEY(field) {#field, Conv::Money, [](TIssa &r, const QVariant &v) { r.field = toMoney(v); }}
-#define SDM_TEXT(key, field) {key, Conv::Text, [](TIssa &r, const QVariant &v) { r.field = toText(v); }}
-#define SDM_DOUBLE(field) {#field, Conv::Double, [](TIssa &r, const QVariant &v) { r.field = toNumber(v); }}
-#define SDM_INT(key, field) {key, Conv::Integer, [](TIssa &r, const QVariant &v) { r.field = toInteger(v); }}
+#define SDM_MONEY(field)                                                                                               \
+    {                                                                                                                  \
+#field, Conv::Money, [](TIssa & r, const QVariant &v) { r.field = toMoney(v); }                                \
+    }
+#define SDM_TEXT(key, field)                                                                                           \
+    {                                                                                                                  \
+        key, Conv::Text, [](TIssa &r, const QVariant &v) { r.field = toText(v); }                                      \
+    }
+#define SDM_DOUBLE(field)                                                                                              \
+    {                                                                                                                  \
+#field, Conv::Double, [](TIssa & r, const QVariant &v) { r.field = toNumber(v); }                              \
+    }
+#define SDM_INT(key, field)                                                                                            \
+    {                                                                                                                  \
+        key, Conv::Integer, [](TIssa &r, const QVariant &v) { r.field = toInteger(v); }                                \
+    }
 
 const std::vector<KeyRow> &keyTable()
 {
@@ -141,9 +153,9 @@ bool isPage(const QString &key) { return key.startsWith(QLatin1String("pages_"),
 
 void clearTexts(TIssa &r)
 {
-    for (QString *s : {&r.LicSchet, &r.Contract, &r.Alias, &r.UserName, &r.PhoneNumber, &r.PhoneReal, &r.TarifPlan,
-                       &r.BlockStatus, &r.AnyString, &r.UslugiOn, &r.UslugiOnText, &r.Currenc, &r.TurnOffStr,
-                       &r.BeeExpired, &r.ErrorMsg})
+    for (QString *s :
+         {&r.LicSchet, &r.Contract, &r.Alias, &r.UserName, &r.PhoneNumber, &r.PhoneReal, &r.TarifPlan, &r.BlockStatus,
+          &r.AnyString, &r.UslugiOn, &r.UslugiOnText, &r.Currenc, &r.TurnOffStr, &r.BeeExpired, &r.ErrorMsg})
         s->clear();
     r.Pages.clear();
 }
@@ -223,7 +235,8 @@ QString PluginReportPage(const TJsPluginFile &plugin, const QVector<TPluginRespo
     QStringList description;
     for (const QString &line : plugin.Description)
         description << htmlEscaped(line);
-    out += QStringLiteral("<tr><td><b>Описание</b></td><td>%1</td></tr>").arg(description.join(QStringLiteral("<br>\r\n")));
+    out += QStringLiteral("<tr><td><b>Описание</b></td><td>%1</td></tr>")
+               .arg(description.join(QStringLiteral("<br>\r\n")));
     out += QStringLiteral("</table>") + QStringLiteral("<br>") + QStringLiteral("Плагин вернул следующие результаты:")
            + table + QStringLiteral("<tr><th>Параметр</th><th>Значение</th><th>Примечание</th>");
     int page = 0;
@@ -236,8 +249,9 @@ QString PluginReportPage(const TJsPluginFile &plugin, const QVector<TPluginRespo
             key = QStringLiteral("pages[%1]").arg(page++);
             value = formatText(QStringLiteral("%.0n байт"), {double(value.size())});
         }
-        const QString note = IsKnownResponseKey(r.key) ? QStringLiteral("&nbsp;")
-                                                       : QStringLiteral("<font color=\"red\">Неизвестный параметр</font>");
+        const QString note = IsKnownResponseKey(r.key)
+                                 ? QStringLiteral("&nbsp;")
+                                 : QStringLiteral("<font color=\"red\">Неизвестный параметр</font>");
         out += QStringLiteral("<tr><td>") + key + QStringLiteral("</td><td>") + value + QStringLiteral("</td><td>")
                + note + QStringLiteral("</td></tr>");
     }

@@ -185,7 +185,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("checkedPath");
         QTest::addColumn<int>("pages"); // kept pages before the report
-        QTest::newRow("GET") << "get_balance.jssdm" << "demo"
+        QTest::newRow("GET") << "get_balance.jssdm"
+                             << "demo"
                              << "/plugin/balance" << 1;
         QTest::newRow("POST log-in") << "post_login.jssdm" << kPassword << "/plugin/account" << 1;
         QTest::newRow("form and XMLHTTP") << "xmlhttp_info.jssdm" << kPassword << "/plugin/api/info" << 1;
@@ -217,8 +218,7 @@ private Q_SLOTS:
             QCOMPARE(post.method, QStringLiteral("POST"));
             QCOMPARE(post.headers.value(QStringLiteral("content-type")),
                      QStringLiteral("application/x-www-form-urlencoded"));
-            QCOMPARE(QString::fromLatin1(post.body),
-                     QStringLiteral("login=9001112233&password=pa%22ss'%26word"));
+            QCOMPARE(QString::fromLatin1(post.body), QStringLiteral("login=9001112233&password=pa%22ss'%26word"));
             QVERIFY(!f.logged(password)); // the log masks the password
         }
     }
@@ -242,8 +242,9 @@ private Q_SLOTS:
         QTest::newRow("own error") << "response.Balance = 5; response.ErrorMsg = 'Неверный пароль';"
                                    << "Неверный пароль";
         QTest::newRow("never waits for the page")
-            << "external.Navigate('" + QStringLiteral("%1") + "/plugin/slow');"
-                                                              "response.Balance = document.getElementById('balance').innerText;"
+            << "external.Navigate('" + QStringLiteral("%1")
+                   + "/plugin/slow');"
+                     "response.Balance = document.getElementById('balance').innerText;"
             << "При выполнении плагина произошла ошибка";
         QTest::newRow("returns nothing") << ""
                                          << "Баланс равен нулю.";
@@ -276,14 +277,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("wait");
         QTest::addColumn<bool>("stop"); // else time-out
         QTest::addColumn<QString>("error");
-        const QString waitSlow = QStringLiteral("external.Navigate('%1/plugin/slow'); var ok = external.WaitBrowser();");
+        const QString waitSlow
+            = QStringLiteral("external.Navigate('%1/plugin/slow'); var ok = external.WaitBrowser();");
         const QString sleep = QStringLiteral("external.Sleep(30000); var ok = 'slept';");
         QTest::newRow("WaitBrowser, stop") << waitSlow << true << "Запрос остановлен пользователем";
         QTest::newRow("Sleep, stop") << sleep << true << "Запрос остановлен пользователем";
         QTest::newRow("WaitBrowser, time-out") << waitSlow << false << "TimeOut:";
         QTest::newRow("Sleep, time-out") << sleep << false << "TimeOut:";
-        QTest::newRow("WaitBrowser limit") << QStringLiteral("external.Navigate('%1/plugin/slow'); var ok = external.WaitBrowser(1);")
-                                           << false << "TimeOut:";
+        QTest::newRow("WaitBrowser limit")
+            << QStringLiteral("external.Navigate('%1/plugin/slow'); var ok = external.WaitBrowser(1);") << false
+            << "TimeOut:";
     }
     void stopAndTimeOut()
     {
@@ -371,7 +374,8 @@ private Q_SLOTS:
         f.writePlugin(pluginText(QString(body).replace(QStringLiteral("%1"), sim().url(QString()))));
         f.run();
         QVERIFY2(f.record().Success, qPrintable(f.record().ErrorMsg));
-        QCOMPARE(f.record().AnyString, QStringLiteral("200|4|application/json; charset=utf-8|true|true|false|2|жук|false|undefined"));
+        QCOMPARE(f.record().AnyString,
+                 QStringLiteral("200|4|application/json; charset=utf-8|true|true|false|2|жук|false|undefined"));
         const SimRequest api = sim().requestsTo(QStringLiteral("/plugin/api/info")).value(0);
         QCOMPARE(api.method, QStringLiteral("POST"));
         QCOMPARE(api.body, QByteArray("a=1&b=\"2\""));

@@ -41,10 +41,10 @@ private Q_SLOTS:
         QTest::newRow("no blank line: no body") << "// FullName : Имя\r\nvar a = 1;"
                                                 << "Имя"
                                                 << "" << QStringList() << QStringList();
-        QTest::newRow("first line blank: empty header") << "\r\n// FullName : Имя\r\nvar a = 1;"
-                                                        << ""
-                                                        << "" << QStringList()
-                                                        << QStringList{"// FullName : Имя", "var a = 1;"};
+        QTest::newRow("first line blank: empty header")
+            << "\r\n// FullName : Имя\r\nvar a = 1;"
+            << ""
+            << "" << QStringList() << QStringList{"// FullName : Имя", "var a = 1;"};
         QTest::newRow("key only in the text of a line, not after //") << "var FullName: x\r\n\r\n"
                                                                       << ""
                                                                       << "" << QStringList() << QStringList();
@@ -116,20 +116,39 @@ private Q_SLOTS:
         r.UserName = QStringLiteral("старое");
         r.Pages = QStringList{QStringLiteral("старая страница")};
         r.Internet = 5;
-        const QVector<TPluginResponse> in{
-            resp("balance", 12.34567),    resp("Balance2", QStringLiteral(" 7,5 ")), resp("BALANCE3", -1.0),
-            resp("SpendBalance", true),   resp("KreditLimit", QVariant()),          resp("LicSchet", 123.0),
-            resp("UserName", QStringLiteral("Иван")), resp("PhoneReal", QStringLiteral("+7 900")),
-            resp("TarifPlan", QStringLiteral("Т")), resp("BlockStatus", QStringLiteral("Активен")),
-            resp("AnyString", false),     resp("UslugiOn", QStringLiteral("u")),     resp("UslugiOnText", QStringLiteral("ut")),
-            resp("Currenc", QStringLiteral("RUB")), resp("TurnOffStr", QStringLiteral("через 3 дня")),
-            resp("Average", 1.5),         resp("RealAverage", QStringLiteral("2.25")), resp("Recomend", 3.0),
-            resp("SpendMin", 4.0),        resp("ObPlat", 5.0),                       resp("Internet", 6.5),
-            resp("TurnOff", 2.5),         resp("SMS", 3.5),                          resp("Min", QStringLiteral("42")),
-            resp("Sec", 7.0),             resp("Expired", QStringLiteral("01.01.2027")), resp("Success", 1.0),
-            resp("ErrorMsg", QVariant::fromValue(nullptr)), resp("pages", QStringLiteral("список")),
-            resp("Pages", QStringLiteral("список")),        resp("pages_0", QStringLiteral("<p>один</p>")),
-            resp("pages_1", QStringLiteral("два")),         resp("Баланс", 1.0)};
+        const QVector<TPluginResponse> in{resp("balance", 12.34567),
+                                          resp("Balance2", QStringLiteral(" 7,5 ")),
+                                          resp("BALANCE3", -1.0),
+                                          resp("SpendBalance", true),
+                                          resp("KreditLimit", QVariant()),
+                                          resp("LicSchet", 123.0),
+                                          resp("UserName", QStringLiteral("Иван")),
+                                          resp("PhoneReal", QStringLiteral("+7 900")),
+                                          resp("TarifPlan", QStringLiteral("Т")),
+                                          resp("BlockStatus", QStringLiteral("Активен")),
+                                          resp("AnyString", false),
+                                          resp("UslugiOn", QStringLiteral("u")),
+                                          resp("UslugiOnText", QStringLiteral("ut")),
+                                          resp("Currenc", QStringLiteral("RUB")),
+                                          resp("TurnOffStr", QStringLiteral("через 3 дня")),
+                                          resp("Average", 1.5),
+                                          resp("RealAverage", QStringLiteral("2.25")),
+                                          resp("Recomend", 3.0),
+                                          resp("SpendMin", 4.0),
+                                          resp("ObPlat", 5.0),
+                                          resp("Internet", 6.5),
+                                          resp("TurnOff", 2.5),
+                                          resp("SMS", 3.5),
+                                          resp("Min", QStringLiteral("42")),
+                                          resp("Sec", 7.0),
+                                          resp("Expired", QStringLiteral("01.01.2027")),
+                                          resp("Success", 1.0),
+                                          resp("ErrorMsg", QVariant::fromValue(nullptr)),
+                                          resp("pages", QStringLiteral("список")),
+                                          resp("Pages", QStringLiteral("список")),
+                                          resp("pages_0", QStringLiteral("<p>один</p>")),
+                                          resp("pages_1", QStringLiteral("два")),
+                                          resp("Баланс", 1.0)};
         const QVector<TResponseError> errors = ApplyPluginResponses(r, in);
         QVERIFY(errors.isEmpty());
         QCOMPARE(r.Balance, Money::fromRaw(123457)); // four decimals
@@ -190,18 +209,20 @@ private Q_SLOTS:
         f.Version = QStringLiteral("1\"0");
         f.Author = QStringLiteral("А");
         f.Description = QStringList{QStringLiteral("раз"), QStringLiteral("два <b>")};
-        const QVector<TPluginResponse> in{resp("pages", QString()), resp("Balance", 12.5), resp("pages_0", QString(1234, 'x')),
-                                          resp("Баланс", 1.0), resp("pages_1", QStringLiteral("abc"))};
+        const QVector<TPluginResponse> in{resp("pages", QString()), resp("Balance", 12.5),
+                                          resp("pages_0", QString(1234, 'x')), resp("Баланс", 1.0),
+                                          resp("pages_1", QStringLiteral("abc"))};
         const QString page = PluginReportPage(f, in);
-        QVERIFY(page.startsWith(QStringLiteral("<html><body style=\"font-family: verdana; font-size:12px\">Информация о плагине:")));
+        QVERIFY(page.startsWith(
+            QStringLiteral("<html><body style=\"font-family: verdana; font-size:12px\">Информация о плагине:")));
         QVERIFY(page.contains(QStringLiteral("<tr><td><b>Название</b></td><td>Опер &amp; &lt;Ко&gt;</td></tr>")));
         QVERIFY(page.contains(QStringLiteral("<tr><td><b>Версия</b></td><td>1&quot;0</td></tr>")));
         QVERIFY(page.contains(QStringLiteral("<td>раз<br>\r\nдва &lt;b&gt;</td>")));
         QVERIFY(page.contains(QStringLiteral("<tr><td>Balance</td><td>12.5</td><td>&nbsp;</td></tr>")));
         QVERIFY(page.contains(QStringLiteral("<tr><td>pages[0]</td><td>1234 байт</td><td>&nbsp;</td></tr>")));
         QVERIFY(page.contains(QStringLiteral("<tr><td>pages[1]</td><td>3 байт</td>")));
-        QVERIFY(page.contains(
-            QStringLiteral("<tr><td>Баланс</td><td>1</td><td><font color=\"red\">Неизвестный параметр</font></td></tr>")));
+        QVERIFY(page.contains(QStringLiteral(
+            "<tr><td>Баланс</td><td>1</td><td><font color=\"red\">Неизвестный параметр</font></td></tr>")));
         QVERIFY(!page.contains(QStringLiteral("<td>pages</td>")));
         QVERIFY(page.endsWith(QStringLiteral("</table></body></html>")));
     }
