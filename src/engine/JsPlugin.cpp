@@ -15,6 +15,7 @@ const QString TJSPlugin::kScriptErrorPrefix = QStringLiteral("При выпол�
 
 namespace {
 
+// The pauses before a run and after a new host: settle waits, over as soon as the page is quiet.
 constexpr int kPauseMs = 1000;
 
 // A value written into the environment statements as a string literal.
@@ -52,10 +53,11 @@ void resetRecord(TIssa &record)
 
 TJSPlugin::TJSPlugin(QObject *parent) : QObject(parent) {}
 
+// The engine goes first: nothing of the script may call the host while it is torn down.
 TJSPlugin::~TJSPlugin()
 {
-    m_host.reset();
     m_engine.reset();
+    m_host.reset();
 }
 
 void TJSPlugin::runEnvironment(const TPluginRequest &request)
@@ -77,6 +79,7 @@ void TJSPlugin::runEnvironment(const TPluginRequest &request)
 
 void TJSPlugin::createHost(QuerySession &wb, const TPluginRequest &request)
 {
+    m_engine.reset();
     m_host.reset();
     m_engine = std::make_unique<QJSEngine>();
     m_host = std::make_unique<TJsPluginHost>(*m_engine);
