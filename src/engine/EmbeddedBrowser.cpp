@@ -29,6 +29,9 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+
+#include <atomic>
 
 namespace sdm {
 
@@ -128,9 +131,25 @@ private:
     EmbeddedBrowser *m_owner;
 };
 
+// Refuses the documents of frames while frames are switched off.
+class EmbeddedBrowser::FrameFilter : public QWebEngineUrlRequestInterceptor
+{
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    std::atomic<bool> blockFrames{false};
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (blockFrames && info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame)
+            info.block(true);
+    }
+};
+
 EmbeddedBrowser::EmbeddedBrowser(QObject *parent) : QObject(parent)
 {
     m_profile = new QWebEngineProfile(this); // no storage name: off the record
+    m_frameFilter = new FrameFilter(this);
+    m_profile->setUrlRequestInterceptor(m_frameFilter);
     m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     m_profile->setHttpAcceptLanguage(QStringLiteral("ru-RU,ru;q=0.9"));
@@ -508,6 +527,12 @@ bool EmbeddedBrowser::ScriptsEnabled() const
 }
 
 void EmbeddedBrowser::SetUserAgent(const QString &userAgent) { m_profile->setHttpUserAgent(userAgent); }
+
+QString EmbeddedBrowser::UserAgent() const { return m_profile->httpUserAgent(); }
+
+void EmbeddedBrowser::SetFramesEnabled(bool on) { m_frameFilter->blockFrames = !on; }
+
+bool EmbeddedBrowser::FramesEnabled() const { return !m_frameFilter->blockFrames; }
 
 void EmbeddedBrowser::EndSession() { m_profile->cookieStore()->deleteSessionCookies(); }
 

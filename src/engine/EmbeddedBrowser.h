@@ -134,6 +134,10 @@ public:
     void SetScriptsEnabled(bool on);
     bool ScriptsEnabled() const;
     void SetUserAgent(const QString &userAgent);
+    QString UserAgent() const;
+    // Off: frames of later pages are not downloaded (they stay empty).
+    void SetFramesEnabled(bool on);
+    bool FramesEnabled() const;
     // Hosts whose certificate errors are accepted (a TLS-inspecting proxy); letter case ignored.
     void SetTrustedCertificateHosts(const QStringList &hosts);
     bool IsTrustedCertificateHost(const QString &host) const;
@@ -173,6 +177,7 @@ Q_SIGNALS:
 
 private:
     class Page;
+    class FrameFilter;
     void completeLater(const QString &address);
     void failLater(const QWebEngineLoadingInfo &info);
     void handleDownload(QWebEngineDownloadRequest *download);
@@ -181,6 +186,7 @@ private:
 
     QWebEngineProfile *m_profile = nullptr;
     Page *m_page = nullptr;
+    FrameFilter *m_frameFilter = nullptr;
     std::unique_ptr<QTemporaryDir> m_downloadDir;
     QVector<QWebEngineDownloadRequest *> m_downloads;
     std::function<bool()> m_abortWait;

@@ -67,6 +67,10 @@ public:
 
     HandoffContext &Context() { return m_ctx; }
 
+    // Completes the query's record the way a parsed page is completed (a plug-in that filled
+    // the record itself); before is the record as it was before.
+    void FinishRecord(QuerySession &wb, const TIssa &before) { Finish(wb, before); }
+
     // NeedServicesRefresh of a login: the services pages are due.
     bool NeedServicesRefresh(QuerySession &wb, const QString &login) const;
 

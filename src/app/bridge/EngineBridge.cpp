@@ -1,5 +1,6 @@
 #include "app/bridge/EngineBridge.h"
 
+#include "engine/JsPluginQuery.h"
 #include "engine/RequestIssa.h"
 
 namespace sdm {
@@ -51,6 +52,12 @@ TProcedureContext EngineBridge::ProcedureContext(PageHandoffEngine &handoff)
     c.addUrl = [this](int n) { return m_ctx.phones.row(n).ExSetup.AddUrl; };
     c.pluginDir = m_ctx.workDir;
     c.pluginRunner = DefaultPluginRunner();
+    c.runJsPlugin = [this, &handoff](QuerySession &wb, const QString &path) {
+        TJsPluginQueryContext jc;
+        jc.workDir = m_ctx.workDir;
+        jc.finish = [&handoff](QuerySession &w, const TIssa &before) { handoff.FinishRecord(w, before); };
+        RunJsPluginQuery(wb, path, jc);
+    };
     return c;
 }
 
