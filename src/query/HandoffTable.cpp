@@ -94,9 +94,6 @@ TParserFn OnPageOfDefinition(const TParserDeps &)
     return [](const TParseInput &in, TIssa &record) { Parse(in.page, record, in.custom); };
 }
 
-// A parser the program does not have yet: its kinds answer UnsupportedKindMessage.
-constexpr TBindFn kNotYet = nullptr;
-
 // A kind a parser reads, and which text of the page it is handed. second: the parser is
 // the kind's second one (what the kind's action fetches after the first).
 struct TKindUse

@@ -371,7 +371,7 @@ private Q_SLOTS:
     }
 
     // Pages handed over directly: the time-out already fired (90), a procedure's permanent
-    // error (88), the page limit, a kind whose parser the program does not have.
+    // error (88), the page limit.
     void directPages_data()
     {
         QTest::addColumn<QString>("html");
@@ -395,10 +395,6 @@ private Q_SLOTS:
             << plain << plain << true << 15
             << "Загружено слишком много страниц (>15). Возможно, Интернет-сервис некорректно работает!" << 3 << true
             << kAnyAddress;
-        // The user-defined operators' page (kind 22, by its address tag).
-        QTest::newRow("no parser yet") << plain << QString() << true << 1
-                                       << "Разбор страниц этого вида (22) пока не поддерживается программой" << 2
-                                       << true << "Custom";
     }
     void directPages()
     {

@@ -18,9 +18,6 @@ private Q_SLOTS:
     void everyParsingKindHasItsParser()
     {
         using namespace PageKind;
-        // Kinds whose parsers the program does not have yet: their queries end with
-        // UnsupportedKindMessage. A parser added to the program takes its kind off this list.
-        const QList<int> stillMissing = {};
         IniFile options;
         const TParserTable table = TParserTable::BuiltIn(&options);
 
@@ -40,14 +37,11 @@ private Q_SLOTS:
             if (!table.Has(kp.name) || (!kp.second.isEmpty() && !table.Has(kp.second)))
                 missing << kind;
         }
-        // Compared as text, so that a failure shows both lists.
-        auto listed = [](const QList<int> &kinds) {
-            QStringList numbers;
-            for (int kind : kinds)
-                numbers << QString::number(kind);
-            return numbers.join(QLatin1Char(' '));
-        };
-        QCOMPARE(listed(missing), listed(stillMissing));
+        // Every kind that parses has its parser; as text, so that a failure names the kinds.
+        QStringList numbers;
+        for (int kind : missing)
+            numbers << QString::number(kind);
+        QCOMPARE(numbers.join(QLatin1Char(' ')), QString());
         // A parser under a name no kind asks for would never run.
         for (const QString &name : table.Names())
             QVERIFY2(named.contains(name), qPrintable(name));
