@@ -113,6 +113,11 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     const qint64 rssStart = processTreeResidentKiB(getpid());
 
+    // Each line as soon as it is measured: a full run takes long.
+    out << "accounts: " << accounts << " over " << kSites << " sites (two pages each); sample for (a): " << sample
+        << "\n";
+    out.flush();
+
     // (a) The sequential engine in this process, fixed waits, over the sample.
     double aMs = 0;
     int aOk = 0;
@@ -129,6 +134,9 @@ int main(int argc, char *argv[])
         aMs = double(t.elapsed()) * accounts / sample;
         aOk = successes(ctx, sample);
     }
+    out << QString::asprintf("(a) sequential, fixed waits, in process: %9.1f s (extrapolated; %d/%d answered)\n",
+                             aMs / 1000, aOk, sample);
+    out.flush();
 
     // (b) and (c): worker processes with settle waits.
     const auto workerRounds
@@ -166,14 +174,11 @@ int main(int argc, char *argv[])
     double bCpu = 0, cCpu = 0;
     qint64 rssOne = 0, rssThree = 0;
     const auto b = workerRounds(1, 1, nullptr, nullptr, &bOk, &bCpu);
-    const auto c = workerRounds(0, 3, &rssOne, &rssThree, &cOk, &cCpu);
-
-    out << "accounts: " << accounts << " over " << kSites << " sites (two pages each); sample for (a): " << sample
-        << "\n";
-    out << QString::asprintf("(a) sequential, fixed waits, in process: %9.1f s (extrapolated; %d/%d answered)\n",
-                             aMs / 1000, aOk, sample);
     out << QString::asprintf("(b) one worker, settle waits:            %9.1f s (%d/%d answered, CPU %.1f s)\n",
                              b.first / 1000, bOk, accounts, bCpu);
+    out.flush();
+    const auto c = workerRounds(0, 3, &rssOne, &rssThree, &cOk, &cCpu);
+
     out << QString::asprintf(
         "(c) %d workers, settle waits:             %9.1f s (%d/%d answered, CPU %.1f s over 3 rounds)\n", c.second,
         c.first / 1000, cOk, accounts, cCpu);
