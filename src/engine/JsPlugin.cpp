@@ -5,6 +5,7 @@
 #include "engine/JsPluginScripts.h"
 #include "engine/QuerySession.h"
 #include "engine/ScriptWatchdog.h"
+#include "query/QueryText.h"
 #include "util/SdmError.h"
 
 #include <QJSEngine>
@@ -18,24 +19,14 @@ namespace {
 // The pauses before a run and after a new host: settle waits, over as soon as the page is quiet.
 constexpr int kPauseMs = 1000;
 
-// A value written into the environment statements as a string literal.
-QString literal(const QString &text)
-{
-    QString s = text;
-    s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    s.replace(QLatin1Char('"'), QLatin1String("\\\""));
-    s.replace(QLatin1Char('\''), QLatin1String("\\'"));
-    return s;
-}
-
 QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 
 QStringList requestStatements(const TPluginRequest &r)
 {
-    return {QStringLiteral("request.loginValue = \"%1\";").arg(literal(r.loginValue)),
-            QStringLiteral("request.passwValue = \"%1\";").arg(literal(r.passwValue)),
+    return {QStringLiteral("request.loginValue = \"%1\";").arg(ScriptText(r.loginValue)),
+            QStringLiteral("request.passwValue = \"%1\";").arg(ScriptText(r.passwValue)),
             QStringLiteral("request.infoWindowVisible = %1;").arg(boolText(r.infoWindowVisible)),
-            QStringLiteral("request.lastRequest = \"%1\";").arg(literal(r.lastRequest))};
+            QStringLiteral("request.lastRequest = \"%1\";").arg(ScriptText(r.lastRequest))};
 }
 
 // The parts of the record the query itself keeps while a plug-in fills the rest.

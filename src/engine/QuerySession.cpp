@@ -540,17 +540,24 @@ void QuerySession::OnLoadFailed(const TLoadFailure &failure)
     m_state.LastHtml.clear();
     m_state.LastUrl = failure.address;
     m_state.DocumentLoaded = true;
+    if (failure.certificate)
+        EndWithoutPage(QStringLiteral("Сайт %1 предъявил сертификат, которому нельзя доверять (%2). "
+                                      "Запрос остановлен, пароль на сайт не отправлен.")
+                           .arg(siteOf(failure.address), failure.error));
+    else
+        EndWithoutPage(Masked(QStringLiteral("Не удалось загрузить страницу %1: %2")
+                                  .arg(PageAddressForMessage(failure.address), reason)));
+}
+
+// What the browser shows in place of the page is no answer of the site: the running query
+// ends with the message (once; not after a stop or the time-out).
+void QuerySession::EndWithoutPage(const QString &message)
+{
     if (m_state.CurrentPhoneID <= 0 || m_state.QueryDone || StopRequested() || !TimeOutEnabled())
         return;
     TIssa &issa = Issa();
     issa.RequestState = RequestFailedPassing;
-    if (failure.certificate)
-        issa.ErrorMsg = QStringLiteral("Сайт %1 предъявил сертификат, которому нельзя доверять (%2). "
-                                       "Запрос остановлен, пароль на сайт не отправлен.")
-                            .arg(siteOf(failure.address), failure.error);
-    else
-        issa.ErrorMsg = Masked(
-            QStringLiteral("Не удалось загрузить страницу %1: %2").arg(PageAddressForMessage(failure.address), reason));
+    issa.ErrorMsg = message;
     m_state.FailedLoad = true;
     m_state.QueryDone = true;
 }
@@ -587,13 +594,7 @@ void QuerySession::OnAuthenticationRequired(const QString &address, bool proxy, 
 void QuerySession::FailForProxy(const QString &message)
 {
     LogWB(message);
-    if (m_state.CurrentPhoneID <= 0 || m_state.QueryDone || StopRequested() || !TimeOutEnabled())
-        return;
-    TIssa &issa = Issa();
-    issa.RequestState = RequestFailedPassing;
-    issa.ErrorMsg = message;
-    m_state.FailedLoad = true;
-    m_state.QueryDone = true;
+    EndWithoutPage(message);
 }
 
 // ---- Scripts and cookies ----

@@ -234,6 +234,7 @@ private:
     void OnLoadFailed(const TLoadFailure &failure);
     void OnAuthenticationRequired(const QString &address, bool proxy, const QString &realm, TAuthAnswer *answer);
     void FailForProxy(const QString &message);
+    void EndWithoutPage(const QString &message);
     void OnDownloadFinished(const QString &address, const QByteArray &data, const QString &mimeType);
     void OnDownloadFailed(const QString &address, const QString &reason);
     void ReportUnexpected(const QString &message);
