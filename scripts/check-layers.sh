@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-build}
 bad=0
 checked=0
-for folder in util accounts parsers history handoff query app; do
+for folder in util accounts parsers history handoff query app face; do
   for src in tests/"$folder"/tst_*.cpp; do
     [[ -e "$src" ]] || continue
     name=$(basename "$src" .cpp)
