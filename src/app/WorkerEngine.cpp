@@ -52,6 +52,9 @@ WorkerEngine::WorkerEngine(AppContext &ctx, WorkerPoolSettings settings, QObject
     : QObject(parent), m_ctx(ctx), m_pool(std::move(settings))
 {
     connect(&m_pool, &WorkerPool::jobStarted, this, [this](int n, quint64) {
+        // The worker fills its own copy; the program's record says "being queried" to the
+        // windows until the answer replaces it.
+        m_ctx.issas[n].RequestState = RequestRunning;
         if (m_walking && m_batch.started)
             m_batch.started(n);
     });
@@ -128,10 +131,16 @@ void WorkerEngine::applyAnswer(const QueryAnswer &answer)
 
 void WorkerEngine::applyFailure(const QueryJob &job, const QString &reason)
 {
-    // An account the walk did not get to before a stop stays as it was.
-    if (reason == kStopText)
-        return;
     TIssa &record = m_ctx.issas[job.n];
+    // An account the walk did not get to before a stop stays as it was; one that was under
+    // way ends as stopped.
+    if (reason == kStopText) {
+        if (record.RequestState == RequestRunning) {
+            record.RequestState = RequestFailedPassing;
+            record.ErrorMsg = reason;
+        }
+        return;
+    }
     record.Success = false;
     record.RequestState = RequestFailedPassing;
     record.ErrorMsg = reason;

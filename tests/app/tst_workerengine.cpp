@@ -69,7 +69,12 @@ private Q_SLOTS:
         RequestCycle cycle(*ctx, engine);
         QSignalSpy finished(&cycle, &RequestCycle::accountFinished);
         QSignalSpy ended(&cycle, &RequestCycle::roundEnded);
+        // The windows show an account as being queried from its start to its answer.
+        QVector<quint8> stateAtStart;
+        connect(&cycle, &RequestCycle::accountStarted, this,
+                [&](int n) { stateAtStart.append(ctx->issas[n].RequestState); });
         QVERIFY(runRound(cycle));
+        QCOMPARE(stateAtStart, QVector<quint8>(3, quint8(RequestRunning)));
         QCOMPARE(finished.size(), 3);
         QCOMPARE(ended.size(), 1);
         QCOMPARE(cycle.roundDone(), 3);
