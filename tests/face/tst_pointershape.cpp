@@ -60,6 +60,10 @@ private Q_SLOTS:
         QCOMPARE(r.boundingRect().topLeft(), QPoint(0, 0));
         QCOMPARE(r.boundingRect().width(), 120);
         QVERIFY(r.boundingRect().bottom() >= 78); // the pointer reaches the lower edge
+        const QPainterPath path = PointerShape::outline(size, PointerPlacement::BottomRight);
+        QVERIFY(path.contains(QPointF(98.5, 75.5)));
+        QVERIFY(!path.contains(QPointF(10.5, 70.5)));
+        QCOMPARE(path.boundingRect(), QRectF(0, 0, 120, 80));
 
         const QRegion top = PointerShape::region(size, PointerPlacement::TopLeft);
         QVERIFY(top.contains(QPoint(21, 5)));
