@@ -11,6 +11,13 @@
 
 using namespace sdm;
 
+// The helper program and the example libraries come with the engine's build.
+#ifndef SDM_PLUGIN_RUNNER
+#define SDM_PLUGIN_RUNNER ""
+#define SDM_INFOWINDOW_EXAMPLE ""
+#define SDM_ISSAPLUGIN_EXAMPLE ""
+#endif
+
 namespace {
 
 struct Outcome
@@ -53,14 +60,12 @@ class TstInfoWindowPluginRun : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-#ifndef SDM_PLUGIN_RUNNER
-        QSKIP("built without the engine: no helper program");
-#endif
+        if (QStringLiteral(SDM_PLUGIN_RUNNER).isEmpty())
+            QSKIP("built without the engine: no helper program");
     }
 
     void init()
     {
-#ifdef SDM_PLUGIN_RUNNER
         dir = std::make_unique<sdmtest::TempWorkDir>();
         ctx = std::make_unique<AppContext>();
         ctx->workDir = dir->path() + "/";
@@ -74,10 +79,8 @@ private Q_SLOTS:
         ctx->phones.editRow(3).Region = "ПлагОп";
         ctx->issas[3].PhoneNumber = "9037654321";
         qputenv("SDM_INFOWINDOW_PLUGIN_OUT", QFile::encodeName(outFile()));
-#endif
     }
 
-#ifdef SDM_PLUGIN_RUNNER
     void libraryGetsRequestOfAccount()
     {
         // A relative path is taken from the working folder.
@@ -168,7 +171,6 @@ private Q_SLOTS:
         QTest::qWait(100);
         QVERIFY(!called);
     }
-#endif
 };
 
 QTEST_GUILESS_MAIN(TstInfoWindowPluginRun)
