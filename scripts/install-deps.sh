@@ -13,7 +13,7 @@ PACKAGES=(
   python3
 )
 if [[ "${SALDOMIR_TEST_DEPS:-0}" == 1 ]]; then
-  PACKAGES+=(postgresql python3-aiosmtpd mdbtools clang-format)
+  PACKAGES+=(postgresql python3-aiosmtpd mdbtools clang-format python3-openpyxl)
 fi
 
 missing=()
