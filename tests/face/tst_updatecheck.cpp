@@ -6,10 +6,67 @@
 #include "support/FixedClock.h"
 
 #include <QLabel>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QtTest>
 
 using namespace sdm;
+
+namespace {
+
+// A one-page HTTPS server on the loopback with the simulator's test certificate, which the
+// test process trusts. It keeps the last request's head and answers it with `answer`.
+class VersionServer : public QObject
+{
+public:
+    QByteArray lastRequest;
+    std::function<QByteArray(const QByteArray &request)> answer;
+
+    bool listen()
+    {
+        const QString certs = QStringLiteral(SALDOMIR_SOURCE_DIR "/tools/simulator/certs/");
+        QFile certFile(certs + "test-cert.pem");
+        QFile keyFile(certs + "test-key.pem");
+        if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
+            return false;
+        const QSslCertificate cert(&certFile, QSsl::Pem);
+        QSslConfiguration server = QSslConfiguration::defaultConfiguration();
+        server.setLocalCertificate(cert);
+        server.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem));
+        m_server.setSslConfiguration(server);
+        QSslConfiguration client = QSslConfiguration::defaultConfiguration();
+        client.addCaCertificate(cert);
+        QSslConfiguration::setDefaultConfiguration(client);
+        connect(&m_server, &QSslServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, this, [this, s] {
+                    m_buffer[s] += s->readAll();
+                    if (!m_buffer[s].contains("\r\n\r\n"))
+                        return;
+                    lastRequest = m_buffer.take(s);
+                    s->write(answer(lastRequest));
+                    s->disconnectFromHost();
+                });
+            }
+        });
+        return m_server.listen(QHostAddress::LocalHost);
+    }
+    QString host() const { return QString("127.0.0.1:%1").arg(m_server.serverPort()); }
+
+private:
+    QSslServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffer;
+};
+
+QByteArray httpAnswer(const QByteArray &status, const QByteArray &extraHeaders, const QByteArray &body)
+{
+    return "HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size())
+           + "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
+}
+
+} // namespace
 
 class TstUpdateCheck : public QObject
 {
@@ -192,6 +249,43 @@ private Q_SLOTS:
         fetch.start(QUrl("http://127.0.0.1:1/updates/Saldomir.txt?r=1"), "Saldomir");
         QCOMPARE(failed.count(), 1);
         QCOMPARE(answered.count(), 0);
+    }
+
+    void fetchOverHttps()
+    {
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS backend");
+        VersionServer server;
+        QVERIFY(server.listen());
+        server.answer
+            = [](const QByteArray &) { return httpAnswer("200 OK", "", "Version=18.04\r\nDate=01.04.2018\r\n"); };
+        UpdateFetch fetch;
+        QSignalSpy answered(&fetch, &UpdateFetch::answered);
+        QSignalSpy failed(&fetch, &UpdateFetch::failed);
+        fetch.start(VersionFileUrl(server.host(), "Saldomir", 42), "Saldomir");
+        QVERIFY(answered.wait(10000));
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(answered.at(0).at(0).toString(), QString("Version=18.04\r\nDate=01.04.2018\r\n"));
+        QVERIFY(server.lastRequest.startsWith("GET /updates/Saldomir.txt?r=42 HTTP/1.1\r\n"));
+        QVERIFY(server.lastRequest.contains("\r\nApplication: Saldomir\r\n"));
+
+        // A redirect to plain http is not followed, though a server answers there.
+        QTcpServer plain;
+        QVERIFY(plain.listen(QHostAddress::LocalHost));
+        int plainRequests = 0;
+        connect(&plain, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *s = plain.nextPendingConnection();
+            ++plainRequests;
+            s->write(httpAnswer("200 OK", "", "Version=99.99\r\n"));
+            s->disconnectFromHost();
+        });
+        const QByteArray location
+            = "Location: http://127.0.0.1:" + QByteArray::number(plain.serverPort()) + "/updates/Saldomir.txt\r\n";
+        server.answer = [location](const QByteArray &) { return httpAnswer("302 Found", location, ""); };
+        fetch.start(VersionFileUrl(server.host(), "Saldomir", 43), "Saldomir");
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(answered.count(), 1);
+        QCOMPARE(plainRequests, 0);
     }
 
     void fetchGivesUpAfterTheTimeOut()
