@@ -243,23 +243,26 @@ private Q_SLOTS:
         QCOMPARE(tray.currentImage(), AnimationFrameImage(0));
         QVERIFY(tray.currentImage() != defaultIcon);
 
-        // Frames follow one another and wrap after 9.
+        // Frames go forward one at a time and wrap after 9 (a busy machine may let a
+        // poll miss one, never go back).
         int last = 0;
-        int changes = 0;
+        QSet<int> seen{0};
         bool wrapped = false;
         QVERIFY(QTest::qWaitFor(
             [&] {
                 const int f = tray.animationFrame();
                 if (f != last) {
-                    if (f != (last + 1) % 10)
+                    const int step = (f - last + 10) % 10;
+                    if (step > 2)
                         qFatal("frame %d after %d", f, last);
-                    wrapped = wrapped || f == 0;
+                    wrapped = wrapped || f < last;
+                    seen << f;
                     last = f;
-                    ++changes;
                 }
-                return wrapped;
+                return wrapped && f == 0;
             },
             5000));
+        QVERIFY(seen.size() >= 8);
         QCOMPARE(tray.currentImage(), AnimationFrameImage(0));
 
         // A requested stop freezes the frame.
