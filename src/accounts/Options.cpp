@@ -513,6 +513,8 @@ const std::vector<OptionKey> &OptionKeys()
 
             boolKey(kUpdates, "AutoUpdate", &TOptions::AutoUpdate, false),
             intKey(kUpdates, "AutoUpdateDays", &TOptions::AutoUpdateDays, 5),
+            // Set by hand in the file; no window edits it, so a save leaves the file as it is.
+            loadOnly(textKey(kUpdates, "VersionHost", &TOptions::VersionHost)),
             intKey(kTrayHint, "TrayHintPhones", &TOptions::TrayHintPhones, 10),
 
             boolKey(kAdditional, "CalcAverageDays", &TOptions::CalcAverageDays, true),

@@ -88,6 +88,7 @@ struct TOptions
     // Updates
     bool AutoUpdate{};
     int AutoUpdateDays{};
+    QString VersionHost; // host of the version file, set by hand; empty: no update check
     // TrayHint
     int TrayHintPhones{};
     // Connection

@@ -42,6 +42,8 @@ QString field(const TOptions &o, const QString &name)
         return QString::number(o.columns.value("cbAlias"));
     if (name == "SmtpPassword")
         return o.SmtpPassword;
+    if (name == "VersionHost")
+        return o.VersionHost;
     return QStringLiteral("?") + name;
 }
 
@@ -138,6 +140,12 @@ private Q_SLOTS:
         QTest::newRow("column key greyed") << "[Hint Window]\ncbalias=2"
                                            << "cbAlias"
                                            << "2";
+        QTest::newRow("no version host by default") << ""
+                                                    << "VersionHost"
+                                                    << "";
+        QTest::newRow("version host") << "[Updates]\nVersionHost=updates.example.org"
+                                      << "VersionHost"
+                                      << "updates.example.org";
         QTest::newRow("smtp password not 54 long") << "[Send Mail]\nSmtpPassword=00112233"
                                                    << "SmtpPassword"
                                                    << "";
