@@ -14,16 +14,16 @@ namespace sdm {
 
 struct WindowOpeners
 {
-    std::function<void()> about;                 // "О программе"
-    std::function<void()> programSite;           // "Сайт программы с описанием и FAQ"
-    std::function<void()> updateCheck;           // "Проверить наличие новой версии"
-    std::function<void()> pluginEditor;          // "Редактор плагинов"
-    std::function<void()> settings;              // "Настроить программу"
-    std::function<void(int n)> history;          // account n; 0 for the whole history
-    std::function<void(int n)> loadedPages;      // "Посмотреть загруженные страницы"
-    std::function<void(int n)> cabinet;          // "Войти в Интернет-службу"
-    std::function<void(int n)> services;         // "Просмотреть список подключенных услуг"
-    std::function<void(int n)> sms;              // "Отправить SMS абоненту"
+    std::function<void()> about;            // "О программе"
+    std::function<void()> programSite;      // "Сайт программы с описанием и FAQ"
+    std::function<void()> updateCheck;      // "Проверить наличие новой версии"
+    std::function<void()> pluginEditor;     // "Редактор плагинов"
+    std::function<void()> settings;         // "Настроить программу"
+    std::function<void(int n)> history;     // account n; 0 for the whole history
+    std::function<void(int n)> loadedPages; // "Посмотреть загруженные страницы"
+    std::function<void(int n)> cabinet;     // "Войти в Интернет-службу"
+    std::function<void(int n)> services;    // "Просмотреть список подключенных услуг"
+    std::function<void(int n)> sms;         // "Отправить SMS абоненту"
     std::function<void(bool onlyMarked)> export_; // "Экспорт баланса в Excel"
 
     // Runs `f` when it is set; otherwise says that the window called `caption` is not in
