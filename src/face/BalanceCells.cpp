@@ -145,7 +145,7 @@ BalanceCell balanceCell(Col col, const CellInput &in)
     case Col::BalExpired: c.text = blank(balExpiredText(i)); break;
     case Col::Internet: c.text = blank(internetText(i.Internet)); break;
     case Col::LastQueryTime:
-        c.text = never ? kNeverQueried : formatDateTimeRu(fromOleDate(i.LastQueryTime));
+        c.text = never ? kNeverQueried : formatOleDateTimeRu(i.LastQueryTime);
         c.rightAlign = false;
         break;
     }

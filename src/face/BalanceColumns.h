@@ -82,8 +82,9 @@ bool columnHasValue(Col col, const TIssa &issa, const TPhoneSetting &setting);
 // The visible columns in display order. NN is always the first (it is hidden by a zero
 // width, see nnShown); Balance is always there. `hasValue(col)` answers for a greyed box
 // whether some monitored account has a value in that column.
-template <class HasValue>
-std::vector<Col> visibleColumns(const TColumnSet &set, HasValue hasValue)
+// `stateOf(column)` gives the state of the column's box (0, 1, 2).
+template <class StateOf, class HasValue>
+std::vector<Col> visibleColumnsBy(StateOf stateOf, HasValue hasValue)
 {
     std::vector<Col> cols;
     for (const BalanceColumn &c : BalanceColumns()) {
@@ -91,12 +92,19 @@ std::vector<Col> visibleColumns(const TColumnSet &set, HasValue hasValue)
             cols.push_back(c.col);
             continue;
         }
-        const int state = set.value(QString::fromLatin1(c.checkBox));
+        const int state = stateOf(c);
         const bool greyedShows = c.col == Col::LastQueryTime || hasValue(c.col);
         if (state == 1 || (state == 2 && greyedShows))
             cols.push_back(c.col);
     }
     return cols;
+}
+
+template <class HasValue>
+std::vector<Col> visibleColumns(const TColumnSet &set, HasValue hasValue)
+{
+    return visibleColumnsBy([&set](const BalanceColumn &c) { return set.value(QString::fromLatin1(c.checkBox)); },
+                            hasValue);
 }
 
 // NN keeps its place as column 0 and is shown unless its box is unchecked.

@@ -2,17 +2,46 @@
 
 #include "face/BalanceRoles.h"
 
-#include <QDateTime>
+#include <QDate>
+#include <QTime>
 
 namespace sdm {
 namespace {
 
 constexpr QChar kNbsp(0x00A0);
 
-bool looksLikeDateTime(const QString &s)
+int digits(const QString &s, int from, int count)
 {
-    // "dd.MM.yyyy" with an optional " hh:mm:ss": checked by shape first, as most texts are not.
-    return (s.size() == 10 || s.size() == 19) && s.at(2) == QLatin1Char('.') && s.at(5) == QLatin1Char('.');
+    int v = 0;
+    for (int i = from; i < from + count; ++i) {
+        const QChar c = s.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+        v = v * 10 + (c.unicode() - '0');
+    }
+    return v;
+}
+
+// "dd.MM.yyyy" with an optional " hh:mm:ss" as seconds on one scale; false for anything
+// else. Read by hand: a table sorts thousands of them, and no time zone is involved.
+bool readDateTime(const QString &s, double *seconds)
+{
+    if ((s.size() != 10 && s.size() != 19) || s.at(2) != QLatin1Char('.') || s.at(5) != QLatin1Char('.'))
+        return false;
+    const QDate d(digits(s, 6, 4), digits(s, 3, 2), digits(s, 0, 2));
+    if (!d.isValid())
+        return false;
+    int secs = 0;
+    if (s.size() == 19) {
+        if (s.at(10) != QLatin1Char(' ') || s.at(13) != QLatin1Char(':') || s.at(16) != QLatin1Char(':'))
+            return false;
+        const QTime t(digits(s, 11, 2), digits(s, 14, 2), digits(s, 17, 2));
+        if (!t.isValid())
+            return false;
+        secs = t.msecsSinceStartOfDay() / 1000;
+    }
+    *seconds = double(d.toJulianDay()) * 86400.0 + secs;
+    return true;
 }
 
 } // namespace
@@ -33,15 +62,9 @@ SortKey sortKeyOf(const QString &text)
         k.number = v;
         return k;
     }
-    if (looksLikeDateTime(s)) {
-        const QDateTime dt = s.size() == 19
-                                 ? QDateTime::fromString(s, QStringLiteral("dd.MM.yyyy hh:mm:ss"))
-                                 : QDateTime(QDate::fromString(s, QStringLiteral("dd.MM.yyyy")), QTime(0, 0));
-        if (dt.isValid()) {
-            k.kind = SortKey::DateTime;
-            k.number = double(dt.toMSecsSinceEpoch());
-            return k;
-        }
+    if (readDateTime(s, &k.number)) {
+        k.kind = SortKey::DateTime;
+        return k;
     }
     k.kind = SortKey::Text;
     return k;

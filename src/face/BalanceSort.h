@@ -13,7 +13,7 @@ struct SortKey
 {
     enum Kind : quint8 { Empty, Number, DateTime, Text };
     Kind kind = Empty;
-    double number = 0; // Number: the value; DateTime: milliseconds since the epoch
+    double number = 0; // Number: the value; DateTime: seconds on a day count
     QString folded;    // Text: case-folded, without non-breaking spaces
 };
 

@@ -14,16 +14,16 @@ BalanceTableModel::BalanceTableModel(AppContext &ctx, QObject *parent) : QAbstra
     m_cols.push_back(Col::NN);
 }
 
-void BalanceTableModel::scanAccount(int n, AccountFacts &f) const
+void BalanceTableModel::scanAccount(int n, AccountFacts &f, const GlobalMarkOptions &marks) const
 {
     f = AccountFacts();
     if (!m_ctx.phones.MonitorPhoneEnabled(n))
         return;
-    const GlobalMarkOptions marks = GlobalMarks(m_ctx.options);
     const TIssa &issa = m_ctx.issas[n];
     const TPhoneSetting &setting = m_ctx.phones.row(n);
     f.monitored = true;
-    f.marked = m_ctx.phones.NeedMarkBalance(n, issa, marks) || m_ctx.phones.NeedMarkTurnOff(n, issa, marks);
+    f.markBalance = m_ctx.phones.NeedMarkBalance(n, issa, marks);
+    f.markTurnOff = m_ctx.phones.NeedMarkTurnOff(n, issa, marks);
     for (int c = 1; c < kColumnCount; ++c) {
         if (columnHasValue(Col(c), issa, setting))
             f.hasValue |= quint64(1) << c;
@@ -40,41 +40,42 @@ void BalanceTableModel::rescanAll()
     m_facts.assign(size_t(count + 1), AccountFacts());
     std::fill(std::begin(m_valueCount), std::end(m_valueCount), 0);
     m_markedCount = 0;
+    for (const BalanceColumn &c : BalanceColumns()) {
+        if (c.checkBox)
+            m_boxState[int(c.col)] = m_ctx.options.columns.value(QString::fromLatin1(c.checkBox));
+    }
+    const GlobalMarkOptions marks = GlobalMarks(m_ctx.options);
     for (int n = 1; n <= count; ++n) {
         AccountFacts &f = m_facts[size_t(n)];
-        scanAccount(n, f);
+        scanAccount(n, f, marks);
         for (int c = 1; c < kColumnCount; ++c)
             m_valueCount[c] += int((f.hasValue >> c) & 1);
-        m_markedCount += f.marked ? 1 : 0;
+        m_markedCount += f.marked() ? 1 : 0;
     }
 }
 
 std::vector<Col> BalanceTableModel::computeColumns() const
 {
-    return visibleColumns(m_ctx.options.columns, [this](Col c) { return m_valueCount[int(c)] > 0; });
+    return visibleColumnsBy([this](const BalanceColumn &c) { return m_boxState[int(c.col)]; },
+                            [this](Col c) { return m_valueCount[int(c)] > 0; });
 }
 
 bool BalanceTableModel::passesFilter(int n) const
 {
     const AccountFacts &f = m_facts[size_t(n)];
-    return f.monitored && (!m_ctx.options.columns.cbShowOnlySelectedPhones || f.marked);
+    return f.monitored && (!m_ctx.options.columns.cbShowOnlySelectedPhones || f.marked());
 }
 
 void BalanceTableModel::fillRow(Row &row) const
 {
     const int n = row.n;
-    const TIssa &issa = m_ctx.issas[n];
-    const GlobalMarkOptions marks = GlobalMarks(m_ctx.options);
-    const CellInput in{issa, m_ctx.phones.row(n), m_ctx.options.Digits, m_ctx.phones.NeedMarkBalance(n, issa, marks),
-                       m_ctx.phones.NeedMarkTurnOff(n, issa, marks)};
+    const AccountFacts &f = m_facts[size_t(n)];
+    const CellInput in{m_ctx.issas[n], m_ctx.phones.row(n), m_ctx.options.Digits, f.markBalance, f.markTurnOff};
     row.cells.resize(m_cols.size());
-    row.keys.resize(m_cols.size());
+    row.keys.assign(m_cols.size(), std::nullopt);
     row.cells[0] = numberCell(n);
-    row.keys[0] = sortKeyOf(row.cells[0].text);
-    for (size_t c = 1; c < m_cols.size(); ++c) {
+    for (size_t c = 1; c < m_cols.size(); ++c)
         row.cells[c] = balanceCell(m_cols[c], in);
-        row.keys[c] = sortKeyOf(row.cells[c].text);
-    }
 }
 
 void BalanceTableModel::recountTotals()
@@ -138,10 +139,10 @@ void BalanceTableModel::refreshAccount(int n)
         return;
     AccountFacts &f = m_facts[size_t(n)];
     const AccountFacts old = f;
-    scanAccount(n, f);
+    scanAccount(n, f, GlobalMarks(m_ctx.options));
     for (int c = 1; c < kColumnCount; ++c)
         m_valueCount[c] += int((f.hasValue >> c) & 1) - int((old.hasValue >> c) & 1);
-    m_markedCount += int(f.marked) - int(old.marked);
+    m_markedCount += int(f.marked()) - int(old.marked());
     // A value in a greyed column, or a mark under the filter, changes the table's shape.
     const bool hasRow = m_rowOfAccount[size_t(n)] >= 0;
     if (computeColumns() != m_cols || passesFilter(n) != hasRow) {
@@ -228,7 +229,12 @@ QVariant BalanceTableModel::data(const QModelIndex &index, int role) const
     case AccountRole: return r.n;
     case RequestStateRole: return int(m_ctx.issas[r.n].RequestState);
     case HasDescriptionRole: return !m_ctx.phones.row(r.n).ExSetup.PhoneDescription.isEmpty();
-    case SortKeyRole: return QVariant::fromValue(r.keys[size_t(index.column())]);
+    case SortKeyRole: {
+        std::optional<SortKey> &key = r.keys[size_t(index.column())];
+        if (!key)
+            key = sortKeyOf(cell.text);
+        return QVariant::fromValue(*key);
+    }
     default: return QVariant();
     }
 }

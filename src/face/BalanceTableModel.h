@@ -11,6 +11,7 @@
 #include "face/BalanceSort.h"
 
 #include <QAbstractTableModel>
+#include <optional>
 #include <vector>
 
 namespace sdm {
@@ -53,19 +54,22 @@ private:
     {
         int n = 0;
         std::vector<BalanceCell> cells; // by visible column; column 0 is the number
-        std::vector<SortKey> keys;
+        // Read from the texts on the first sort by their column, not on every fill.
+        mutable std::vector<std::optional<SortKey>> keys;
     };
     // What the table keeps of every monitored account, shown or not.
     struct AccountFacts
     {
         bool monitored = false;
-        bool marked = false;
+        bool markBalance = false;
+        bool markTurnOff = false;
+        bool marked() const { return markBalance || markTurnOff; }
         quint64 hasValue = 0; // bit per Col
         Money balance;        // counted into the totals (zero when ignored)
         Money spend;
     };
 
-    void scanAccount(int n, AccountFacts &f) const;
+    void scanAccount(int n, AccountFacts &f, const GlobalMarkOptions &marks) const;
     void rescanAll();
     std::vector<Col> computeColumns() const;
     bool passesFilter(int n) const;
@@ -78,6 +82,7 @@ private:
     std::vector<int> m_rowOfAccount;   // by account number; -1 for none
     std::vector<AccountFacts> m_facts; // by account number
     int m_valueCount[64] = {};         // accounts with a value, by Col
+    int m_boxState[64] = {};           // the column boxes as the last scan read them, by Col
     int m_markedCount = 0;
     Money m_totalBalance;
     Money m_totalSpend;

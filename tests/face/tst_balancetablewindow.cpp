@@ -320,6 +320,35 @@ private Q_SLOTS:
         QVERIFY(!find->isVisible());
     }
 
+    void headerClicksSortUpThenDown()
+    {
+        auto w = makeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto *grid = w->findChild<QTableView *>("grid");
+        QHeaderView *header = grid->horizontalHeader();
+        const auto clickHeader = [&](Col col) {
+            const int c = w->model().columnOf(col);
+            const QPoint at(header->sectionViewportPosition(c) + header->sectionSize(c) / 2, header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        };
+        const auto order = [&] {
+            QList<int> l;
+            for (int r = 0; r < grid->model()->rowCount(); ++r)
+                l << grid->model()->index(r, 0).data(AccountRole).toInt();
+            return l;
+        };
+        QCOMPARE(order(), (QList<int>{1, 2, 3})); // unsorted until a click
+        clickHeader(Col::Balance);
+        QCOMPARE(order(), (QList<int>{2, 3, 1})); // 12.4, 40, 100
+        clickHeader(Col::Balance);
+        QCOMPARE(order(), (QList<int>{1, 3, 2}));
+        // A new column starts ascending again; the two empty names stay last.
+        clickHeader(Col::UserName);
+        QCOMPARE(grid->model()->index(0, 0).data(AccountRole).toInt(), 3);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    }
+
     void findFollowsTheSortedRows()
     {
         auto w = makeWindow();
