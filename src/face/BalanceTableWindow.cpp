@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QRubberBand>
 #include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -29,6 +31,7 @@ constexpr int kHintDelayMs = 1000;
 constexpr int kHintMoveLimit = 5;
 constexpr int kNNWidth = 25;
 constexpr int kRowHeight = 17;
+constexpr int kColumnWidth = 64;
 
 const QString kHintSection = QStringLiteral("Hint Window");
 
@@ -61,6 +64,7 @@ BalanceTableWindow::BalanceTableWindow(AppContext &ctx, RequestCycle *cycle, Win
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(scaled(this, kRowHeight));
     m_grid->verticalHeader()->setMinimumSectionSize(1);
+    m_grid->horizontalHeader()->setDefaultSectionSize(scaled(this, kColumnWidth));
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_grid->setMouseTracking(true);
     m_grid->viewport()->installEventFilter(this);
@@ -87,6 +91,12 @@ BalanceTableWindow::BalanceTableWindow(AppContext &ctx, RequestCycle *cycle, Win
         m_saveTimer.start();
     });
 
+    // Leaving the program saves the layout while the table is shown.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (isVisible() && state != Qt::ApplicationActive)
+            saveLayout();
+    });
+
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(kSaveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, &BalanceTableWindow::saveLayout);
@@ -102,18 +112,35 @@ BalanceTableWindow::BalanceTableWindow(AppContext &ctx, RequestCycle *cycle, Win
             m_widths.insert(id, w);
     }
     resize(700, 300);
+    applyCaption();
     m_model->CreateGreed();
+}
+
+void BalanceTableWindow::applyCaption()
+{
+    const bool frameless = !m_ctx.options.ShowCaption;
+    if (windowFlags().testFlag(Qt::FramelessWindowHint) == frameless)
+        return;
+    const bool shown = isVisible();
+    setWindowFlag(Qt::FramelessWindowHint, frameless);
+    if (shown)
+        show();
 }
 
 BalanceTableWindow::~BalanceTableWindow()
 {
+    delete m_outline.data();
     if (m_description)
         delete m_description.data();
 }
 
 void BalanceTableWindow::refreshAfterAccount(int n) { m_model->refreshAccount(n); }
 
-void BalanceTableWindow::refreshAll() { m_model->CreateGreed(); }
+void BalanceTableWindow::refreshAll()
+{
+    applyCaption();
+    m_model->CreateGreed();
+}
 
 void BalanceTableWindow::applyColumns()
 {
@@ -247,12 +274,52 @@ bool BalanceTableWindow::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    if (watched == m_grid->viewport() && !m_ctx.options.ShowCaption && dragByGrid(event))
+        return true;
     if (event->type() == QEvent::MouseMove) {
         auto *w = qobject_cast<QWidget *>(watched);
         if (w == m_grid->viewport() || w == m_grid->horizontalHeader()->viewport())
             prepareHint(w, static_cast<QMouseEvent *>(event)->position().toPoint());
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool BalanceTableWindow::dragByGrid(QEvent *event)
+{
+    // Without a caption the grid is the handle: the outline follows the mouse, the
+    // window moves on release.
+    const auto *m = static_cast<QMouseEvent *>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (m->button() != Qt::LeftButton)
+            return false;
+        m_dragStart = m->globalPosition().toPoint();
+        m_dragging = true;
+        return false;
+    case QEvent::MouseMove:
+        if (!m_dragging || !(m->buttons() & Qt::LeftButton))
+            return false;
+        if (!m_outline) {
+            m_outline = new QRubberBand(QRubberBand::Rectangle);
+            m_outline->setObjectName(QStringLiteral("dragOutline"));
+        }
+        m_outline->setGeometry(frameGeometry().translated(m->globalPosition().toPoint() - m_dragStart));
+        m_outline->show();
+        return true;
+    case QEvent::MouseButtonRelease: {
+        if (!m_dragging || m->button() != Qt::LeftButton)
+            return false;
+        m_dragging = false;
+        const QPoint delta = m->globalPosition().toPoint() - m_dragStart;
+        if (m_outline)
+            m_outline->hide();
+        if (delta.isNull())
+            return false;
+        move(pos() + delta);
+        return true;
+    }
+    default: return false;
+    }
 }
 
 void BalanceTableWindow::prepareHint(QWidget *source, const QPoint &pos)

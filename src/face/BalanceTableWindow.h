@@ -16,6 +16,7 @@
 
 class QLabel;
 class QMenu;
+class QRubberBand;
 class QTableView;
 
 namespace sdm {
@@ -92,6 +93,8 @@ private:
     void prepareHint(QWidget *source, const QPoint &pos);
     void hintTimeout();
     void setSelectedAccount(int n);
+    void applyCaption();
+    bool dragByGrid(QEvent *event);
     QMenu *addSubmenu(QMenu *menu, const char *objectName, const QString &caption);
 
     AppContext &m_ctx;
@@ -113,6 +116,9 @@ private:
     QTimer m_saveTimer;
     QTimer m_hintTimer;
     QPoint m_hintPoint{-100, -100};
+    QPoint m_dragStart;
+    bool m_dragging = false;
+    QPointer<QRubberBand> m_outline;
     BalloonText m_hint;
 };
 

@@ -426,6 +426,33 @@ private Q_SLOTS:
         QCOMPARE(shown, 3);
     }
 
+    void dragByTheGridWithoutCaption()
+    {
+        ctx->options.ShowCaption = false;
+        auto w = makeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(w->windowFlags().testFlag(Qt::FramelessWindowHint));
+        const QPoint start = w->pos();
+        QWidget *viewport = w->findChild<QTableView *>("grid")->viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(50, 30));
+        const QPointF to(80, 50);
+        QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to.toPoint());
+        QTRY_COMPARE(w->pos(), start + QPoint(30, 20));
+
+        // With the caption back, the grid no longer moves the window.
+        ctx->options.ShowCaption = true;
+        w->refreshAll();
+        QVERIFY(!w->windowFlags().testFlag(Qt::FramelessWindowHint));
+        const QPoint now = w->pos();
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(50, 30));
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(90, 60));
+        QCOMPARE(w->pos(), now);
+    }
+
     void totalsFooter()
     {
         auto w = makeWindow();
