@@ -3,6 +3,7 @@
 #include "face/BalanceCells.h"
 #include "face/BalanceRoles.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -104,8 +105,37 @@ void BalanceDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->restore();
 }
 
-BalanceHeaderView::BalanceHeaderView(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+namespace {
+
+constexpr int kResizeMargin = 10;
+
+// An arrow cursor pointing down (the next click sorts descending) or up.
+QCursor drawSortCursor(bool down)
 {
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(Qt::white, 1));
+    g.setBrush(Qt::black);
+    QPolygonF arrow;
+    if (down)
+        arrow << QPointF(6, 1) << QPointF(10, 1) << QPointF(10, 8) << QPointF(14, 8) << QPointF(8, 15) << QPointF(2, 8)
+              << QPointF(6, 8);
+    else
+        arrow << QPointF(6, 15) << QPointF(10, 15) << QPointF(10, 8) << QPointF(14, 8) << QPointF(8, 1) << QPointF(2, 8)
+              << QPointF(6, 8);
+    g.drawPolygon(arrow);
+    g.end();
+    return QCursor(p, 8, down ? 15 : 1);
+}
+
+} // namespace
+
+BalanceHeaderView::BalanceHeaderView(QWidget *parent)
+    : QHeaderView(Qt::Horizontal, parent), m_down(drawSortCursor(true)), m_up(drawSortCursor(false))
+{
+    viewport()->setMouseTracking(true);
     setSectionsClickable(true);
     setHighlightSections(false);
 }
@@ -128,6 +158,32 @@ void BalanceHeaderView::paintSection(QPainter *painter, const QRect &rect, int l
     painter->drawLine(rect.topRight(), rect.bottomRight());
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
     painter->restore();
+}
+
+} // namespace sdm
+
+namespace sdm {
+
+QCursor BalanceHeaderView::sortCursor(int logicalIndex) const
+{
+    const bool ascending = logicalIndex == sortIndicatorSection() && sortIndicatorOrder() == Qt::AscendingOrder;
+    return ascending ? m_down : m_up;
+}
+
+void BalanceHeaderView::mouseMoveEvent(QMouseEvent *event)
+{
+    QHeaderView::mouseMoveEvent(event);
+    if (event->buttons() != Qt::NoButton)
+        return;
+    const int x = event->position().toPoint().x();
+    const int c = logicalIndexAt(x);
+    const int left = c < 0 ? 0 : sectionViewportPosition(c);
+    if (c < 0 || x < left + kResizeMargin || x > left + sectionSize(c) - kResizeMargin) {
+        // The margins keep the header's own resize cursor.
+        viewport()->unsetCursor();
+        return;
+    }
+    viewport()->setCursor(sortCursor(c));
 }
 
 } // namespace sdm

@@ -5,6 +5,7 @@
 
 #include "app/AppContext.h"
 
+#include <QCursor>
 #include <QHeaderView>
 #include <QPersistentModelIndex>
 #include <QPixmap>
@@ -37,14 +38,24 @@ private:
     mutable QPixmap m_errorIcon;   // "dsError"
 };
 
+// Over a header cell, away from the 10-pixel margins kept for resizing, the cursor tells
+// which way the next click sorts: "Down1" over the column sorted ascending, "Up1" elsewhere.
 class BalanceHeaderView : public QHeaderView
 {
     Q_OBJECT
 public:
     explicit BalanceHeaderView(QWidget *parent = nullptr);
 
+    // The cursor shown over the middle of a column's header cell.
+    QCursor sortCursor(int logicalIndex) const;
+
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    QCursor m_down; // "Down1"
+    QCursor m_up;   // "Up1"
 };
 
 } // namespace sdm

@@ -339,8 +339,22 @@ private Q_SLOTS:
             return l;
         };
         QCOMPARE(order(), (QList<int>{1, 2, 3})); // unsorted until a click
+        // The cursor over a header cell tells the next click's direction.
+        auto *balanceHeader = static_cast<BalanceHeaderView *>(header);
+        const int bal = w->model().columnOf(Col::Balance);
+        const auto cursorOver = [&](int x) {
+            QTest::mouseMove(header->viewport(), QPoint(x, header->height() / 2));
+            return header->viewport()->cursor().pixmap().cacheKey();
+        };
+        const int middle = header->sectionViewportPosition(bal) + header->sectionSize(bal) / 2;
+        const qint64 up = balanceHeader->sortCursor(bal).pixmap().cacheKey();
+        QCOMPARE(cursorOver(middle), up);
         clickHeader(Col::Balance);
         QCOMPARE(order(), (QList<int>{2, 3, 1})); // 12.4, 40, 100
+        QVERIFY(balanceHeader->sortCursor(bal).pixmap().cacheKey() != up);
+        QCOMPARE(cursorOver(middle + 1), balanceHeader->sortCursor(bal).pixmap().cacheKey());
+        cursorOver(header->sectionViewportPosition(bal) + 3); // the resize margin
+        QVERIFY(header->viewport()->cursor().shape() != Qt::BitmapCursor);
         clickHeader(Col::Balance);
         QCOMPARE(order(), (QList<int>{1, 3, 2}));
         // A new column starts ascending again; the two empty names stay last.
