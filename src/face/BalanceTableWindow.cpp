@@ -80,8 +80,12 @@ BalanceTableWindow::BalanceTableWindow(AppContext &ctx, RequestCycle *cycle, Win
     layout->addWidget(m_grid);
     layout->addWidget(m_totals);
 
-    connect(m_grid, &QWidget::customContextMenuRequested, this, &BalanceTableWindow::onContextMenu);
-    connect(m_grid, &QAbstractItemView::doubleClicked, this, &BalanceTableWindow::onDoubleClick);
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        atBoundary(m_ctx, "TfrmPhonesInfo.grdInfoMouseUp", [&] { onContextMenu(pos); });
+    });
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        atBoundary(m_ctx, "TfrmPhonesInfo.grdInfoDblClick", [&] { onDoubleClick(index); });
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, &BalanceTableWindow::applyColumns);
     connect(m_model, &BalanceTableModel::totalsChanged, this, &BalanceTableWindow::updateTotals);
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
@@ -102,7 +106,8 @@ BalanceTableWindow::BalanceTableWindow(AppContext &ctx, RequestCycle *cycle, Win
     connect(&m_saveTimer, &QTimer::timeout, this, &BalanceTableWindow::saveLayout);
     m_hintTimer.setSingleShot(true);
     m_hintTimer.setInterval(kHintDelayMs);
-    connect(&m_hintTimer, &QTimer::timeout, this, &BalanceTableWindow::hintTimeout);
+    connect(&m_hintTimer, &QTimer::timeout, this,
+            [this] { atBoundary(m_ctx, "TfrmPhonesInfo.HintTimerTimer", [this] { hintTimeout(); }); });
 
     const QString section = QString::fromLatin1(kSection);
     for (const BalanceColumn &c : BalanceColumns()) {
@@ -279,7 +284,8 @@ bool BalanceTableWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseMove) {
         auto *w = qobject_cast<QWidget *>(watched);
         if (w == m_grid->viewport() || w == m_grid->horizontalHeader()->viewport())
-            prepareHint(w, static_cast<QMouseEvent *>(event)->position().toPoint());
+            atBoundary(m_ctx, "TfrmPhonesInfo.grdInfoMouseMove",
+                       [&] { prepareHint(w, static_cast<QMouseEvent *>(event)->position().toPoint()); });
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -412,6 +418,12 @@ void BalanceTableWindow::showDescription(int n)
     m_description->raise();
 }
 
+void BalanceTableWindow::onTriggered(QAction *action, std::function<void()> f)
+{
+    connect(action, &QAction::triggered, this,
+            [this, f = std::move(f)] { atBoundary(m_ctx, "TfrmPhonesInfo.PopupMenuClick", f); });
+}
+
 QMenu *BalanceTableWindow::addSubmenu(QMenu *menu, const char *objectName, const QString &caption)
 {
     QMenu *sub = menu->addMenu(caption);
@@ -466,8 +478,7 @@ QMenu *BalanceTableWindow::prepareContextMenu(int n)
                 if (t == QLatin1String("-"))
                     sub->addSeparator();
                 else
-                    connect(sub->addAction(t), &QAction::triggered, this,
-                            [t] { QGuiApplication::clipboard()->setText(t); });
+                    onTriggered(sub->addAction(t), [t] { QGuiApplication::clipboard()->setText(t); });
             }
             a = sub->menuAction();
             break;
@@ -480,7 +491,7 @@ QMenu *BalanceTableWindow::prepareContextMenu(int n)
             marked->setObjectName(QStringLiteral("miExportMarked"));
             for (QAction *x : {all, marked}) {
                 const bool onlyMarked = x == marked;
-                connect(x, &QAction::triggered, this, [this, caption, onlyMarked] {
+                onTriggered(x, [this, caption, onlyMarked] {
                     const auto &g = m_openers.export_;
                     WindowOpeners::open(g ? std::function<void()>([g, onlyMarked] { g(onlyMarked); })
                                           : std::function<void()>(),
@@ -497,7 +508,7 @@ QMenu *BalanceTableWindow::prepareContextMenu(int n)
                 QAction *x = sub->addAction(name);
                 x->setCheckable(true);
                 x->setChecked(name == current);
-                connect(x, &QAction::triggered, this, [this, name] { chooseParamSet(name); });
+                onTriggered(x, [this, name] { chooseParamSet(name); });
             }
             a = sub->menuAction();
             break;
@@ -506,7 +517,7 @@ QMenu *BalanceTableWindow::prepareContextMenu(int n)
             QMenu *sub = addSubmenu(menu, e.objectName, caption);
             for (const InfoPlugin &p : m_plugins) {
                 const std::function<void(int)> run = p.run;
-                connect(sub->addAction(p.caption), &QAction::triggered, this, [run, n] {
+                onTriggered(sub->addAction(p.caption), [run, n] {
                     if (run)
                         run(n);
                 });
@@ -522,44 +533,38 @@ QMenu *BalanceTableWindow::prepareContextMenu(int n)
         a->setVisible(menuEntryShown(e.entry, f));
         switch (e.entry) {
         case MenuEntry::QueryOne:
-            connect(a, &QAction::triggered, this, [this, n] {
+            onTriggered(a, [this, n] {
                 if (m_cycle)
                     m_cycle->RequestInformation(ModeOne, n);
             });
             break;
         case MenuEntry::QueryFromHere:
-            connect(a, &QAction::triggered, this, [this, n] {
+            onTriggered(a, [this, n] {
                 if (m_cycle)
                     m_cycle->RequestInformation(ModeFromN, n);
             });
             break;
         case MenuEntry::Stop:
-            connect(a, &QAction::triggered, this, [this] {
+            onTriggered(a, [this] {
                 if (m_cycle)
                     m_cycle->Stop();
             });
             break;
-        case MenuEntry::History: connect(a, &QAction::triggered, this, [this, n] { openHistory(n); }); break;
-        case MenuEntry::Sms: connect(a, &QAction::triggered, this, [=] { opener(m_openers.sms, n, caption); }); break;
-        case MenuEntry::Description: connect(a, &QAction::triggered, this, [this, n] { showDescription(n); }); break;
-        case MenuEntry::Cabinet:
-            connect(a, &QAction::triggered, this, [=] { opener(m_openers.cabinet, n, caption); });
-            break;
+        case MenuEntry::History: onTriggered(a, [this, n] { openHistory(n); }); break;
+        case MenuEntry::Sms: onTriggered(a, [=] { opener(m_openers.sms, n, caption); }); break;
+        case MenuEntry::Description: onTriggered(a, [this, n] { showDescription(n); }); break;
+        case MenuEntry::Cabinet: onTriggered(a, [=] { opener(m_openers.cabinet, n, caption); }); break;
         case MenuEntry::ErrorMessage:
-            connect(a, &QAction::triggered, this, [this, n] { inform(queryErrorText(m_ctx.issas[n].ErrorMsg)); });
+            onTriggered(a, [this, n] { inform(queryErrorText(m_ctx.issas[n].ErrorMsg)); });
             break;
-        case MenuEntry::LoadedPages:
-            connect(a, &QAction::triggered, this, [=] { opener(m_openers.loadedPages, n, caption); });
-            break;
-        case MenuEntry::Services:
-            connect(a, &QAction::triggered, this, [=] { opener(m_openers.services, n, caption); });
-            break;
+        case MenuEntry::LoadedPages: onTriggered(a, [=] { opener(m_openers.loadedPages, n, caption); }); break;
+        case MenuEntry::Services: onTriggered(a, [=] { opener(m_openers.services, n, caption); }); break;
         case MenuEntry::OnlyMarked:
             a->setCheckable(true);
             a->setChecked(m_ctx.options.columns.cbShowOnlySelectedPhones);
-            connect(a, &QAction::triggered, this, &BalanceTableWindow::toggleOnlyMarked);
+            onTriggered(a, [this] { toggleOnlyMarked(); });
             break;
-        case MenuEntry::Find: connect(a, &QAction::triggered, this, &BalanceTableWindow::openFind); break;
+        case MenuEntry::Find: onTriggered(a, [this] { openFind(); }); break;
         case MenuEntry::Copy:
         case MenuEntry::Export:
         case MenuEntry::ParamSets:
@@ -598,7 +603,8 @@ void BalanceTableWindow::openFind()
         m_find = new BalanceFindWindow(this);
         m_lastFoundRow = -1;
         m_find->move(m_grid->mapToGlobal(QPoint(0, 0)));
-        connect(m_find, &BalanceFindWindow::findRequested, this, [this](const QString &t) { findNext(t); });
+        connect(m_find, &BalanceFindWindow::findRequested, this,
+                [this](const QString &t) { atBoundary(m_ctx, "TfrmPhonesInfo.FindInGrid", [&] { findNext(t); }); });
     }
     m_find->open();
 }

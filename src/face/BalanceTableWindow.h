@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <functional>
 
+class QAction;
 class QLabel;
 class QMenu;
 class QRubberBand;
@@ -96,6 +97,8 @@ private:
     void applyCaption();
     bool dragByGrid(QEvent *event);
     QMenu *addSubmenu(QMenu *menu, const char *objectName, const QString &caption);
+    // Connects a menu entry; an error of its action goes to the logs.
+    void onTriggered(QAction *action, std::function<void()> f);
 
     AppContext &m_ctx;
     RequestCycle *m_cycle;

@@ -9,6 +9,7 @@
 #include "face/PhoneDescriptionWindow.h"
 #include "support/TestSupport.h"
 #include "util/DateTime.h"
+#include "util/SdmError.h"
 
 #include <QClipboard>
 #include <QHeaderView>
@@ -177,6 +178,17 @@ private Q_SLOTS:
         ctx->issas[3].ErrorMsg = "Сайт недоступен";
         w->prepareContextMenu(3)->findChild<QAction *>("miErrorMessage")->trigger();
         QCOMPARE(lastMessage(w.get()), QStringLiteral("При запросе информации произошла ошибка: \nСайт недоступен"));
+    }
+
+    void errorOfAnEntryGoesToTheLogs()
+    {
+        QStringList errors;
+        ctx->errors = std::make_unique<TErrorLog>(dir->file("Errors.txt"));
+        ctx->errors->redirect = [&](const QString &text) { errors << text; };
+        openers.history = [](int) { throw SdmError(QStringLiteral("история недоступна")); };
+        auto w = makeWindow();
+        w->prepareContextMenu(1)->findChild<QAction *>("miHistory")->trigger();
+        QCOMPARE(errors, QStringList{"TfrmPhonesInfo.PopupMenuClick -- > история недоступна"});
     }
 
     void copyEntries_data()
