@@ -131,7 +131,9 @@ struct Figures
     double firstSort = 0; // reads the sort keys of the column
     double sort = 0;
     double row = 0;
-    double rowArea = 0; // share of the viewport that a row's update painted
+    double rowArea = 0;        // share of the viewport that a row's update painted
+    double sortedStateRow = 0; // sorted by balance, the query started
+    double sortedMovedRow = 0; // sorted by balance, a new balance moved the row
 };
 
 Figures measureTable(AppContext &ctx)
@@ -208,6 +210,29 @@ Figures measureTable(AppContext &ctx)
     }
     f.rowArea = double(probe.area) / probe.paints / (view->viewport()->width() * view->viewport()->height());
     f.row = median(rows);
+
+    // Sorted by balance: a query that starts changes no text (no re-sort); one that ends
+    // with a new balance moves the row.
+    view->sortByColumn(balance, Qt::AscendingOrder);
+    const auto sortedRow = [&](bool newBalance) {
+        std::vector<double> times;
+        for (int k = 0; k < kRepeats * 2; ++k) {
+            const int n = view->model()->index(k % visibleRows, 0).data(AccountRole).toInt();
+            if (newBalance)
+                ctx.issas[n].Balance += Money::fromDouble(k % 2 ? 700 : -700);
+            else
+                ctx.issas[n].RequestState = ctx.issas[n].RequestState == RequestRunning ? RequestIdle : RequestRunning;
+            const int before = probe.paints;
+            QElapsedTimer t;
+            t.start();
+            w.refreshAfterAccount(n);
+            waitForPaint(probe, before);
+            times.push_back(msSince(t));
+        }
+        return median(times);
+    };
+    f.sortedStateRow = sortedRow(false);
+    f.sortedMovedRow = sortedRow(true);
     return f;
 }
 
@@ -305,5 +330,9 @@ int main(int argc, char **argv)
     line("re-sort by balance + paint", table.sort, ref.sort, "< 50 ms");
     line("one row after a query + its paint", table.row, ref.row, "< 2 ms");
     std::printf("%-36s %12.3f %16.3f\n", "  share of the viewport painted", table.rowArea, ref.rowArea);
+    std::printf("%-36s %12.3f %16s %8s %10s\n", "  sorted by balance: query started", table.sortedStateRow, "-", "-",
+                "< 2 ms");
+    std::printf("%-36s %12.3f %16s %8s %10s\n", "  sorted by balance: row moves", table.sortedMovedRow, "-", "-",
+                "< 2 ms");
     return 0;
 }

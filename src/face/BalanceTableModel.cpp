@@ -152,10 +152,25 @@ void BalanceTableModel::refreshAccount(int n)
     if (!hasRow)
         return;
     const int row = m_rowOfAccount[size_t(n)];
-    fillRow(m_rows[size_t(row)]);
+    Row &r = m_rows[size_t(row)];
+    const std::vector<BalanceCell> before = r.cells;
+    fillRow(r);
+    int first = -1;
+    int last = -1;
+    for (size_t c = 0; c < r.cells.size(); ++c) {
+        if (r.cells[c].text != before[c].text) {
+            first = first < 0 ? int(c) : first;
+            last = int(c);
+        }
+    }
     m_totalBalance += f.balance - old.balance;
     m_totalSpend += f.spend - old.spend;
-    Q_EMIT dataChanged(index(row, 0), index(row, int(m_cols.size()) - 1));
+    // Colours and the state may change anywhere in the row, texts only where they did: a
+    // sort by a column whose text stayed is left alone (no re-sort, no full repaint).
+    Q_EMIT dataChanged(index(row, 0), index(row, int(m_cols.size()) - 1),
+                       {Qt::BackgroundRole, Qt::ForegroundRole, Qt::FontRole, RequestStateRole, HasDescriptionRole});
+    if (first >= 0)
+        Q_EMIT dataChanged(index(row, first), index(row, last), {Qt::DisplayRole, SortKeyRole});
     Q_EMIT totalsChanged();
 }
 

@@ -186,12 +186,25 @@ private Q_SLOTS:
         ctx->issas[2].RequestState = RequestRunning;
         m.refreshAccount(2);
         QCOMPARE(reset.count(), 0);
-        QCOMPARE(changed.count(), 1);
-        const QModelIndex from = changed.at(0).at(0).toModelIndex();
-        const QModelIndex to = changed.at(0).at(1).toModelIndex();
-        QCOMPARE(from.row(), m.rowOfAccount(2));
-        QCOMPARE(to.row(), from.row());
-        QCOMPARE(to.column(), m.columnCount() - 1);
+        // Only account 2's row is announced: its colours across the row, its texts where
+        // they changed (the balance, not the unchanged date).
+        QVERIFY(changed.count() >= 1);
+        bool balanceText = false;
+        for (const QList<QVariant> &args : changed) {
+            const QModelIndex from = args.at(0).toModelIndex();
+            const QModelIndex to = args.at(1).toModelIndex();
+            QCOMPARE(from.row(), m.rowOfAccount(2));
+            QCOMPARE(to.row(), from.row());
+            const QList<int> roles = args.at(2).value<QList<int>>();
+            if (roles.contains(Qt::DisplayRole)) {
+                balanceText = from.column() <= bal && bal <= to.column();
+                QVERIFY(to.column() < m.columnOf(Col::LastQueryTime));
+            } else {
+                QVERIFY(roles.contains(Qt::BackgroundRole));
+                QCOMPARE(to.column(), m.columnCount() - 1);
+            }
+        }
+        QVERIFY(balanceText);
 
         bool found = false;
         for (int r = 0; r < proxy.rowCount(); ++r) {
