@@ -174,6 +174,14 @@ private Q_SLOTS:
         w->prepareContextMenu(1)->findChild<QAction *>("miDescription")->trigger();
         QCOMPARE(w->findChildren<PhoneDescriptionWindow *>().size(), 1);
         QCOMPARE(desc->description(), QStringLiteral("Другой"));
+        // Closing frees it and keeps its place for the next one.
+        desc->setGeometry(30, 40, 321, 123);
+        QTest::keyClick(desc, Qt::Key_Escape);
+        QTRY_VERIFY(w->findChildren<PhoneDescriptionWindow *>().isEmpty());
+        QCOMPARE(ctx->optionsIni.readInteger("PhoneDescription Form", "Width", 0), 321);
+        w->prepareContextMenu(1)->findChild<QAction *>("miDescription")->trigger();
+        desc = w->findChild<PhoneDescriptionWindow *>("frmPhoneDescription");
+        QCOMPARE(desc->size(), QSize(321, 123));
 
         ctx->issas[3].ErrorMsg = "Сайт недоступен";
         w->prepareContextMenu(3)->findChild<QAction *>("miErrorMessage")->trigger();
