@@ -57,6 +57,15 @@ QString minuteForm(double x)
     return QString();
 }
 
+QString minutesAndSeconds(int minutes, int seconds)
+{
+    if (minutes == 0 && seconds == 0)
+        return QString();
+    if (seconds == 0)
+        return QString::number(minutes);
+    return QString::asprintf("%d:%.2d", minutes, seconds);
+}
+
 QString formatRounded(double x)
 {
     const double r = std::round(x);

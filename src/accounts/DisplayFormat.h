@@ -21,6 +21,9 @@ QString trimFractionZeros(const QString &number);
 // empty when both are 0.
 QString minuteForm(double x);
 
+// Remaining minutes: "m", "m:ss" when seconds are not 0, empty when both are 0.
+QString minutesAndSeconds(int minutes, int seconds);
+
 // "%.0f" rounding half away from zero.
 QString formatRounded(double x);
 

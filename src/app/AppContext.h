@@ -12,10 +12,12 @@
 #include "history/HistoryStore.h"
 #include "util/DateTime.h"
 #include "util/IniFile.h"
+#include "util/SdmError.h"
 #include "util/Wait.h"
 
 #include <QStringList>
 #include <memory>
+#include <utility>
 
 namespace sdm {
 
@@ -57,6 +59,20 @@ struct AppContext
     // Appends to Errors.txt; never raises (a failing error log must not end a round).
     void appendError(const QString &text) const;
 };
+
+// Runs an event handler (a timer, a menu entry, a click); an error goes to both logs as
+// "Неожиданная ошибка: " + where + " -- > " + message instead of into the event loop.
+template <typename F>
+void atBoundary(AppContext &ctx, const char *where, F &&f)
+{
+    try {
+        guarded(where, std::forward<F>(f));
+    } catch (...) {
+        const QString msg = currentExceptionMessage();
+        ctx.log(QStringLiteral("Неожиданная ошибка: ") + msg, true);
+        ctx.appendError(msg);
+    }
+}
 
 // The working directory: the program's folder, or the existing folder an argument
 // `WorkDir=` names. Where the program's folder is not writable (an installed copy), the

@@ -22,18 +22,6 @@ void call(const F &f, A &&...a)
         f(std::forward<A>(a)...);
 }
 
-// Runs a timer-triggered action; an error goes to the logs instead of the event loop.
-template <typename F>
-void atBoundary(AppContext &ctx, const char *where, F &&f)
-{
-    try {
-        guarded(where, std::forward<F>(f));
-    } catch (...) {
-        const QString msg = currentExceptionMessage();
-        ctx.log(QStringLiteral("Неожиданная ошибка: ") + msg, true);
-        ctx.appendError(msg);
-    }
-}
 } // namespace
 
 RequestCycle::RequestCycle(AppContext &ctx, AccountQuery &engine, RequestCycleHooks hooks, QObject *parent)

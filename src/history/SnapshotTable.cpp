@@ -19,15 +19,6 @@ const char *const kColumns[] = {
 QString f4(double v) { return v == 0 ? QString() : QString::number(v, 'f', 4); }
 QString integer(qint64 v) { return v == 0 ? QString() : QString::number(v); }
 
-QString minutesCell(const TIssa &i)
-{
-    if (i.Minutes == 0 && i.Seconds == 0)
-        return QString();
-    if (i.Seconds == 0)
-        return QString::number(i.Minutes);
-    return QString::asprintf("%d:%.2d", i.Minutes, i.Seconds);
-}
-
 QString accountLine(const SnapshotAccount &a)
 {
     const TIssa &i = *a.issa;
@@ -54,7 +45,7 @@ QString accountLine(const SnapshotAccount &a)
         f4(i.Recomend),
         i.BeeExpired.isEmpty() ? integer(i.JeansExpired) : i.BeeExpired,
         integer(i.SMS),
-        minutesCell(i),
+        minutesAndSeconds(i.Minutes, i.Seconds),
         i.MinDelta == 0 ? QString() : formatRounded(i.MinDelta),
         i.MinDeltaQuery == 0 ? QString() : formatRounded(i.MinDeltaQuery),
         minuteForm(i.MinAverage),

@@ -16,14 +16,40 @@ double toOleDate(const QDateTime &local)
     return double(days) + frac;
 }
 
-QDateTime fromOleDate(double days)
+namespace {
+
+// The day and the time of day of a stored date-time, without a time zone.
+void splitOleDate(double days, QDate *date, QTime *time)
 {
     const double whole = std::floor(days);
     const qint64 ms = qint64(std::llround((days - whole) * 86400000.0));
-    QDate d = kEpoch.addDays(qint64(whole));
-    if (ms >= 86400000)
-        return QDateTime(d.addDays(1), QTime(0, 0));
-    return QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(ms)));
+    *date = kEpoch.addDays(qint64(whole));
+    if (ms >= 86400000) {
+        *date = date->addDays(1);
+        *time = QTime(0, 0);
+    } else {
+        *time = QTime::fromMSecsSinceStartOfDay(int(ms));
+    }
+}
+
+} // namespace
+
+QDateTime fromOleDate(double days)
+{
+    QDate d;
+    QTime t;
+    splitOleDate(days, &d, &t);
+    return QDateTime(d, t);
+}
+
+QString formatOleDateTimeRu(double days)
+{
+    // A table formats one per row: building a local QDateTime would look up the time zone each time.
+    QDate d;
+    QTime t;
+    splitOleDate(days, &d, &t);
+    return QString::asprintf("%02d.%02d.%04d %02d:%02d:%02d", d.day(), d.month(), d.year(), t.hour(), t.minute(),
+                             t.second());
 }
 
 QString formatDateTimeRu(const QDateTime &dt) { return dt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")); }

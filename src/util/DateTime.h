@@ -13,6 +13,8 @@ QDateTime fromOleDate(double days);
 
 // "dd.mm.yyyy hh:nn:ss", the form of files, mail and pages.
 QString formatDateTimeRu(const QDateTime &dt);
+// The same form of a stored date-time (days since 1899-12-30).
+QString formatOleDateTimeRu(double days);
 // "yyyy-mm-dd hh:nn:ss.zzz", the form of the activity log.
 QString formatDateTimeLog(const QDateTime &dt);
 
