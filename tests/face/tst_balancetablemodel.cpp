@@ -182,18 +182,18 @@ private Q_SLOTS:
 
         QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
         QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
-        ctx->issas[2].Balance = Money::fromDouble(77);
-        ctx->issas[2].RequestState = RequestRunning;
-        m.refreshAccount(2);
+        ctx->issas[4].Balance = Money::fromDouble(77);
+        ctx->issas[4].RequestState = RequestRunning;
+        m.refreshAccount(4);
         QCOMPARE(reset.count(), 0);
-        // Only account 2's row is announced: its colours across the row, its texts where
+        // Only account 4's row is announced: its colours across the row, its texts where
         // they changed (the balance, not the unchanged date).
         QVERIFY(changed.count() >= 1);
         bool balanceText = false;
         for (const QList<QVariant> &args : changed) {
             const QModelIndex from = args.at(0).toModelIndex();
             const QModelIndex to = args.at(1).toModelIndex();
-            QCOMPARE(from.row(), m.rowOfAccount(2));
+            QCOMPARE(from.row(), m.rowOfAccount(4));
             QCOMPARE(to.row(), from.row());
             const QList<int> roles = args.at(2).value<QList<int>>();
             if (roles.contains(Qt::DisplayRole)) {
@@ -208,7 +208,7 @@ private Q_SLOTS:
 
         bool found = false;
         for (int r = 0; r < proxy.rowCount(); ++r) {
-            if (proxy.index(r, 0).data(AccountRole).toInt() == 2) {
+            if (proxy.index(r, 0).data(AccountRole).toInt() == 4) {
                 QCOMPARE(proxy.index(r, bal).data().toString(), QStringLiteral("77"));
                 found = true;
             } else {
