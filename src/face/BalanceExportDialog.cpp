@@ -20,6 +20,14 @@ QString ProposedExportFileName(const QDateTime &now)
 
 void SaveInfoToExcel(AppContext &ctx, bool onlyMarked, QWidget *parent)
 {
+    // The dialog itself asks before replacing an existing file.
+    SaveInfoToExcel(ctx, onlyMarked, parent, [parent](const QString &proposed) {
+        return QFileDialog::getSaveFileName(parent, QString(), proposed, QStringLiteral("*.xlsx"));
+    });
+}
+
+void SaveInfoToExcel(AppContext &ctx, bool onlyMarked, QWidget *parent, const ChooseExportFile &choose)
+{
     const QString title = ctx.programName;
     if (onlyMarked && !HasMarkedPhones(ctx)) {
         QMessageBox::information(parent, title, QStringLiteral("\"Подсвеченных\" телефонов нет !"));
@@ -27,8 +35,7 @@ void SaveInfoToExcel(AppContext &ctx, bool onlyMarked, QWidget *parent)
     }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString proposed = QDir(folder).filePath(ProposedExportFileName(ctx.now()));
-    // The dialog itself asks before replacing an existing file.
-    QString path = QFileDialog::getSaveFileName(parent, QString(), proposed, QStringLiteral("*.xlsx"));
+    QString path = choose(proposed);
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))

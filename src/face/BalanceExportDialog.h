@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -18,5 +19,12 @@ QString ProposedExportFileName(const QDateTime &now);
 // `onlyMarked`) and offers to open the file. Every failure ends in a message box; nothing
 // is raised.
 void SaveInfoToExcel(AppContext &ctx, bool onlyMarked, QWidget *parent);
+
+// The file question on its own: given the proposed full path, the chosen one, or empty when
+// the user cancels.
+using ChooseExportFile = std::function<QString(const QString &proposed)>;
+
+// SaveInfoToExcel with the file question answered by `choose`.
+void SaveInfoToExcel(AppContext &ctx, bool onlyMarked, QWidget *parent, const ChooseExportFile &choose);
 
 } // namespace sdm

@@ -9,11 +9,16 @@
 #include "support/TestSupport.h"
 #include "util/SdmError.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
 
@@ -170,10 +175,60 @@ ExportSheet smallSheet()
     return s;
 }
 
-bool acceptModal(const std::function<bool(QWidget *)> &act)
+// Answers the modal dialogs that come up, in order, while the code under test waits in
+// them; a dialog nobody expected is rejected so that a test fails instead of hanging.
+class ModalAnswers : public QObject
 {
-    QWidget *w = QApplication::activeModalWidget();
-    return w && act(w);
+public:
+    using Step = std::function<void(QWidget *)>;
+
+    explicit ModalAnswers(std::vector<Step> steps) : m_steps(std::move(steps))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start(10);
+    }
+    size_t answered() const { return m_next; }
+    int unexpected() const { return m_unexpected; }
+
+private:
+    void poll()
+    {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || w == m_last)
+            return;
+        m_last = w;
+        if (m_next < m_steps.size()) {
+            m_steps[m_next++](w);
+            return;
+        }
+        ++m_unexpected;
+        if (auto *d = qobject_cast<QDialog *>(w))
+            d->reject();
+    }
+
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    int m_unexpected = 0;
+    QPointer<QWidget> m_last;
+    QTimer m_timer;
+};
+
+// A step that reads a message box's text and presses one of its buttons (a box without
+// that button is rejected; the test sees the wrong text).
+ModalAnswers::Step answerBox(QString *text, QMessageBox::StandardButton button)
+{
+    return [text, button](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (!box) {
+            static_cast<QDialog *>(w)->reject();
+            return;
+        }
+        *text = box->text();
+        if (QAbstractButton *b = box->button(button))
+            b->click();
+        else
+            box->reject();
+    };
 }
 
 } // namespace
@@ -183,6 +238,8 @@ class TstBalanceExport : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
     void sheetHasTheUsedColumnsInOrder()
     {
         Fixture f;
@@ -380,18 +437,52 @@ private Q_SLOTS:
         Fixture f;
         f.account(1, QStringLiteral("Мама")).Balance = Money::fromDouble(100);
         QString shown;
-        QTimer::singleShot(0, this, [&] {
-            acceptModal([&](QWidget *w) {
-                auto *box = qobject_cast<QMessageBox *>(w);
-                if (!box)
-                    return false;
-                shown = box->text();
-                box->accept();
-                return true;
-            });
-        });
+        ModalAnswers answers({answerBox(&shown, QMessageBox::Ok)});
         SaveInfoToExcel(f.ctx, true, nullptr);
+        QCOMPARE(answers.answered(), size_t(1));
+        QCOMPARE(answers.unexpected(), 0);
         QCOMPARE(shown, QStringLiteral("\"Подсвеченных\" телефонов нет !"));
+    }
+
+    void savesWhereChosenAndOffersToOpen()
+    {
+        Fixture f;
+        f.standardTable();
+        FixedClock clock(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+        f.ctx.clock = &clock;
+        sdmtest::TempWorkDir dir;
+        QString proposed, question;
+        ModalAnswers answers({answerBox(&question, QMessageBox::No)});
+        SaveInfoToExcel(f.ctx, false, nullptr, [&](const QString &p) {
+            proposed = p;
+            return dir.file(QStringLiteral("report")); // the extension is added
+        });
+        QCOMPARE(answers.unexpected(), 0);
+        QCOMPARE(QFileInfo(proposed).fileName(), QStringLiteral("Balance 2026-03-04 05-06-07.xlsx"));
+        QCOMPARE(question, QStringLiteral("Текущие данные по всем телефонам успешно записаны в Excel. Открыть?"));
+        const QStringList cells = readBack(dir.file(QStringLiteral("report.xlsx")));
+        QVERIFY2(cells.contains(QStringLiteral("B2|text|Мама|plain|-|General")), qPrintable(cells.join('\n')));
+    }
+
+    void cancelAndFailure()
+    {
+        Fixture f;
+        f.standardTable();
+        sdmtest::TempWorkDir dir;
+        {
+            ModalAnswers answers({});
+            SaveInfoToExcel(f.ctx, false, nullptr, [](const QString &) { return QString(); });
+            QCOMPARE(answers.unexpected(), 0);
+            QVERIFY(QDir(dir.path()).isEmpty());
+        }
+        QString warning;
+        ModalAnswers answers({answerBox(&warning, QMessageBox::Ok)});
+        SaveInfoToExcel(f.ctx, false, nullptr,
+                        [&](const QString &) { return dir.file(QStringLiteral("gone/Balance.xlsx")); });
+        QCOMPARE(answers.answered(), size_t(1));
+        QCOMPARE(answers.unexpected(), 0);
+        QVERIFY2(warning.startsWith(QStringLiteral("SaveIssaToExcel.SaveInfoToExcel -- > ")), qPrintable(warning));
+        QVERIFY2(warning.contains(QStringLiteral("gone")), qPrintable(warning));
     }
 };
 
