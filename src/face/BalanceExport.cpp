@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
@@ -263,6 +264,27 @@ ExportSheet BalanceExportSheet(const AppContext &ctx, bool onlyMarked)
         }
         return sheet;
     });
+}
+
+ExportSheet TextTableSheet(const std::vector<QString> &headers, const std::vector<std::vector<QString>> &rows)
+{
+    static const QRegularExpression plainNumber(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
+    ExportSheet sheet;
+    sheet.headers = headers;
+    for (const std::vector<QString> &texts : rows) {
+        std::vector<ExportCell> row(headers.size());
+        for (size_t c = 0; c < headers.size() && c < texts.size(); ++c) {
+            const QString t = texts[c].trimmed();
+            if (plainNumber.match(t).hasMatch()) {
+                row[c].kind = ExportCellKind::Number;
+                row[c].number = t.toDouble();
+            } else {
+                row[c] = textCell(t);
+            }
+        }
+        sheet.rows.push_back(std::move(row));
+    }
+    return sheet;
 }
 
 namespace {

@@ -94,6 +94,11 @@ ExportSheet BalanceExportSheet(const AppContext &ctx, bool onlyMarked);
 // Whether a monitored account has the balance or the turn-off mark.
 bool HasMarkedPhones(const AppContext &ctx);
 
+// A table of texts as a sheet (the history window's table): every column is kept, cells
+// trimmed, empty ones left out, and a text that is a plain number with "." as the decimal
+// point becomes a number so that the spreadsheet can compute with it.
+ExportSheet TextTableSheet(const std::vector<QString> &headers, const std::vector<std::vector<QString>> &rows);
+
 // Writes the sheet as an .xlsx workbook with one sheet named `sheetName`: the header row
 // bold, numbers as numbers, date-times as dates, colour marks as font colours, columns as
 // wide as their longest text. The workbook goes to a temporary file beside `path` that

@@ -388,6 +388,39 @@ private Q_SLOTS:
         QVERIFY(widths.value(QStringLiteral("C")) >= 5);
     }
 
+    void textTableKeepsEveryColumnAndTurnsPlainNumbersIntoNumbers()
+    {
+        const ExportSheet sheet = TextTableSheet(
+            {QStringLiteral("Дата"), QStringLiteral("Баланс      "), QStringLiteral("Минут"), QStringLiteral("SMS")},
+            {{QStringLiteral("01.02.2026"), QStringLiteral(" -12.5 "), QStringLiteral("5:07"), QString()},
+             {QString(), QStringLiteral("100"), QStringLiteral("1.2.3")}});
+        QCOMPARE(sheet.headers.size(), size_t(4));
+        QCOMPARE(sheet.rows.size(), size_t(2));
+        const struct
+        {
+            size_t row, column;
+            ExportCellKind kind;
+            double number;
+            QString text;
+        } cells[] = {
+            {0, 0, ExportCellKind::Text, 0, QStringLiteral("01.02.2026")},
+            {0, 1, ExportCellKind::Number, -12.5, QString()},
+            {0, 2, ExportCellKind::Text, 0, QStringLiteral("5:07")},
+            {0, 3, ExportCellKind::Empty, 0, QString()},
+            {1, 0, ExportCellKind::Empty, 0, QString()},
+            {1, 1, ExportCellKind::Number, 100, QString()},
+            {1, 2, ExportCellKind::Text, 0, QStringLiteral("1.2.3")},
+            {1, 3, ExportCellKind::Empty, 0, QString()}, // a short row
+        };
+        for (const auto &c : cells) {
+            const ExportCell &got = sheet.rows[c.row][c.column];
+            QCOMPARE(got.kind, c.kind);
+            QCOMPARE(got.number, c.number);
+            QCOMPARE(got.text, c.text);
+            QVERIFY(!got.bold && !got.hasColor && !got.twoDecimals);
+        }
+    }
+
     void failuresLeaveTheOldFileAlone()
     {
         sdmtest::TempWorkDir dir;
