@@ -79,7 +79,7 @@ constexpr int kExportColumnCount = 42;
 QString ExportHeader(ExportColumn column);
 
 // A sheet ready to be written: the header row and the data rows, each row one cell per
-// column of `columns`.
+// header. `columns` names the balance export's columns; a table of texts has none.
 struct ExportSheet
 {
     std::vector<ExportColumn> columns;
