@@ -3,6 +3,8 @@
 # mode with the history database on, then the result table. Expects a built tree (run.sh
 # builds it). The demo working folder is demo-work/ (kept between runs, so the history
 # grows and the change figures fill in on the second run).
+# With --windows (and a display): the normal program with its tray icon, hint and balance
+# table instead, asked for one round once it runs; it stays until "Выйти" in its menu.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -39,6 +41,17 @@ if [[ ! -f "$WORK/phones.ini" ]]; then
     block 4 "ТЕСТ" 9000000000 "Неверный пароль" demo
   } | iconv -f UTF-8 -t CP1251 > "$WORK/phones.ini"
   printf '[Connection]\r\nTimeOutMinutes=1\r\nPeriodical=0\r\nManual=1\r\n' > "$WORK/Options.ini"
+fi
+
+if [[ "${1:-}" == "--windows" ]]; then
+  [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]] || { echo "--windows needs a display" >&2; exit 1; }
+  "$BIN" "WorkDir=$WORK" &
+  APP_PID=$!
+  sleep 2
+  "$BIN" "WorkDir=$WORK" /QueryNow
+  echo "The program runs in the tray; a left click on its icon shows the table, \"Выйти\" in its menu ends it."
+  wait $APP_PID
+  exit 0
 fi
 
 OUT="$WORK/result.txt"

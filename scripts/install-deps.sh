@@ -13,7 +13,8 @@ PACKAGES=(
   python3
 )
 if [[ "${SALDOMIR_TEST_DEPS:-0}" == 1 ]]; then
-  PACKAGES+=(postgresql python3-aiosmtpd mdbtools clang-format python3-openpyxl)
+  PACKAGES+=(postgresql python3-aiosmtpd mdbtools clang-format python3-openpyxl
+             xvfb xauth trayer xdotool x11-utils)
 fi
 
 missing=()

@@ -18,9 +18,10 @@
 #include "app/WorkDirLock.h"
 #include "app/WorkerEngine.h"
 #include "app/bridge/QueryWorker.h"
+#include "face/DesktopWindows.h"
 
 #include <QDir>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
@@ -81,8 +82,8 @@ int main(int argc, char *argv[])
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox"); // Chromium refuses its sandbox as root
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     sdm::QtMessageRouting qtMessages;
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
 
     if (sdm::IsInstallerName(QCoreApplication::applicationFilePath())) {
         QTextStream in(stdin);
@@ -137,8 +138,13 @@ int main(int argc, char *argv[])
         }
     }
 
-    // The user interface plugs in here; until it exists the program runs without windows.
-    sdm::AppWindows windows;
+    // Windows where there is a screen to show them on; batch runs, the one-shot query and runs
+    // without a display keep to the defaults (nothing shown, safe answers).
+    sdm::AppWindows headless;
+    std::unique_ptr<sdm::DesktopWindows> desktop;
+    if (!standalone && sdm::hasDisplay())
+        desktop = std::make_unique<sdm::DesktopWindows>();
+    sdm::AppWindows &windows = desktop ? static_cast<sdm::AppWindows &>(*desktop) : headless;
     {
         sdm::StartUp startUp;
         startUp.workDirWarning = workDirWarning;
@@ -190,6 +196,8 @@ int main(int argc, char *argv[])
             .constData());
     sdm::MainRun run(ctx, cycle, windows);
     run.trimWorkingSet = trimWorkingSet;
+    if (desktop)
+        desktop->exit = [&run] { run.Exit(); };
     // Commands arrive outside the socket's handler; one that comes during a round waits
     // for it in the cycle's queue.
     QObject::connect(&server, &sdm::InstanceServer::commandReceived, &run, &sdm::MainRun::HandleCommand);

@@ -55,6 +55,8 @@ public:
     // The entries of "Дополнительные возможности"; the submenu shows when there are some
     // and no round runs.
     void setInfoPlugins(QList<InfoPlugin> plugins) { m_plugins = std::move(plugins); }
+    // The cycle comes to life after the windows; until then the table offers no query commands.
+    void setCycle(RequestCycle *cycle) { m_cycle = cycle; }
 
     // The context menu for account n, built for the current state and not yet shown.
     QMenu *prepareContextMenu(int n);

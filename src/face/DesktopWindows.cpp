@@ -1,0 +1,287 @@
+#include "face/DesktopWindows.h"
+
+#include "accounts/InfoWindowPlugins.h"
+#include "app/AppContext.h"
+#include "app/InfoWindowPluginRun.h"
+#include "face/BalanceExportDialog.h"
+#include "face/BalanceTableWindow.h"
+#include "face/Balloon.h"
+#include "face/TrayHint.h"
+#include "face/TrayIcon.h"
+#include "face/UpdateCheckWindow.h"
+#include "query/InfoWindowPluginCall.h"
+#include "util/SdmError.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+
+namespace sdm {
+
+bool hasDisplay()
+{
+    const QString platform = QGuiApplication::platformName();
+    return !platform.isEmpty() && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+DesktopWindows::DesktopWindows() = default;
+
+DesktopWindows::~DesktopWindows()
+{
+    if (m_tray)
+        m_tray->IconFromTray();
+}
+
+void DesktopWindows::CreateWindows(AppContext &ctx)
+{
+    m_ctx = &ctx;
+    m_tray = std::make_unique<TrayIcon>(ctx, [this] { return m_cycle && m_cycle->HasBadPhones(); });
+    m_hint = std::make_unique<TrayHint>(ctx);
+    m_table = std::make_unique<BalanceTableWindow>(ctx, nullptr, openers);
+    m_balloon = std::make_unique<BalloonControl>();
+
+    TrayIcon *tray = m_tray.get();
+    connect(tray, &TrayIcon::toggleTableRequested, this, &DesktopWindows::ShowHideBalanceTable);
+    connect(tray, &TrayIcon::menuOpening, this, [this] { m_hint->HideHint(); });
+    connect(tray, &TrayIcon::hintRequested, this, [this](QPoint at) {
+        if (!m_hint->isVisible())
+            m_hint->ShowAtPoint(at);
+    });
+    connect(tray, &TrayIcon::hintHideRequested, this, [this] { m_hint->HideHint(); });
+    connect(tray, &TrayIcon::aboutRequested, this, [this] {
+        QMessageBox::about(nullptr, QStringLiteral("О программе"),
+                           QStringLiteral("%1 %2\nБаланс телефонов и Интернет-счетов")
+                               .arg(m_ctx->programName, QStringLiteral(SALDOMIR_VERSION)));
+    });
+    connect(tray, &TrayIcon::siteRequested, this,
+            [this] { WindowOpeners::open(openers.programSite, QStringLiteral("Сайт программы с описанием и FAQ")); });
+    connect(tray, &TrayIcon::updateCheckRequested, this, [this] { updateCheck(false); });
+    connect(tray, &TrayIcon::pluginEditorRequested, this,
+            [this] { WindowOpeners::open(openers.pluginEditor, QStringLiteral("Редактор плагинов")); });
+    connect(tray, &TrayIcon::settingsRequested, this, [this] {
+        m_hint->HideHint();
+        m_hint->setAllowed(false);
+        m_tray->setMenusEnabled(false);
+        WindowOpeners::open(openers.settings, QStringLiteral("Настройка программы"));
+        m_tray->setMenusEnabled(true);
+        m_hint->setAllowed(true);
+    });
+    connect(tray, &TrayIcon::historyRequested, this, [this] {
+        WindowOpeners::open(
+            [this] {
+                if (openers.history)
+                    openers.history(0);
+            },
+            QStringLiteral("История запросов"));
+    });
+    connect(tray, &TrayIcon::queryFailedRequested, this, [this] {
+        if (m_cycle)
+            m_cycle->RepeatFailed();
+    });
+    connect(tray, &TrayIcon::stopRequested, this, [this] {
+        if (m_cycle)
+            m_cycle->Stop();
+    });
+    connect(tray, &TrayIcon::queryNowRequested, this, [this] {
+        if (m_cycle)
+            m_cycle->TimeForRequestIsGone(false);
+    });
+    connect(tray, &TrayIcon::exitRequested, this, [this] {
+        if (exit)
+            exit();
+    });
+
+    m_table->showBalloon = [this](QPoint at, const QString &title, const QString &text, bool isError) {
+        m_balloon->Title = title;
+        m_balloon->Text = text.split(QLatin1Char('\n'));
+        m_balloon->PixelCoordinateX = at.x();
+        m_balloon->PixelCoordinateY = at.y();
+        m_balloon->BalloonType = isError ? BalloonType::blnError : BalloonType::blnInfo;
+        m_balloon->AnimationSpeed = 100;
+        m_balloon->Duration = 5000;
+        m_balloon->Show();
+    };
+    m_table->hideBalloon = [] { BalloonControl::CloseAll(); };
+    // Below the rows the table's right click opens the program's menu.
+    m_table->showTrayMenu = [this](QPoint at) { m_tray->menu()->popup(at); };
+    openers.export_ = [this](bool onlyMarked) { SaveInfoToExcel(*m_ctx, onlyMarked, m_table.get()); };
+
+    loadInfoPlugins();
+    m_tray->IconToTray(ctx.programName);
+    m_tray->UpdateTray();
+    m_hint->SetInfoTrayTip();
+    connect(&m_presence, &QTimer::timeout, this, &DesktopWindows::checkTrayPresence);
+    m_presence.start(1000);
+    // The first check tells at once when there is no tray to show the icon in.
+    m_trayWasAvailable = true;
+    QTimer::singleShot(0, this, &DesktopWindows::checkTrayPresence);
+}
+
+void DesktopWindows::loadInfoPlugins()
+{
+    std::vector<TInfoWindowPlugin> list;
+    try {
+        list = LoadInfoWindowPlugins(m_ctx->workDir);
+    } catch (...) {
+        m_ctx->appendError(currentExceptionMessage());
+    }
+    QList<InfoPlugin> plugins;
+    for (const TInfoWindowPlugin &p : list) {
+        const QString path = p.Path;
+        plugins.append({p.Name, [this, path](int n) {
+                            // The library runs in the plug-in helper: the table stays responsive and
+                            // a crashing library ends only its helper.
+                            const auto warn = [this](const QString &error) {
+                                if (!error.isEmpty())
+                                    QMessageBox::warning(m_table.get(), m_ctx->programName, error);
+                            };
+                            warn(RunInfoWindowPlugin(*m_ctx, path, n, WindowHandleHex(m_table->winId()), warn));
+                        }});
+    }
+    m_table->setInfoPlugins(plugins);
+}
+
+bool DesktopWindows::ConfirmLocation(const QString &warning)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Предупреждение"), warning,
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void DesktopWindows::FirstStart(AppContext &ctx)
+{
+    const auto answer = QMessageBox::question(
+        nullptr, ctx.programName, QStringLiteral("Первый запуск %1\nНастроить программу сейчас?").arg(ctx.programName),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes)
+        WindowOpeners::open(openers.settings, QStringLiteral("Настройка программы"));
+}
+
+void DesktopWindows::ShowHideBalanceTable()
+{
+    if (!m_table)
+        return;
+    if (m_table->isVisible())
+        hideTable();
+    else
+        showTable();
+}
+
+void DesktopWindows::showTable()
+{
+    m_hint->HideHint();
+    if (m_ctx->misc.RefreshContentAfterOpenPhoneWindow && m_ctx->historyEnabled() && !(m_cycle && m_cycle->busy()))
+        LoadHistoryIntoRecords(*m_ctx);
+    m_table->refreshAll();
+    m_table->show();
+    m_table->raise();
+    m_table->activateWindow();
+}
+
+void DesktopWindows::hideTable() { m_table->hide(); }
+
+RequestCycleHooks DesktopWindows::CycleHooks()
+{
+    RequestCycleHooks hooks;
+    hooks.setMenusEnabled = [this](bool enabled) { setMenusEnabled(enabled); };
+    // During a round the rows follow their accounts one by one; the whole table is
+    // rewritten only outside it (and when the round starts and ends).
+    hooks.refreshTable = [this] {
+        if (m_table && !(m_cycle && m_cycle->roundRunning()))
+            m_table->refreshAll();
+    };
+    hooks.updateTray = [this] {
+        if (m_tray)
+            m_tray->UpdateTray();
+    };
+    hooks.setHintStatus = [this](const QString &text) {
+        if (m_hint)
+            m_hint->setStatusText(text);
+    };
+    hooks.autoUpdateCheck = [this] { updateCheck(true); };
+    return hooks;
+}
+
+void DesktopWindows::AttachCycle(RequestCycle &cycle)
+{
+    m_cycle = &cycle;
+    if (m_table)
+        m_table->setCycle(&cycle);
+    connect(&cycle, &RequestCycle::roundStarted, this, &DesktopWindows::roundStarted);
+    connect(&cycle, &RequestCycle::roundEnded, this, &DesktopWindows::roundEnded);
+    connect(&cycle, &RequestCycle::accountStarted, this, &DesktopWindows::accountStarted);
+    connect(&cycle, &RequestCycle::accountFinished, this, [this](int n) { accountFinished(n); });
+}
+
+void DesktopWindows::roundStarted()
+{
+    m_running = 0;
+    m_tray->setRoundRunning(true);
+    // The round reset its accounts before it announced itself.
+    m_table->refreshAll();
+}
+
+void DesktopWindows::accountStarted(int n)
+{
+    if (m_running++ == 0)
+        m_tray->startAnimation();
+    m_table->refreshAfterAccount(n);
+}
+
+void DesktopWindows::accountFinished(int n)
+{
+    m_running = qMax(0, m_running - 1);
+    if (m_running == 0)
+        m_tray->stopAnimation();
+    m_table->refreshAfterAccount(n);
+}
+
+void DesktopWindows::roundEnded()
+{
+    m_running = 0;
+    m_tray->stopAnimation();
+    m_tray->setRoundRunning(false);
+    m_tray->UpdateTray();
+    m_hint->SetInfoTrayTip();
+    m_table->refreshAll();
+}
+
+void DesktopWindows::setMenusEnabled(bool enabled)
+{
+    if (m_tray)
+        m_tray->setMenusEnabled(enabled);
+}
+
+void DesktopWindows::checkTrayPresence()
+{
+    m_tray->presenceCheck();
+    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    if (!available && m_trayWasAvailable) {
+        // Nothing else would show the program: the table stays open until a tray appears.
+        const QString why = QStringLiteral("На рабочем столе нет области уведомлений (трея), поэтому значок программы "
+                                           "не виден. Окно баланса открыто вместо него; закрыть его можно, открыть "
+                                           "снова — командой \"%1 /ShowHide\". Когда область уведомлений появится, "
+                                           "значок вернётся в неё.")
+                                .arg(m_ctx->programName);
+        m_ctx->log(why);
+        showTable();
+        auto *box = new QMessageBox(QMessageBox::Information, m_ctx->programName, why, QMessageBox::Ok, m_table.get());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setObjectName(QStringLiteral("NoTrayNotice"));
+        box->show();
+    }
+    m_trayWasAvailable = available;
+}
+
+void DesktopWindows::updateCheck(bool silent)
+{
+    if (m_updateWindow)
+        return;
+    m_updateWindow = new UpdateCheckWindow(*m_ctx, silent);
+    connect(m_updateWindow, &UpdateCheckWindow::finished, m_updateWindow, &QObject::deleteLater);
+    m_updateWindow->start();
+}
+
+} // namespace sdm

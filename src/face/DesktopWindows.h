@@ -1,0 +1,76 @@
+#pragma once
+// The program's windows on a desktop: the tray icon and its menu, the hint, the balance
+// table and its balloons, the start-up questions. They follow the request cycle through
+// its signals and hooks and never wait for a round; the commands they give go into the
+// cycle's queue.
+
+#include "app/AppWindows.h"
+#include "face/WindowOpeners.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace sdm {
+
+class BalanceTableWindow;
+class BalloonControl;
+class TrayHint;
+class TrayIcon;
+class UpdateCheckWindow;
+
+// The application runs on a screen a user can see (not the offscreen or minimal platform).
+bool hasDisplay();
+
+class DesktopWindows : public QObject, public AppWindows
+{
+    Q_OBJECT
+public:
+    DesktopWindows();
+    ~DesktopWindows() override;
+
+    void CreateWindows(AppContext &ctx) override;
+    bool ConfirmLocation(const QString &warning) override;
+    void FirstStart(AppContext &ctx) override;
+    void ShowHideBalanceTable() override;
+    RequestCycleHooks CycleHooks() override;
+    void AttachCycle(RequestCycle &cycle) override;
+
+    // The windows that live elsewhere; those left empty say they are not in this version.
+    WindowOpeners openers;
+    // The menu's "Выйти".
+    std::function<void()> exit;
+
+    TrayIcon *tray() const { return m_tray.get(); }
+    TrayHint *hint() const { return m_hint.get(); }
+    BalanceTableWindow *table() const { return m_table.get(); }
+
+private:
+    void showTable();
+    void hideTable();
+    void roundStarted();
+    void roundEnded();
+    void accountStarted(int n);
+    void accountFinished(int n);
+    void setMenusEnabled(bool enabled);
+    // Without a tray the table is the program's only presence: it opens and says why.
+    void checkTrayPresence();
+    void updateCheck(bool silent);
+    // The balance table's "Дополнительные возможности" from InfoWindow.ini.
+    void loadInfoPlugins();
+
+    AppContext *m_ctx = nullptr;
+    RequestCycle *m_cycle = nullptr;
+    std::unique_ptr<TrayIcon> m_tray;
+    std::unique_ptr<TrayHint> m_hint;
+    std::unique_ptr<BalanceTableWindow> m_table;
+    std::unique_ptr<BalloonControl> m_balloon;
+    QPointer<UpdateCheckWindow> m_updateWindow;
+    QTimer m_presence;
+    bool m_trayWasAvailable = true;
+    int m_running = 0; // accounts under way in the current round
+};
+
+} // namespace sdm

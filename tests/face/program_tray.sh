@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The real program in a real X session: Xvfb with trayer as the system tray. The icon must
+# be embedded in the tray, a left click on it must show the balance table and a right click
+# must open the menu. Skipped (exit 77) only where Xvfb cannot start.
+# Usage: program_tray.sh <path of the Saldomir program>
+set -uo pipefail
+PROGRAM=${1:?program path}
+SKIP=77
+for tool in Xvfb trayer xdotool xwininfo; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
+done
+
+WORK=$(mktemp -d)
+PIDS=()
+cleanup() {
+  [[ -n "${DISPLAY:-}" ]] && "$PROGRAM" "WorkDir=$WORK" /Close >/dev/null 2>&1
+  sleep 0.5
+  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- program output"; cat "$WORK/program.log" 2>/dev/null | tail -n 30; exit 1; }
+
+# A display of our own: Xvfb picks a free number and tells it on fd 3.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 3>"$WORK/display" &
+PIDS+=($!)
+for _ in $(seq 1 100); do [[ -s "$WORK/display" ]] && break; sleep 0.1; done
+if [[ ! -s "$WORK/display" ]]; then
+  echo "SKIP: Xvfb cannot start here: $(tail -n 3 "$WORK/xvfb.log")"
+  exit $SKIP
+fi
+export DISPLAY=":$(head -n 1 "$WORK/display")"
+unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM
+
+trayer --edge top --align right --widthtype pixel --width 120 --height 24 --SetDockType true >"$WORK/trayer.log" 2>&1 &
+PIDS+=($!)
+TRAYER=""
+for _ in $(seq 1 100); do
+  TRAYER=$(xdotool search --class trayer 2>/dev/null | head -n 1)
+  [[ -n "$TRAYER" ]] && break
+  sleep 0.1
+done
+[[ -n "$TRAYER" ]] || fail "trayer did not start: $(cat "$WORK/trayer.log")"
+
+# One account that is never queried here: rounds only on demand.
+printf '[Phone] #1\r\nRegion = ТЕСТ\r\nMonitor = TRUE\r\nAlias = Основной\r\nNumber = 9001112233\r\nTrayShow = TRUE\r\n\r\n' \
+  | iconv -f UTF-8 -t CP1251 >"$WORK/phones.ini"
+printf '[Connection]\r\nPeriodical=0\r\nManual=1\r\n' >"$WORK/Options.ini"
+"$PROGRAM" "WorkDir=$WORK" >"$WORK/program.log" 2>&1 &
+PIDS+=($!)
+
+# The icon: a window of the program inside the tray's window tree.
+ICON=""
+for _ in $(seq 1 150); do
+  for w in $(xdotool search --class Saldomir 2>/dev/null); do
+    if xwininfo -tree -id "$TRAYER" 2>/dev/null | grep -q "$(printf '0x%x' "$w")"; then
+      ICON=$w
+      break 2
+    fi
+  done
+  sleep 0.1
+done
+[[ -n "$ICON" ]] || fail "no icon of the program is embedded in the tray"
+echo "ok: the icon is embedded in the tray (window $ICON)"
+
+TABLE_NAME='Информация о балансе телефонов'
+[[ -z "$(xdotool search --onlyvisible --name "$TABLE_NAME" 2>/dev/null)" ]] || fail "the table is open before any click"
+xdotool mousemove --window "$ICON" 8 8 click 1
+TABLE=""
+for _ in $(seq 1 50); do
+  TABLE=$(xdotool search --onlyvisible --name "$TABLE_NAME" 2>/dev/null | head -n 1)
+  [[ -n "$TABLE" ]] && break
+  sleep 0.1
+done
+[[ -n "$TABLE" ]] || fail "a left click on the icon did not show the balance table"
+echo "ok: a left click shows the balance table"
+
+before=$(xdotool search --onlyvisible --class Saldomir 2>/dev/null | wc -l)
+sleep 0.4 # clicks closer than 300 ms count once
+xdotool mousemove --window "$ICON" 8 8 click 3
+opened=""
+for _ in $(seq 1 50); do
+  now=$(xdotool search --onlyvisible --class Saldomir 2>/dev/null | wc -l)
+  if ((now > before)); then opened=1; break; fi
+  sleep 0.1
+done
+[[ -n "$opened" ]] || fail "a right click on the icon did not open the menu"
+echo "ok: a right click opens the menu"
+xdotool key Escape
+
+sleep 0.4
+xdotool mousemove --window "$ICON" 8 8 click 1
+for _ in $(seq 1 50); do
+  [[ -z "$(xdotool search --onlyvisible --name "$TABLE_NAME" 2>/dev/null)" ]] && break
+  sleep 0.1
+done
+[[ -z "$(xdotool search --onlyvisible --name "$TABLE_NAME" 2>/dev/null)" ]] || fail "a second left click did not hide the table"
+echo "ok: a second left click hides it"
+exit 0

@@ -1,0 +1,163 @@
+// The program's windows following a round: the tray's menu and animation, the table's rows
+// as accounts start and finish, the table shown and hidden, and the table opening by itself
+// where there is no tray (the offscreen platform has none).
+#include "app/RequestCycle.h"
+#include "face/BalanceCells.h"
+#include "face/BalanceColumns.h"
+#include "face/BalanceTableWindow.h"
+#include "face/DesktopWindows.h"
+#include "face/TrayIcon.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMessageBox>
+#include <QtTest>
+
+using namespace sdm;
+
+namespace {
+
+// Workers that the test drives by hand: it says when an account starts and finishes.
+struct HandDrivenWorkers : ParallelAccountQuery
+{
+    AccountBatch batch;
+    int walks = 0;
+    void QueryAccounts(AccountBatch b) override
+    {
+        batch = std::move(b);
+        ++walks;
+    }
+    void StopQueries() override
+    {
+        if (batch.done)
+            batch.done();
+    }
+};
+
+} // namespace
+
+class TstDesktopWindows : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<sdmtest::TempWorkDir> dir;
+    std::unique_ptr<AppContext> ctx;
+    HandDrivenWorkers workers;
+    std::unique_ptr<RequestCycle> cycle;
+    std::unique_ptr<DesktopWindows> windows;
+
+    QAction *trayAction(const char *name) { return windows->tray()->menu()->findChild<QAction *>(name); }
+
+    QString balanceText(int n)
+    {
+        BalanceTableModel &m = windows->table()->model();
+        return m.index(m.rowOfAccount(n), m.columnOf(Col::Balance)).data().toString();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        dir = std::make_unique<sdmtest::TempWorkDir>();
+        ctx = std::make_unique<AppContext>();
+        ctx->workDir = dir->path() + "/";
+        ctx->optionsIni.setFileName(dir->file("Options.ini"));
+        ctx->catalogue.unical_ChangeStaticOperators();
+        ctx->phones.setPhoneCount(2);
+        for (int n : {1, 2}) {
+            TPhoneSetting &r = ctx->phones.editRow(n);
+            r.Number = QStringLiteral("916000000%1").arg(n);
+            r.setPassword("pw");
+            r.Region = "МтсЛК";
+            r.Monitor = true;
+            r.TrayShow = n == 1;
+        }
+        workers = HandDrivenWorkers();
+        cycle = std::make_unique<RequestCycle>(*ctx, workers);
+        windows = std::make_unique<DesktopWindows>();
+        windows->CreateWindows(*ctx);
+        windows->AttachCycle(*cycle);
+    }
+
+    void cleanup()
+    {
+        windows.reset();
+        cycle.reset();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            w->close();
+    }
+
+    void roundFollowedRowByRow()
+    {
+        cycle->TimeForRequestIsGone(false);
+        QTRY_COMPARE(workers.walks, 1);
+        QVERIFY(trayAction("ppmStopRequest")->isVisible());
+        QVERIFY(!trayAction("ppmQueryNow")->isVisible());
+
+        // A worker took account 1: the program's record says so, the row and the icon show it.
+        ctx->issas[1].RequestState = RequestRunning;
+        workers.batch.started(1);
+        QVERIFY(windows->tray()->isAnimating());
+        BalanceTableModel &m = windows->table()->model();
+        const QModelIndex cell = m.index(m.rowOfAccount(1), m.columnOf(Col::Balance));
+        QCOMPARE(cell.data(Qt::BackgroundRole).value<QBrush>().color(), toQColor(ctx->options.bgRequestColor));
+
+        TIssa &r = ctx->issas[1];
+        r.Success = true;
+        r.RequestState = RequestIdle;
+        r.Balance = Money::fromDouble(42);
+        r.LastQueryTime = 46000;
+        workers.batch.finished(1);
+        QCOMPARE(balanceText(1), QStringLiteral("42"));
+        QVERIFY(!windows->tray()->isAnimating());
+
+        ctx->issas[2].RequestState = RequestRunning;
+        workers.batch.started(2);
+        ctx->issas[2].RequestState = RequestFailedPassing;
+        ctx->issas[2].ErrorMsg = "Сайт не ответил";
+        workers.batch.finished(2);
+        QCOMPARE(cell.data(Qt::BackgroundRole).value<QBrush>().color(), toQColor(ctx->options.bgNormalColor));
+        const QModelIndex failed = m.index(m.rowOfAccount(2), m.columnOf(Col::Balance));
+        QCOMPARE(failed.data(Qt::BackgroundRole).value<QBrush>().color(), toQColor(ctx->options.bgErrorColor));
+
+        workers.batch.done();
+        QTRY_VERIFY(!cycle->busy());
+        QVERIFY(!trayAction("ppmStopRequest")->isVisible());
+        QVERIFY(trayAction("ppmQueryNow")->isVisible());
+        // The icon shows account 1's digits again, and the failed account can be repeated.
+        QVERIFY(!windows->tray()->showsDefaultIcon());
+        windows->tray()->refreshMenu();
+        QVERIFY(trayAction("ppmQueryBad")->isEnabled());
+    }
+
+    void menuCommandsReachTheCycle()
+    {
+        bool exited = false;
+        windows->exit = [&] { exited = true; };
+        trayAction("ppmQueryNow")->trigger();
+        QTRY_COMPARE(workers.walks, 1);
+        QVERIFY(cycle->busy());
+        trayAction("ppmStopRequest")->trigger();
+        QTRY_VERIFY(!cycle->busy());
+        trayAction("ppmExit")->trigger();
+        QVERIFY(exited);
+    }
+
+    // Offscreen there is no tray: the table opens at once and says why; showing and hiding
+    // (the tray's left click, another copy's /ShowHide) still work.
+    void withoutTrayTheTableOpens()
+    {
+        BalanceTableWindow *table = windows->table();
+        QTRY_VERIFY(table->isVisible());
+        auto *notice = table->findChild<QMessageBox *>("NoTrayNotice");
+        QVERIFY(notice);
+        QVERIFY2(notice->text().contains("/ShowHide"), qPrintable(notice->text()));
+        windows->ShowHideBalanceTable();
+        QVERIFY(!table->isVisible());
+        windows->ShowHideBalanceTable();
+        QVERIFY(table->isVisible());
+    }
+};
+
+QTEST_MAIN(TstDesktopWindows)
+#include "tst_desktopwindows.moc"
