@@ -20,8 +20,8 @@
 #include "app/bridge/QueryWorker.h"
 #include "face/DesktopWindows.h"
 
-#include <QDir>
 #include <QApplication>
+#include <QDir>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
