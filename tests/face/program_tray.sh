@@ -10,7 +10,9 @@ for tool in Xvfb trayer xdotool xwininfo; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
 done
 
-WORK=$(mktemp -d)
+# Not under a temporary folder: the program would first ask whether to run from there.
+mkdir -p "$HOME/.cache"
+WORK=$(mktemp -d "$HOME/.cache/saldomir-tray-test.XXXXXX")
 PIDS=()
 cleanup() {
   [[ -n "${DISPLAY:-}" ]] && "$PROGRAM" "WorkDir=$WORK" /Close >/dev/null 2>&1
@@ -35,9 +37,10 @@ unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM
 
 trayer --edge top --align right --widthtype pixel --width 120 --height 24 --SetDockType true >"$WORK/trayer.log" 2>&1 &
 PIDS+=($!)
+# trayer's panel window holds the embedded icons.
 TRAYER=""
 for _ in $(seq 1 100); do
-  TRAYER=$(xdotool search --class trayer 2>/dev/null | head -n 1)
+  TRAYER=$(xdotool search --name '^panel$' 2>/dev/null | head -n 1)
   [[ -n "$TRAYER" ]] && break
   sleep 0.1
 done
@@ -76,13 +79,19 @@ done
 [[ -n "$TABLE" ]] || fail "a left click on the icon did not show the balance table"
 echo "ok: a left click shows the balance table"
 
-before=$(xdotool search --onlyvisible --class Saldomir 2>/dev/null | wc -l)
+# The menu is a window of the program that was not on screen before the right click (the
+# hint, shown while the mouse rests on the icon, closes when the menu opens).
+before=" $(xdotool search --onlyvisible --class Saldomir 2>/dev/null | tr '\n' ' ') "
 sleep 0.4 # clicks closer than 300 ms count once
 xdotool mousemove --window "$ICON" 8 8 click 3
 opened=""
 for _ in $(seq 1 50); do
-  now=$(xdotool search --onlyvisible --class Saldomir 2>/dev/null | wc -l)
-  if ((now > before)); then opened=1; break; fi
+  for w in $(xdotool search --onlyvisible --class Saldomir 2>/dev/null); do
+    [[ "$before" == *" $w "* ]] && continue
+    [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == *"$TABLE_NAME"* ]] && continue
+    opened=$w
+  done
+  [[ -n "$opened" ]] && break
   sleep 0.1
 done
 [[ -n "$opened" ]] || fail "a right click on the icon did not open the menu"
