@@ -31,8 +31,11 @@ printf '[Hosts]\r\nDemoSite=http://127.0.0.1:%s\r\n' "$PORT" > "$WORK/OperatorHo
 if [[ ! -f "$WORK/phones.ini" ]]; then
   enc() { "$BIN" /EncodePassword "/Password=$1" "/OutFile=$WORK/.pw" && cat "$WORK/.pw" && rm -f "$WORK/.pw"; }
   block() { # n region number alias password
-    printf '[Phone] #%s\r\nRegion               = %s\r\nMonitor              = TRUE\r\nAlias                = %s\r\nNumber               = %s\r\nPassword             = %s\r\nmdOperation          = 0\r\nPauseBeforeRequest           = 0\r\nShowInBallon         = Balance\r\n\r\n' \
-      "$1" "$2" "$4" "$3" "$(enc "$5")"
+    # The first account's balance is the one the tray icon shows.
+    local tray=FALSE
+    [[ "$1" == 1 ]] && tray=TRUE
+    printf '[Phone] #%s\r\nRegion               = %s\r\nMonitor              = TRUE\r\nTrayShow             = %s\r\nAlias                = %s\r\nNumber               = %s\r\nPassword             = %s\r\nmdOperation          = 0\r\nPauseBeforeRequest           = 0\r\nShowInBallon         = Balance\r\n\r\n' \
+      "$1" "$2" "$tray" "$4" "$3" "$(enc "$5")"
   }
   {
     block 1 "ТЕСТ" 9001112233 "Основной" demo

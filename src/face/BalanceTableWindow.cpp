@@ -65,6 +65,9 @@ BalanceTableWindow::BalanceTableWindow(AppContext &ctx, RequestCycle *cycle, Win
     m_grid->verticalHeader()->setDefaultSectionSize(scaled(this, kRowHeight));
     m_grid->verticalHeader()->setMinimumSectionSize(1);
     m_grid->horizontalHeader()->setDefaultSectionSize(scaled(this, kColumnWidth));
+    // Fitting a column to its contents looks at this many rows at most, so 1310 rows cost
+    // no more than a few hundred.
+    m_grid->horizontalHeader()->setResizeContentsPrecision(200);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_grid->setMouseTracking(true);
     m_grid->viewport()->installEventFilter(this);
@@ -158,8 +161,16 @@ void BalanceTableWindow::applyColumns()
             if (!m_model->nnShown())
                 continue;
         }
-        const int def = c == 0 ? scaled(this, kNNWidth) : h->defaultSectionSize();
-        m_grid->setColumnWidth(c, m_widths.value(id, def));
+        if (c == 0) {
+            m_grid->setColumnWidth(c, m_widths.value(id, scaled(this, kNNWidth)));
+        } else if (m_widths.contains(id)) {
+            m_grid->setColumnWidth(c, m_widths.value(id));
+        } else {
+            // No width of the user's yet: wide enough for the header and what the rows hold,
+            // within reason, instead of a fixed width that cuts names and numbers.
+            m_grid->resizeColumnToContents(c);
+            m_grid->setColumnWidth(c, qBound(h->defaultSectionSize(), m_grid->columnWidth(c), scaled(this, 300)));
+        }
     }
     m_applyingWidths = false;
     updateTotals();

@@ -3,6 +3,7 @@
 // history of a working folder (the demo folder after a round). Offscreen; no tray needed.
 // Usage: sdm_screenshots <working folder> <output folder>
 #include "app/AppContext.h"
+#include "face/BalanceCells.h"
 #include "face/BalanceTableWindow.h"
 #include "face/Balloon.h"
 #include "face/TrayHint.h"
@@ -93,15 +94,12 @@ int main(int argc, char *argv[])
     QApplication::processEvents();
     ok &= save(table.grab().toImage(), out + QStringLiteral("balance-table.png"));
 
+    // The balloon the table shows over the balance column's header.
+    const sdm::BalloonText header = sdm::headerBalloon(sdm::Col::Balance);
     sdm::BalloonControl balloon;
-    balloon.Title = QStringLiteral("Ошибка запроса баланса");
-    int failed = 0;
-    for (int n = 1; n <= ctx.phones.PhoneCount() && failed == 0; ++n) {
-        if (!ctx.issas[n].ErrorMsg.trimmed().isEmpty())
-            failed = n;
-    }
-    balloon.Text = QStringList{failed ? ctx.issas[failed].ErrorMsg.trimmed() : QStringLiteral("Нет ошибок")};
-    balloon.BalloonType = sdm::blnError;
+    balloon.Title = header.title;
+    balloon.Text = QStringList{header.text};
+    balloon.BalloonType = sdm::blnInfo;
     balloon.AnimationType = sdm::baNone;
     balloon.PixelCoordinateX = 400;
     balloon.PixelCoordinateY = 300;
