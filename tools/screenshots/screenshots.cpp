@@ -56,6 +56,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     sdm::AppContext ctx;
+    ctx.programPath = QCoreApplication::applicationFilePath(); // the activity log goes beside it
     ctx.workDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + QLatin1Char('/');
     const QString out = QDir(QString::fromLocal8Bit(argv[2])).absolutePath() + QLatin1Char('/');
     QDir().mkpath(out);
