@@ -65,6 +65,15 @@ int longestRow(const QImage &image)
 
 } // namespace
 
+// Pixel checks depend on the shapes of the font: they use DejaVu Sans, which every Debian
+// system with fontconfig has, so another font package installed for "Arial" cannot change them.
+static TrayFont pinnedFont()
+{
+    TrayFont f;
+    f.family = QStringLiteral("DejaVu Sans");
+    return f;
+}
+
 class TstTrayDigits : public QObject
 {
     Q_OBJECT
@@ -218,7 +227,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QColor, colour);
         QFETCH(int, pointSize);
-        TrayFont font;
+        TrayFont font = pinnedFont();
         font.pointSize = pointSize;
         const QImage image = CreateTextIcon(text, colour, font);
         QCOMPARE(image.size(), QSize(16, 16));
@@ -233,20 +242,20 @@ private Q_SLOTS:
 
     void autoSizeUsesTheLargestThatFits()
     {
-        TrayFont font;
+        TrayFont font = pinnedFont();
         const Ink one = inkOf(CreateTextIcon("8", Qt::blue, font), Qt::blue);
         font.pointSize = 6;
         const Ink small = inkOf(CreateTextIcon("8", Qt::blue, font), Qt::blue);
         QVERIFY2(one.box.height() > small.box.height(), "the automatic size is larger than 6 points");
         QVERIFY(one.box.height() >= 9);
 
-        const Ink big = inkOf(CreateTextIcon("8", Qt::blue, TrayFont(), QSize(32, 32)), Qt::blue);
+        const Ink big = inkOf(CreateTextIcon("8", Qt::blue, pinnedFont(), QSize(32, 32)), Qt::blue);
         QVERIFY(big.box.height() > one.box.height());
     }
 
     void tooLongTextBecomesDashes()
     {
-        TrayFont font;
+        TrayFont font = pinnedFont();
         QVERIFY(FittingFontSize("-1234", font, QSize(16, 16)) < 6);
         const QImage dashes = CreateTextIcon("---", Qt::red, font);
         QCOMPARE(CreateTextIcon("-1234", Qt::red, font), dashes);
@@ -258,7 +267,7 @@ private Q_SLOTS:
 
     void underlineAddsALineUnderTheDigits()
     {
-        TrayFont font;
+        TrayFont font = pinnedFont();
         const QImage plain = CreateTextIcon("1.2", Qt::blue, font);
         font.underline = true;
         const QImage underlined = CreateTextIcon("1.2", Qt::blue, font);
