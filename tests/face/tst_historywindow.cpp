@@ -18,6 +18,12 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QPieSeries>
 #include <QtTest>
 #include <memory>
 
@@ -143,6 +149,40 @@ private Q_SLOTS:
         QFile in(file);
         QVERIFY(in.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(in.readLine()), QStringLiteral("Дата\tВремя\tБаланс\r\n"));
+    }
+
+    void chartPagesDrawTheSeries()
+    {
+        Fixture f;
+        f.ctx.issas[2].Balance = Money::fromDouble(70);
+        f.ctx.issas[2].LastQueryTime = 45000;
+        ShowHistoryForPhone(f.ctx, 2, nullptr);
+        TfrmHistoryPhone *w = openWindow();
+        auto *pages = w->findChild<QTabWidget *>(QStringLiteral("pcHistory"));
+        auto chart = [w](const char *name) { return w->findChild<QChartView *>(QLatin1String(name))->chart(); };
+
+        pages->setCurrentIndex(TfrmHistoryPhone::DynamicsPage);
+        QCOMPARE(chart("chDynamics")->series().size(), 6);
+        auto *balance = qobject_cast<QLineSeries *>(chart("chDynamics")->series().first());
+        QCOMPARE(balance->name(), QStringLiteral("Баланс"));
+        QCOMPARE(balance->count(), 4); // "Запросы за" 2 days: every row is plotted
+        QVERIFY(!chart("chDynamics")->series().at(1)->isVisible());
+
+        pages->setCurrentIndex(TfrmHistoryPhone::DaysPage);
+        QBarSet *days = qobject_cast<QBarSeries *>(chart("chDays")->series().first())->barSets().first();
+        QCOMPARE(days->count(), 2);
+        QCOMPARE(days->at(0), 10.0);
+        QCOMPARE(days->at(1), 10.0);
+
+        pages->setCurrentIndex(TfrmHistoryPhone::CurrentPage);
+        QCOMPARE(qobject_cast<QBarSeries *>(chart("chCurrent")->series().first())->count(), 1);
+
+        pages->setCurrentIndex(TfrmHistoryPhone::PeriodPage);
+        QBarSet *spent = qobject_cast<QBarSeries *>(chart("chPeriod")->series().first())->barSets().first();
+        QCOMPARE(spent->count(), 3);
+        QCOMPARE(spent->at(1), 30.0);
+        w->findChild<QPushButton *>(QStringLiteral("btPieBar"))->click();
+        QCOMPARE(qobject_cast<QPieSeries *>(chart("chPeriod")->series().first())->count(), 3);
     }
 
     void settingsAreWrittenWhenTheWindowCloses()
