@@ -28,16 +28,22 @@ QLineSeries *lineSeries(QChart *chart, const QString &name, const std::vector<Dy
     return s;
 }
 
+// A hidden series keeps its legend entry, greyed, so it can be shown again.
+void showMarker(QLegendMarker *m)
+{
+    m->setVisible(true);
+    QColor c = m->labelBrush().color();
+    c.setAlphaF(m->series()->isVisible() ? 1.0 : 0.4);
+    m->setLabelBrush(c);
+}
+
 void legendTogglesSeries(QChart *chart)
 {
     for (QLegendMarker *m : chart->legend()->markers()) {
+        showMarker(m);
         QObject::connect(m, &QLegendMarker::clicked, chart, [m] {
             m->series()->setVisible(!m->series()->isVisible());
-            // A hidden series keeps its entry, greyed, so it can be shown again.
-            m->setVisible(true);
-            QColor c = m->labelBrush().color();
-            c.setAlphaF(m->series()->isVisible() ? 1.0 : 0.4);
-            m->setLabelBrush(c);
+            showMarker(m);
         });
     }
 }

@@ -252,7 +252,7 @@ void TfrmHistoryPhone::buildTablePage()
 
 void TfrmHistoryPhone::buildChartPages()
 {
-    auto chartPage = [this](const QString &name, const QString &caption, QWidget *extra) {
+    auto chartPage = [this](const QString &name, const QString &caption, QWidget *extra, bool *labels, int index) {
         auto *page = new QWidget;
         auto *v = new QVBoxLayout(page);
         auto *view = new QChartView(page);
@@ -275,7 +275,18 @@ void TfrmHistoryPhone::buildChartPages()
                     file.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive) ? file : file + QStringLiteral(".bmp"),
                     "BMP");
         });
-        for (QPushButton *b : {whole, copy, save})
+        auto *showLabels = new QPushButton(QStringLiteral("Подписи значений"), page);
+        showLabels->setObjectName(name + QStringLiteral("Labels"));
+        showLabels->setCheckable(true);
+        showLabels->setChecked(*labels);
+        connect(showLabels, &QPushButton::toggled, this, [this, labels, index](bool on) {
+            *labels = on;
+            if (m_pages->currentIndex() == index)
+                buildChart(index);
+            else
+                m_chartBuilt[index] = false;
+        });
+        for (QPushButton *b : {whole, showLabels, copy, save})
             tools->addWidget(b);
         if (extra)
             tools->addWidget(extra);
@@ -285,7 +296,9 @@ void TfrmHistoryPhone::buildChartPages()
         m_pages->addTab(page, caption);
         return std::make_pair(view, v);
     };
-    m_dynamics = chartPage(QStringLiteral("chDynamics"), QStringLiteral("Выбранный: динамика"), nullptr).first;
+    m_dynamics = chartPage(QStringLiteral("chDynamics"), QStringLiteral("Выбранный: динамика"), nullptr,
+                           &m_opts.ShowLabels_One, DynamicsPage)
+                     .first;
 
     auto *dayChoice = new QWidget;
     auto *dh = new QHBoxLayout(dayChoice);
@@ -296,9 +309,13 @@ void TfrmHistoryPhone::buildChartPages()
     dh->addWidget(m_daysBalance);
     dh->addWidget(m_daysMinutes);
     connect(m_daysMinutes, &QRadioButton::toggled, this, [this] { buildChart(DaysPage); });
-    m_days = chartPage(QStringLiteral("chDays"), QStringLiteral("Выбранный: расход по дням"), dayChoice).first;
+    m_days = chartPage(QStringLiteral("chDays"), QStringLiteral("Выбранный: расход по дням"), dayChoice,
+                       &m_opts.ShowLabels_Days, DaysPage)
+                 .first;
 
-    m_current = chartPage(QStringLiteral("chCurrent"), QStringLiteral("Все: текущий баланс"), nullptr).first;
+    m_current = chartPage(QStringLiteral("chCurrent"), QStringLiteral("Все: текущий баланс"), nullptr,
+                          &m_opts.ShowLabels_Current, CurrentPage)
+                    .first;
 
     auto *pieBar = new QPushButton(QStringLiteral("Столбчатая/круговая диаграмма"));
     pieBar->setObjectName(QStringLiteral("btPieBar"));
@@ -306,7 +323,8 @@ void TfrmHistoryPhone::buildChartPages()
         m_periodAsPie = !m_periodAsPie;
         buildChart(PeriodPage);
     });
-    auto period = chartPage(QStringLiteral("chPeriod"), QStringLiteral("Все: расход за период"), pieBar);
+    auto period = chartPage(QStringLiteral("chPeriod"), QStringLiteral("Все: расход за период"), pieBar,
+                            &m_opts.ShowLabels_All, PeriodPage);
     m_period = period.first;
     m_pointed = new QLabel;
     m_pointed->setObjectName(QStringLiteral("lblPointed"));

@@ -22,6 +22,8 @@
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QPieSeries>
 #include <QtTest>
@@ -167,6 +169,11 @@ private Q_SLOTS:
         QCOMPARE(balance->name(), QStringLiteral("Баланс"));
         QCOMPARE(balance->count(), 4); // "Запросы за" 2 days: every row is plotted
         QVERIFY(!chart("chDynamics")->series().at(1)->isVisible());
+        // A hidden series can be shown again from its legend entry.
+        QLegendMarker *spent = chart("chDynamics")->legend()->markers().at(1);
+        QVERIFY(spent->isVisible());
+        Q_EMIT spent->clicked();
+        QVERIFY(chart("chDynamics")->series().at(1)->isVisible());
 
         pages->setCurrentIndex(TfrmHistoryPhone::DaysPage);
         QBarSet *days = qobject_cast<QBarSeries *>(chart("chDays")->series().first())->barSets().first();
@@ -178,9 +185,9 @@ private Q_SLOTS:
         QCOMPARE(qobject_cast<QBarSeries *>(chart("chCurrent")->series().first())->count(), 1);
 
         pages->setCurrentIndex(TfrmHistoryPhone::PeriodPage);
-        QBarSet *spent = qobject_cast<QBarSeries *>(chart("chPeriod")->series().first())->barSets().first();
-        QCOMPARE(spent->count(), 3);
-        QCOMPARE(spent->at(1), 30.0);
+        QBarSet *period = qobject_cast<QBarSeries *>(chart("chPeriod")->series().first())->barSets().first();
+        QCOMPARE(period->count(), 3);
+        QCOMPARE(period->at(1), 30.0);
         w->findChild<QPushButton *>(QStringLiteral("btPieBar"))->click();
         QCOMPARE(qobject_cast<QPieSeries *>(chart("chPeriod")->series().first())->count(), 3);
     }
