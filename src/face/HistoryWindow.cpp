@@ -716,8 +716,9 @@ void TfrmHistoryPhone::keyPressEvent(QKeyEvent *event)
 void ShowHistoryForPhone(AppContext &ctx, int n, QWidget *parent)
 {
     TfrmHistoryPhone *w = nullptr;
+    // A closed window is hidden and waits for its deletion: it is not reused.
     for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *h = qobject_cast<TfrmHistoryPhone *>(top))
+        if (auto *h = qobject_cast<TfrmHistoryPhone *>(top); h && h->isVisible())
             w = h;
     if (!w)
         w = new TfrmHistoryPhone(ctx, parent);

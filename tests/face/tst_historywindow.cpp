@@ -140,6 +140,13 @@ private Q_SLOTS:
         QCOMPARE(w->account(), 1);
         QCOMPARE(view->model()->rowCount(), 1);
 
+        // A closed window waits for its deletion; opening again makes a new one.
+        w->close();
+        ShowHistoryForPhone(f.ctx, 2, nullptr);
+        QVERIFY(openWindow() && openWindow() != w);
+        w = openWindow();
+        view = w->findChild<QTableView *>(QStringLiteral("sgHistory"));
+
         // Only the last value of each day.
         ShowHistoryForPhone(f.ctx, 2, nullptr);
         w->findChild<QCheckBox *>(QStringLiteral("ShowOnlyLastPerDay"))->setChecked(true);
