@@ -1,0 +1,120 @@
+#pragma once
+// The history window: one account's stored results as a table, its balance over time and
+// its spending per day, the current balances and the period's spending of all monitored
+// accounts, the text export and the clean-up of the history database. Not modal; one at a
+// time (ShowHistoryForPhone brings it to the front).
+
+#include "face/HistoryRows.h"
+
+#include <QWidget>
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMessageBox;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class QTableView;
+
+QT_BEGIN_NAMESPACE
+class QChart;
+class QChartView;
+QT_END_NAMESPACE
+
+namespace sdm {
+
+struct AppContext;
+class HistoryTableModel;
+
+class TfrmHistoryPhone : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Page { SettingsPage, TablePage, DynamicsPage, DaysPage, CurrentPage, PeriodPage, ManagementPage };
+
+    explicit TfrmHistoryPhone(AppContext &ctx, QWidget *parent = nullptr);
+    // Writes the settings and the placement (section "History Form").
+    ~TfrmHistoryPhone() override;
+
+    // Account n (1-based) on the table page; 0 shows the all-accounts page.
+    void openFor(int n);
+    int account() const { return m_account; }
+    // Loads the selected account's rows for the period of the controls. False, with the
+    // message shown, when the store failed or there is no history.
+    bool FillInfo();
+    const HistoryTable &table() const;
+    HistoryPeriod period() const;
+    // The visible columns as tab-separated text, written to a temporary file and renamed.
+    bool exportTableTo(const QString &path, QString *error);
+    // The last message of a load or a clean-up ("" when it went well).
+    QString statusText() const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void buildSettingsPage();
+    void buildTablePage();
+    void buildChartPages();
+    void buildManagementPage();
+    void restorePlacement();
+    void savePlacementAndSettings();
+    void settingsChanged();
+    void pageShown(int index);
+    void ensureLoaded();
+    void buildChart(int page);
+    void setChart(QChartView *view, QChart *chart);
+    void showStatus(const QString &text, bool error);
+    void showError(const QString &text);
+    void askThen(const QString &text, const std::function<void()> &onYes);
+    void deleteSelectedRows();
+    void clearDatabase();
+    void exportTable();
+    std::vector<HistoryAccountEntry> m_accounts;
+
+    AppContext &m_ctx;
+    THistoryFormOptions m_opts;
+    int m_account = 0;
+    bool m_loaded = false;
+    bool m_chartBuilt[7] = {};
+    bool m_periodAsPie = false;
+    std::vector<TExpense> m_spent;
+
+    QLabel *m_header = nullptr;
+    QLabel *m_status = nullptr;
+    QListWidget *m_phones = nullptr;
+    QTabWidget *m_pages = nullptr;
+    QRadioButton *m_rbLastRequest = nullptr;
+    QRadioButton *m_rbLastDays = nullptr;
+    QRadioButton *m_rbAll = nullptr;
+    QLineEdit *m_edLastRequest = nullptr;
+    QLineEdit *m_edLastDays = nullptr;
+    QCheckBox *m_onlyLastPerDay = nullptr;
+    QRadioButton *m_rbRecompute = nullptr;
+    QRadioButton *m_rbFromBase = nullptr;
+    QSpinBox *m_averageDays = nullptr;
+    QTableView *m_view = nullptr;
+    HistoryTableModel *m_model = nullptr;
+    QPushButton *m_export = nullptr;
+    QChartView *m_dynamics = nullptr;
+    QChartView *m_days = nullptr;
+    QRadioButton *m_daysBalance = nullptr;
+    QRadioButton *m_daysMinutes = nullptr;
+    QChartView *m_current = nullptr;
+    QChartView *m_period = nullptr;
+    QLabel *m_pointed = nullptr;
+    QRadioButton *m_rbDeleteAll = nullptr;
+    QRadioButton *m_rbKeepDays = nullptr;
+    QLineEdit *m_edKeepDays = nullptr;
+};
+
+// Opens the history window for account n (0: the all-accounts page), or brings the open
+// one to the front with that account.
+void ShowHistoryForPhone(AppContext &ctx, int n, QWidget *parent);
+
+} // namespace sdm

@@ -1,0 +1,296 @@
+// The history window driven offscreen by object name: an account's rows, deleting rows
+// after a confirmation, clearing the database only when confirmed, and a store that fails.
+#include "face/HistoryWindow.h"
+
+#include "app/AppContext.h"
+#include "support/FixedClock.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QPieSeries>
+#include <QtTest>
+#include <memory>
+
+using namespace sdm;
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 15), QTime(20, 0));
+
+struct Fixture
+{
+    sdmtest::TempWorkDir dir;
+    FixedClock clock{kNow};
+    AppContext ctx;
+
+    Fixture()
+    {
+        ctx.clock = &clock;
+        ctx.workDir = dir.path() + QLatin1Char('/');
+        ctx.phones.setPhoneCount(3);
+        for (int n = 1; n <= 3; ++n) {
+            TPhoneSetting &row = ctx.phones.editRow(n);
+            row.Number = QStringLiteral("900000000") + QString::number(n);
+            row.Alias = QStringLiteral("Счёт %1").arg(n);
+            row.Monitor = true;
+        }
+        HistoryStartParams p;
+        p.workDir = dir.path();
+        ctx.history = StartHistory(p, {}, &clock);
+        // Account 2: three days, two rows on the first.
+        put(2, QDateTime(QDate(2024, 3, 10), QTime(9, 0)), 100);
+        put(2, QDateTime(QDate(2024, 3, 10), QTime(18, 0)), 90);
+        put(2, QDateTime(QDate(2024, 3, 11), QTime(12, 0)), 80);
+        put(2, QDateTime(QDate(2024, 3, 12), QTime(12, 0)), 70);
+        put(1, QDateTime(QDate(2023, 1, 1), QTime(12, 0)), 5);
+        // Show every stored row.
+        ctx.optionsIni.writeString(QStringLiteral("History Form"), QStringLiteral("Period"), QStringLiteral("ShowAll"));
+    }
+
+    void put(int n, const QDateTime &when, double balance)
+    {
+        clock.set(when);
+        TIssa r;
+        r.PhoneNumber = ctx.phones.row(n).Number;
+        r.Balance = Money::fromDouble(balance);
+        ctx.history->SaveIssaToHistory(r);
+        clock.set(kNow);
+    }
+
+    // The window uses the context: it goes first.
+    ~Fixture()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmHistoryPhone"))
+                delete w;
+    }
+
+    int stored(int n) { return int(ctx.history->SelectRows(ctx.phones.row(n).Number, HistoryRowsMode::All, 0).size()); }
+};
+
+TfrmHistoryPhone *openWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("frmHistoryPhone") && w->isVisible())
+            return qobject_cast<TfrmHistoryPhone *>(w);
+    return nullptr;
+}
+
+// The open question of the window, answered with `button`.
+bool answer(TfrmHistoryPhone *w, QMessageBox::StandardButton button)
+{
+    auto *box = w->findChild<QMessageBox *>(QStringLiteral("confirmBox"));
+    if (!box || !box->isVisible())
+        return false;
+    box->button(button)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return true;
+}
+
+} // namespace
+
+class TstHistoryWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void showsTheAccountsRowsInOneWindow()
+    {
+        Fixture f;
+        QVERIFY(f.ctx.history);
+        ShowHistoryForPhone(f.ctx, 2, nullptr);
+        TfrmHistoryPhone *w = openWindow();
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("История запросов"));
+        auto *pages = w->findChild<QTabWidget *>(QStringLiteral("pcHistory"));
+        QCOMPARE(pages->currentIndex(), int(TfrmHistoryPhone::TablePage));
+        auto *view = w->findChild<QTableView *>(QStringLiteral("sgHistory"));
+        QCOMPARE(view->model()->rowCount(), 4);
+        QCOMPARE(view->model()->index(0, int(HistoryTableColumn::Date)).data().toString(),
+                 QStringLiteral("12.03.2024"));
+        QCOMPARE(view->model()->index(3, int(HistoryTableColumn::Balance)).data().toString(), QStringLiteral("100"));
+        QVERIFY(view->isColumnHidden(int(HistoryTableColumn::Balance2)));
+        QVERIFY(!view->isColumnHidden(int(HistoryTableColumn::Balance)));
+        const QString header = w->findChild<QLabel *>(QStringLiteral("lblPhone"))->text();
+        QVERIFY2(header.startsWith(QStringLiteral("Телефон ")) && header.contains(QStringLiteral("(Счёт 2)"))
+                     && header.endsWith(QStringLiteral("   Полная история")),
+                 qPrintable(header));
+
+        // Opened again for another account: the same window, that account's rows.
+        ShowHistoryForPhone(f.ctx, 1, nullptr);
+        QCOMPARE(openWindow(), w);
+        QCOMPARE(w->account(), 1);
+        QCOMPARE(view->model()->rowCount(), 1);
+
+        // A closed window waits for its deletion; opening again makes a new one.
+        w->close();
+        ShowHistoryForPhone(f.ctx, 2, nullptr);
+        QVERIFY(openWindow() && openWindow() != w);
+        w = openWindow();
+        view = w->findChild<QTableView *>(QStringLiteral("sgHistory"));
+
+        // Only the last value of each day.
+        ShowHistoryForPhone(f.ctx, 2, nullptr);
+        w->findChild<QCheckBox *>(QStringLiteral("ShowOnlyLastPerDay"))->setChecked(true);
+        QCOMPARE(view->model()->rowCount(), 3);
+        QCOMPARE(view->model()->index(2, int(HistoryTableColumn::Time)).data().toString(), QStringLiteral("18:00:00"));
+
+        const QString file = f.dir.file(QStringLiteral("out.txt"));
+        QVERIFY(w->exportTableTo(file, nullptr));
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(in.readLine()), QStringLiteral("Дата\tВремя\tБаланс\r\n"));
+    }
+
+    void chartPagesDrawTheSeries()
+    {
+        Fixture f;
+        f.ctx.issas[2].Balance = Money::fromDouble(70);
+        f.ctx.issas[2].LastQueryTime = 45000;
+        ShowHistoryForPhone(f.ctx, 2, nullptr);
+        TfrmHistoryPhone *w = openWindow();
+        auto *pages = w->findChild<QTabWidget *>(QStringLiteral("pcHistory"));
+        auto chart = [w](const char *name) { return w->findChild<QChartView *>(QLatin1String(name))->chart(); };
+
+        pages->setCurrentIndex(TfrmHistoryPhone::DynamicsPage);
+        QCOMPARE(chart("chDynamics")->series().size(), 6);
+        auto *balance = qobject_cast<QLineSeries *>(chart("chDynamics")->series().first());
+        QCOMPARE(balance->name(), QStringLiteral("Баланс"));
+        QCOMPARE(balance->count(), 4); // "Запросы за" 2 days: every row is plotted
+        QVERIFY(!chart("chDynamics")->series().at(1)->isVisible());
+        // A hidden series can be shown again from its legend entry.
+        QLegendMarker *spent = chart("chDynamics")->legend()->markers().at(1);
+        QVERIFY(spent->isVisible());
+        Q_EMIT spent->clicked();
+        QVERIFY(chart("chDynamics")->series().at(1)->isVisible());
+
+        pages->setCurrentIndex(TfrmHistoryPhone::DaysPage);
+        QBarSet *days = qobject_cast<QBarSeries *>(chart("chDays")->series().first())->barSets().first();
+        QCOMPARE(days->count(), 2);
+        QCOMPARE(days->at(0), 10.0);
+        QCOMPARE(days->at(1), 10.0);
+
+        pages->setCurrentIndex(TfrmHistoryPhone::CurrentPage);
+        QCOMPARE(qobject_cast<QBarSeries *>(chart("chCurrent")->series().first())->count(), 1);
+
+        pages->setCurrentIndex(TfrmHistoryPhone::PeriodPage);
+        QBarSet *period = qobject_cast<QBarSeries *>(chart("chPeriod")->series().first())->barSets().first();
+        QCOMPARE(period->count(), 3);
+        QCOMPARE(period->at(1), 30.0);
+        w->findChild<QPushButton *>(QStringLiteral("btPieBar"))->click();
+        QCOMPARE(qobject_cast<QPieSeries *>(chart("chPeriod")->series().first())->count(), 3);
+    }
+
+    void settingsAreWrittenWhenTheWindowCloses()
+    {
+        Fixture f;
+        ShowHistoryForPhone(f.ctx, 2, nullptr);
+        TfrmHistoryPhone *w = openWindow();
+        w->findChild<QRadioButton *>(QStringLiteral("rbShowLastDays"))->setChecked(true);
+        w->findChild<QLineEdit *>(QStringLiteral("edLastDays"))->setText(QStringLiteral("4"));
+        delete w;
+        const THistoryFormOptions o = LoadHistoryFormOptions(f.ctx.optionsIni);
+        QCOMPARE(o.Period, QStringLiteral("ShowLastDays"));
+        QCOMPARE(o.edLastDays, QStringLiteral("4"));
+    }
+
+    void deletesSelectedRowsOnlyAfterYes()
+    {
+        Fixture f;
+        ShowHistoryForPhone(f.ctx, 2, nullptr);
+        TfrmHistoryPhone *w = openWindow();
+        auto *view = w->findChild<QTableView *>(QStringLiteral("sgHistory"));
+        view->selectRow(1);
+
+        QTest::keyClick(view, Qt::Key_Delete);
+        QVERIFY(answer(w, QMessageBox::No));
+        QCOMPARE(f.stored(2), 4);
+        QCOMPARE(view->model()->rowCount(), 4);
+
+        const QString doomed = view->model()->index(1, int(HistoryTableColumn::Balance)).data().toString();
+        QTest::keyClick(view, Qt::Key_Delete);
+        QVERIFY(answer(w, QMessageBox::Yes));
+        QCOMPARE(f.stored(2), 3);
+        QCOMPARE(view->model()->rowCount(), 3);
+        for (int r = 0; r < 3; ++r)
+            QVERIFY(view->model()->index(r, int(HistoryTableColumn::Balance)).data().toString() != doomed);
+        QCOMPARE(f.stored(1), 1);
+    }
+
+    void clearingTheDatabaseNeedsAValidCountAndAYes()
+    {
+        Fixture f;
+        ShowHistoryForPhone(f.ctx, 0, nullptr);
+        TfrmHistoryPhone *w = openWindow();
+        QCOMPARE(w->findChild<QTabWidget *>(QStringLiteral("pcHistory"))->currentIndex(),
+                 int(TfrmHistoryPhone::CurrentPage));
+        auto *clear = w->findChild<QPushButton *>(QStringLiteral("btClearBase"));
+
+        w->findChild<QLineEdit *>(QStringLiteral("edKeepDays"))->setText(QStringLiteral("0"));
+        clear->click();
+        QCOMPARE(w->statusText(), QStringLiteral("Неверное значение \"дней\"!"));
+        QVERIFY(!answer(w, QMessageBox::Yes)); // nothing was asked
+        QCOMPARE(f.stored(1), 1);
+
+        w->findChild<QRadioButton *>(QStringLiteral("rbDeleteAll"))->setChecked(true);
+        clear->click();
+        QVERIFY(answer(w, QMessageBox::No));
+        QCOMPARE(f.stored(1) + f.stored(2), 5);
+
+        w->findChild<QRadioButton *>(QStringLiteral("rbKeepDays"))->setChecked(true);
+        w->findChild<QLineEdit *>(QStringLiteral("edKeepDays"))->setText(QStringLiteral("30"));
+        clear->click();
+        QVERIFY(answer(w, QMessageBox::Yes));
+        QCOMPARE(f.stored(1), 0); // older than 30 days
+        QCOMPARE(f.stored(2), 4);
+        QVERIFY2(w->statusText().startsWith(QStringLiteral("База данных очищена. Освобождено ")),
+                 qPrintable(w->statusText()));
+    }
+
+    void aFailingStoreIsReportedAndTheWindowStaysUsable()
+    {
+        Fixture f;
+        {
+            // Another connection takes the table away under the window's store.
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("saboteur"));
+            db.setDatabaseName(f.ctx.history->config().sqlitePath);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("DROP TABLE Phones")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("saboteur"));
+        ShowHistoryForPhone(f.ctx, 2, nullptr);
+        TfrmHistoryPhone *w = openWindow();
+        QVERIFY(w);
+        QVERIFY2(w->statusText().startsWith(QStringLiteral("TfrmHistoryPhone.FillInfo -- > ")),
+                 qPrintable(w->statusText()));
+        auto *view = w->findChild<QTableView *>(QStringLiteral("sgHistory"));
+        QCOMPARE(view->model()->rowCount(), 0);
+        QVERIFY(view->isEnabled());
+        // Still answers: another account, another attempt, the same clear message.
+        ShowHistoryForPhone(f.ctx, 1, nullptr);
+        QCOMPARE(w->account(), 1);
+        QVERIFY(w->statusText().contains(QStringLiteral("TmdbStore.SelectRows")));
+    }
+};
+
+QTEST_MAIN(TstHistoryWindow)
+#include "tst_historywindow.moc"
