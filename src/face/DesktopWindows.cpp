@@ -6,6 +6,7 @@
 #include "face/BalanceExportDialog.h"
 #include "face/BalanceTableWindow.h"
 #include "face/Balloon.h"
+#include "face/HistoryWindow.h"
 #include "face/TrayHint.h"
 #include "face/TrayIcon.h"
 #include "face/UpdateCheckWindow.h"
@@ -106,6 +107,8 @@ void DesktopWindows::CreateWindows(AppContext &ctx)
     // Below the rows the table's right click opens the program's menu.
     m_table->showTrayMenu = [this](QPoint at) { m_tray->menu()->popup(at); };
     openers.export_ = [this](bool onlyMarked) { SaveInfoToExcel(*m_ctx, onlyMarked, m_table.get()); };
+    // Owned by the table, so the window never outlives the context it writes its settings to.
+    openers.history = [this](int n) { ShowHistoryForPhone(*m_ctx, n, m_table.get()); };
 
     loadInfoPlugins();
     m_tray->IconToTray(ctx.programName);

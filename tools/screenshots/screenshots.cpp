@@ -6,6 +6,7 @@
 #include "face/BalanceCells.h"
 #include "face/BalanceTableWindow.h"
 #include "face/Balloon.h"
+#include "face/HistoryWindow.h"
 #include "face/TrayHint.h"
 #include "face/TrayIcon.h"
 #include "util/SdmError.h"
@@ -94,6 +95,22 @@ int main(int argc, char *argv[])
     table.show();
     QApplication::processEvents();
     ok &= save(table.grab().toImage(), out + QStringLiteral("balance-table.png"));
+
+    // The history window: the first account's stored results, then every account's balance.
+    sdm::ShowHistoryForPhone(ctx, 1, &table);
+    auto *history = table.findChild<sdm::TfrmHistoryPhone *>();
+    if (history) {
+        history->resize(900, 420);
+        QApplication::processEvents();
+        ok &= save(history->grab().toImage(), out + QStringLiteral("history-table.png"));
+        history->openFor(0);
+        QApplication::processEvents();
+        ok &= save(history->grab().toImage(), out + QStringLiteral("history-balances.png"));
+        history->close();
+    } else {
+        std::fprintf(stderr, "the history window did not open\n");
+        ok = false;
+    }
 
     // The balloon the table shows over the balance column's header.
     const sdm::BalloonText header = sdm::headerBalloon(sdm::Col::Balance);
