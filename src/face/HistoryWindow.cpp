@@ -3,6 +3,7 @@
 #include "accounts/DisplayFormat.h"
 #include "accounts/WindowPlacement.h"
 #include "app/AppContext.h"
+#include "face/BalanceExport.h"
 #include "face/HistoryCharts.h"
 #include "face/HistoryTableModel.h"
 #include "util/SdmError.h"
@@ -240,7 +241,7 @@ void TfrmHistoryPhone::buildTablePage()
         menu.exec(m_view->viewport()->mapToGlobal(pos));
     });
     v->addWidget(m_view, 1);
-    m_export = new QPushButton(QStringLiteral("Экспортировать историю в TXT"), page);
+    m_export = new QPushButton(QStringLiteral("Экспортировать историю в Excel или TXT"), page);
     m_export->setObjectName(QStringLiteral("btExport"));
     connect(m_export, &QPushButton::clicked, this, &TfrmHistoryPhone::exportTable);
     auto *h = new QHBoxLayout;
@@ -670,9 +671,31 @@ void TfrmHistoryPhone::clearDatabase()
 
 bool TfrmHistoryPhone::exportTableTo(const QString &path, QString *error)
 {
+    const QString text = HistoryTableText(table());
+    if (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
+        // The same visible columns as the text, as a workbook: numbers as numbers, the header bold.
+        std::vector<QString> headers;
+        std::vector<std::vector<QString>> rows;
+        const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        for (int i = 0; i < lines.size(); ++i) {
+            const QStringList cells = lines[i].split(QLatin1Char('\t'));
+            if (i == 0)
+                headers.assign(cells.begin(), cells.end());
+            else
+                rows.emplace_back(cells.begin(), cells.end());
+        }
+        try {
+            WriteXlsx(TextTableSheet(headers, rows), path, QStringLiteral("История"));
+        } catch (...) {
+            if (error)
+                *error = currentExceptionMessage();
+            return false;
+        }
+        return true;
+    }
     // QSaveFile writes beside the target and renames, so a failed export leaves the old file.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(HistoryTableText(table()).toUtf8()) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
         if (error)
             *error = QStringLiteral("Файл \"%1\" не может быть перезаписан.\r\n%2").arg(path, file.errorString());
         return false;
@@ -685,12 +708,20 @@ void TfrmHistoryPhone::exportTable()
     if (table().rows.empty())
         return;
     const QString proposed
-        = HistoryExportFileName(HistoryDisplayName(m_ctx.phones, m_ctx.issas, m_account), QStringLiteral(".txt"));
+        = HistoryExportFileName(HistoryDisplayName(m_ctx.phones, m_ctx.issas, m_account), QStringLiteral(".xlsx"));
+    const QString xlsx = QStringLiteral("*.xlsx");
+    const QString txt = QStringLiteral("*.txt");
+    QString filter = xlsx;
     m_export->setEnabled(false);
-    const QString path = QFileDialog::getSaveFileName(this, QString(), m_ctx.path(proposed), QStringLiteral("*.txt"));
+    QString path = QFileDialog::getSaveFileName(this, QString(), m_ctx.path(proposed),
+                                                xlsx + QStringLiteral(";;") + txt, &filter);
     m_export->setEnabled(true);
     if (path.isEmpty())
         return;
+    // The filter chosen decides the kind of file, whatever extension was typed.
+    const QString extension = filter == txt ? QStringLiteral(".txt") : QStringLiteral(".xlsx");
+    if (!path.endsWith(extension, Qt::CaseInsensitive))
+        path = QFileInfo(path).dir().filePath(QFileInfo(path).completeBaseName() + extension);
     QString error;
     if (!exportTableTo(path, &error)) {
         showError(error);

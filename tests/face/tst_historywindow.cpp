@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlDatabase>
@@ -158,6 +159,29 @@ private Q_SLOTS:
         QFile in(file);
         QVERIFY(in.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(in.readLine()), QStringLiteral("Дата\tВремя\tБаланс\r\n"));
+        const QStringList textRows = QString::fromUtf8(in.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+
+        // The same columns as a workbook, read back by another program: bold header, the
+        // balance a number.
+        const QString book = f.dir.file(QStringLiteral("out.xlsx"));
+        QVERIFY(w->exportTableTo(book, nullptr));
+        QProcess reader;
+        reader.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys, openpyxl\n"
+                                     "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                     "for r in ws.iter_rows():\n"
+                                     "    print('|'.join('%s:%s:%s' % (c.value, c.data_type, 'b' if c.font.b else '') "
+                                     "for c in r))\n"),
+                      book});
+        QVERIFY(reader.waitForFinished(60000));
+        const QStringList sheet
+            = QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
+        QCOMPARE(sheet.size(), textRows.size() + 1);
+        QCOMPARE(sheet.first(), QStringLiteral("Дата:s:b|Время:s:b|Баланс:s:b"));
+        const QString lastBalance = textRows.last().section(QLatin1Char('\t'), 2, 2);
+        QVERIFY2(sheet.last().endsWith(QStringLiteral("|%1:n:").arg(lastBalance)), qPrintable(sheet.last()));
     }
 
     void chartPagesDrawTheSeries()
