@@ -155,6 +155,9 @@ bool DesktopWindows::ConfirmLocation(const QString &warning)
 
 void DesktopWindows::FirstStart(AppContext &ctx)
 {
+    // Offering to set the program up makes sense only where a settings window can open.
+    if (!openers.settings)
+        return;
     const auto answer = QMessageBox::question(
         nullptr, ctx.programName, QStringLiteral("Первый запуск %1\nНастроить программу сейчас?").arg(ctx.programName),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
