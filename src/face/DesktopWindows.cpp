@@ -223,35 +223,43 @@ void DesktopWindows::AttachCycle(RequestCycle &cycle)
 
 void DesktopWindows::roundStarted()
 {
-    m_running = 0;
-    m_tray->setRoundRunning(true);
-    // The round reset its accounts before it announced itself.
-    m_table->refreshAll();
+    atBoundary(*m_ctx, "TfrmMain.RoundStarted", [&] {
+        m_running = 0;
+        m_tray->setRoundRunning(true);
+        // The round reset its accounts before it announced itself.
+        m_table->refreshAll();
+    });
 }
 
 void DesktopWindows::accountStarted(int n)
 {
-    if (m_running++ == 0)
-        m_tray->startAnimation();
-    m_table->refreshAfterAccount(n);
+    atBoundary(*m_ctx, "TfrmMain.AccountStarted", [&] {
+        if (m_running++ == 0)
+            m_tray->startAnimation();
+        m_table->refreshAfterAccount(n);
+    });
 }
 
 void DesktopWindows::accountFinished(int n)
 {
-    m_running = qMax(0, m_running - 1);
-    if (m_running == 0)
-        m_tray->stopAnimation();
-    m_table->refreshAfterAccount(n);
+    atBoundary(*m_ctx, "TfrmMain.AccountFinished", [&] {
+        m_running = qMax(0, m_running - 1);
+        if (m_running == 0)
+            m_tray->stopAnimation();
+        m_table->refreshAfterAccount(n);
+    });
 }
 
 void DesktopWindows::roundEnded()
 {
-    m_running = 0;
-    m_tray->stopAnimation();
-    m_tray->setRoundRunning(false);
-    m_tray->UpdateTray();
-    m_hint->SetInfoTrayTip();
-    m_table->refreshAll();
+    atBoundary(*m_ctx, "TfrmMain.RoundEnded", [&] {
+        m_running = 0;
+        m_tray->stopAnimation();
+        m_tray->setRoundRunning(false);
+        m_tray->UpdateTray();
+        m_hint->SetInfoTrayTip();
+        m_table->refreshAll();
+    });
 }
 
 void DesktopWindows::setMenusEnabled(bool enabled)
@@ -262,23 +270,27 @@ void DesktopWindows::setMenusEnabled(bool enabled)
 
 void DesktopWindows::checkTrayPresence()
 {
-    m_tray->presenceCheck();
-    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
-    if (!available && m_trayWasAvailable) {
-        // Nothing else would show the program: the table stays open until a tray appears.
-        const QString why = QStringLiteral("На рабочем столе нет области уведомлений (трея), поэтому значок программы "
-                                           "не виден. Окно баланса открыто вместо него; закрыть его можно, открыть "
-                                           "снова — командой \"%1 /ShowHide\". Когда область уведомлений появится, "
-                                           "значок вернётся в неё.")
-                                .arg(m_ctx->programName);
-        m_ctx->log(why);
-        showTable();
-        auto *box = new QMessageBox(QMessageBox::Information, m_ctx->programName, why, QMessageBox::Ok, m_table.get());
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setObjectName(QStringLiteral("NoTrayNotice"));
-        box->show();
-    }
-    m_trayWasAvailable = available;
+    atBoundary(*m_ctx, "TfrmMain.TaskTimer", [&] {
+        m_tray->presenceCheck();
+        const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+        if (!available && m_trayWasAvailable) {
+            // Nothing else would show the program: the table stays open until a tray appears.
+            const QString why
+                = QStringLiteral("На рабочем столе нет области уведомлений (трея), поэтому значок программы "
+                                 "не виден. Окно баланса открыто вместо него; закрыть его можно, открыть "
+                                 "снова — командой \"%1 /ShowHide\". Когда область уведомлений появится, "
+                                 "значок вернётся в неё.")
+                      .arg(m_ctx->programName);
+            m_ctx->log(why);
+            showTable();
+            auto *box
+                = new QMessageBox(QMessageBox::Information, m_ctx->programName, why, QMessageBox::Ok, m_table.get());
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setObjectName(QStringLiteral("NoTrayNotice"));
+            box->show();
+        }
+        m_trayWasAvailable = available;
+    });
 }
 
 void DesktopWindows::updateCheck(bool silent)
