@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -76,12 +77,16 @@ struct Fixture
         clock.set(kNow);
     }
 
-    // The window uses the context: it goes first.
+    // The window uses the context: it goes first. Deleting it also deletes the top-level
+    // widgets it owns (its question boxes), so hold them all by guarded pointers.
     ~Fixture()
     {
+        QList<QPointer<QWidget>> windows;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("frmHistoryPhone"))
-                delete w;
+            windows.append(w);
+        for (const QPointer<QWidget> &w : windows)
+            if (w && w->objectName() == QLatin1String("frmHistoryPhone"))
+                delete w.data();
     }
 
     int stored(int n) { return int(ctx.history->SelectRows(ctx.phones.row(n).Number, HistoryRowsMode::All, 0).size()); }
