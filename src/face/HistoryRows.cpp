@@ -374,26 +374,16 @@ std::vector<BalanceBar> CurrentBalanceBars(const PhoneSettings &phones, const Is
 }
 
 std::vector<TExpense> PeriodSpending(const std::vector<HistoryAccountEntry> &accounts,
-                                     const std::vector<HistoryRow> &rows)
+                                     const QHash<QString, double> &spentByNumber)
 {
     std::vector<TExpense> out;
-    QHash<QString, std::size_t> byNumber;
+    out.reserve(accounts.size());
     for (const HistoryAccountEntry &a : accounts) {
         TExpense e;
         e.Caption = a.caption;
         e.AccountNumber = a.n;
-        byNumber.insert(a.number, out.size());
+        e.Spent = spentByNumber.value(a.number);
         out.push_back(e);
-    }
-    for (const HistoryRow &row : rows) {
-        const auto it = byNumber.constFind(row.values.PhoneNumber);
-        if (it == byNumber.constEnd())
-            continue;
-        TExpense &e = out[*it];
-        const double x = row.values.Balance.toDouble();
-        if (e.LastBalance > x)
-            e.Spent += e.LastBalance - x;
-        e.LastBalance = x;
     }
     return out;
 }

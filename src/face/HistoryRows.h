@@ -169,13 +169,13 @@ std::vector<BalanceBar> CurrentBalanceBars(const PhoneSettings &phones, const Is
 struct TExpense
 {
     double Spent = 0;
-    double LastBalance = 1.5E-45;
     QString Caption;
     int AccountNumber = 0;
 };
-// rows oldest first (HistoryStore::SelectRowsOfPhones); rows of other accounts are ignored.
+// One entry per account, in the accounts' order, from the sums by login
+// (HistoryStore::SelectPeriodSpending); an account without rows spent nothing.
 std::vector<TExpense> PeriodSpending(const std::vector<HistoryAccountEntry> &accounts,
-                                     const std::vector<HistoryRow> &rows);
+                                     const QHash<QString, double> &spentByNumber);
 // The bar's label: the account number when there are more than 25 accounts.
 QString PeriodBarLabel(const TExpense &e, std::size_t accountCount);
 // The bottom axis labels are turned upright for 6 to 25 accounts.

@@ -6,6 +6,7 @@
 #include "face/BalanceExport.h"
 #include "face/HistoryCharts.h"
 #include "face/HistoryTableModel.h"
+#include "face/PeriodSpendingRead.h"
 #include "util/SdmError.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -439,6 +441,7 @@ void TfrmHistoryPhone::openFor(int n)
 void TfrmHistoryPhone::settingsChanged()
 {
     m_loaded = false;
+    m_spentFresh = false;
     std::fill(std::begin(m_chartBuilt), std::end(m_chartBuilt), false);
     if (m_pages->currentIndex() != SettingsPage && m_pages->currentIndex() != ManagementPage)
         pageShown(m_pages->currentIndex());
@@ -490,6 +493,7 @@ void TfrmHistoryPhone::askThen(const QString &text, const std::function<void()> 
 bool TfrmHistoryPhone::FillInfo()
 {
     m_loaded = true;
+    m_spentFresh = false; // rows may have gone
     std::fill(std::begin(m_chartBuilt), std::end(m_chartBuilt), false);
     const HistoryPeriod p = period();
     m_header->setText(m_account > 0
@@ -554,48 +558,73 @@ void TfrmHistoryPhone::buildChart(int page)
         setChart(m_current,
                  CurrentBalanceChart(CurrentBalanceBars(m_ctx.phones, m_ctx.issas), m_opts.ShowLabels_Current));
         break;
-    case PeriodPage: {
-        m_pointed->clear();
-        if (!m_ctx.history)
-            return;
-        try {
-            QStringList numbers;
-            for (const HistoryAccountEntry &a : m_accounts)
-                numbers << a.number;
-            const int days = m_rbLastDays->isChecked() ? numberOr(m_edLastDays, 30) : 0;
-            m_spent = PeriodSpending(m_accounts, m_ctx.history->SelectRowsOfPhones(numbers, days));
-        } catch (...) {
-            m_chartBuilt[page] = false;
-            showError(QStringLiteral("TfrmHistoryPhone.ShowAll -- > ") + currentExceptionMessage());
-            return;
-        }
-        if (m_periodAsPie) {
-            QChart *chart = PeriodPieChart(m_spent, m_opts.ShowLabels_All);
-            auto *pie = qobject_cast<QPieSeries *>(chart->series().constFirst());
-            const QList<QPieSlice *> slices = pie->slices();
-            for (int i = 0; i < slices.size(); ++i)
-                connect(slices[i], &QPieSlice::hovered, this, [this, i, s = slices[i]](bool on) {
-                    s->setExploded(on);
-                    m_pointed->setText(on ? PeriodPointedText(m_spent[i]) : QString());
-                });
-            setChart(m_period, chart);
-        } else {
-            QChart *chart = PeriodBarChart(m_spent, m_opts.ShowLabels_All);
-            auto *bars = qobject_cast<QBarSeries *>(chart->series().constFirst());
-            QBarSet *set = bars->barSets().constFirst();
-            connect(set, &QBarSet::hovered, this, [this, set](bool on, int i) {
-                if (!on || i < 0 || i >= int(m_spent.size())) {
-                    m_pointed->clear();
-                    return;
-                }
-                m_pointed->setStyleSheet(QStringLiteral("color: %1").arg(set->color().name()));
-                m_pointed->setText(PeriodPointedText(m_spent[i]));
-            });
-            setChart(m_period, chart);
-        }
+    case PeriodPage:
+        if (m_spentFresh)
+            drawPeriodChart();
+        else
+            readPeriodSpending();
         break;
-    }
     default: break;
+    }
+}
+
+void TfrmHistoryPhone::readPeriodSpending()
+{
+    m_pointed->clear();
+    if (!m_ctx.history)
+        return;
+    QStringList numbers;
+    for (const HistoryAccountEntry &a : m_accounts)
+        numbers << a.number;
+    const int days = m_rbLastDays->isChecked() ? numberOr(m_edLastDays, 30) : 0;
+    const int read = ++m_periodRead;
+    m_pointed->setStyleSheet(QString());
+    m_pointed->setText(QStringLiteral("Подсчёт расхода за период..."));
+    auto *watcher = new QFutureWatcher<PeriodSpendingAnswer>(this);
+    connect(watcher, &QFutureWatcher<PeriodSpendingAnswer>::finished, this, [this, watcher, read] {
+        watcher->deleteLater();
+        if (read != m_periodRead)
+            return; // the period changed meanwhile; a newer read is under way
+        m_pointed->clear();
+        const PeriodSpendingAnswer answer = watcher->result();
+        if (!answer.error.isEmpty()) {
+            m_chartBuilt[PeriodPage] = false;
+            showError(QStringLiteral("TfrmHistoryPhone.ShowAll -- > ") + answer.error);
+            return;
+        }
+        m_spent = PeriodSpending(m_accounts, answer.spent);
+        m_spentFresh = true;
+        drawPeriodChart();
+    });
+    watcher->setFuture(ReadPeriodSpending(m_ctx.history->config(), numbers, days, m_ctx.now()));
+}
+
+void TfrmHistoryPhone::drawPeriodChart()
+{
+    m_pointed->clear();
+    if (m_periodAsPie) {
+        QChart *chart = PeriodPieChart(m_spent, m_opts.ShowLabels_All);
+        auto *pie = qobject_cast<QPieSeries *>(chart->series().constFirst());
+        const QList<QPieSlice *> slices = pie->slices();
+        for (int i = 0; i < slices.size(); ++i)
+            connect(slices[i], &QPieSlice::hovered, this, [this, i, s = slices[i]](bool on) {
+                s->setExploded(on);
+                m_pointed->setText(on ? PeriodPointedText(m_spent[i]) : QString());
+            });
+        setChart(m_period, chart);
+    } else {
+        QChart *chart = PeriodBarChart(m_spent, m_opts.ShowLabels_All);
+        auto *bars = qobject_cast<QBarSeries *>(chart->series().constFirst());
+        QBarSet *set = bars->barSets().constFirst();
+        connect(set, &QBarSet::hovered, this, [this, set](bool on, int i) {
+            if (!on || i < 0 || i >= int(m_spent.size())) {
+                m_pointed->clear();
+                return;
+            }
+            m_pointed->setStyleSheet(QStringLiteral("color: %1").arg(set->color().name()));
+            m_pointed->setText(PeriodPointedText(m_spent[i]));
+        });
+        setChart(m_period, chart);
     }
 }
 

@@ -68,6 +68,9 @@ private:
     void pageShown(int index);
     void ensureLoaded();
     void buildChart(int page);
+    // The period chart: the sums are read off the main thread, then drawn.
+    void readPeriodSpending();
+    void drawPeriodChart();
     void setChart(QChartView *view, QChart *chart);
     void showStatus(const QString &text, bool error);
     void showError(const QString &text);
@@ -84,6 +87,8 @@ private:
     bool m_chartBuilt[7] = {};
     bool m_periodAsPie = false;
     std::vector<TExpense> m_spent;
+    bool m_spentFresh = false; // m_spent answers the current period
+    int m_periodRead = 0;      // the newest read started; older answers are dropped
 
     QLabel *m_header = nullptr;
     QLabel *m_status = nullptr;

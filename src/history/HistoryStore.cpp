@@ -336,27 +336,35 @@ std::vector<HistoryRow> HistoryStore::SelectRows(const QString &phone, HistoryRo
     });
 }
 
-std::vector<HistoryRow> HistoryStore::SelectRowsOfPhones(const QStringList &phones, int lastDays)
+QHash<QString, double> HistoryStore::SelectPeriodSpending(const QStringList &phones, int lastDays)
 {
-    return guarded("TmdbStore.SelectRowsOfPhones", [&] {
+    return guarded("TmdbStore.SelectPeriodSpending", [&] {
+        QHash<QString, double> spent;
         if (phones.isEmpty())
-            return std::vector<HistoryRow>();
+            return spent;
         QStringList marks;
         QVariantList values;
         for (const QString &p : phones) {
             marks << QStringLiteral("?");
             values << p;
         }
-        QString sql = QStringLiteral("SELECT %1 FROM Phones WHERE PhoneNumber IN (%2)")
-                          .arg(d->selectList, marks.join(QLatin1Char(',')));
+        QString rows = QStringLiteral("SELECT PhoneNumber, Balance, LAG(Balance) OVER "
+                                      "(PARTITION BY PhoneNumber ORDER BY QueryDateTime, NN) AS Previous "
+                                      "FROM Phones WHERE Balance IS NOT NULL AND PhoneNumber IN (%1)")
+                           .arg(marks.join(QLatin1Char(',')));
         if (lastDays > 0) {
-            sql += QStringLiteral(" AND QueryDateTime > ") + d->dialect().dateParam();
+            rows += QStringLiteral(" AND QueryDateTime > ") + d->dialect().dateParam();
             values << d->dialect().dateValue(d->now() - lastDays);
         }
-        sql += QStringLiteral(" ORDER BY QueryDateTime, NN");
+        const QString sql = QStringLiteral("SELECT PhoneNumber, SUM(CASE WHEN Previous > Balance THEN Previous - "
+                                           "Balance ELSE 0 END) FROM (%1) AS Runs GROUP BY PhoneNumber")
+                                .arg(rows);
         QSqlQuery q = prepareSql(d->conn->db(), sql);
         execPrepared(q, values);
-        return d->readRows(q);
+        while (q.next())
+            spent.insert(q.value(0).toString(), q.value(1).toDouble());
+        q.finish();
+        return spent;
     });
 }
 

@@ -71,8 +71,11 @@ public:
 
     // For the history window: one account's rows newest first (count = days or requests).
     std::vector<HistoryRow> SelectRows(const QString &phone, HistoryRowsMode mode, int count);
-    // Rows of several accounts, oldest first; lastDays 0 means all.
-    std::vector<HistoryRow> SelectRowsOfPhones(const QStringList &phones, int lastDays);
+    // What each account spent in its rows of the last lastDays days (0: all rows): the falls
+    // of the balance from one row to the next, oldest first. Top-ups count nothing, nor does
+    // the first row (a debt carried in is not spending) or a row without a balance. Summed by
+    // the database; accounts without rows are missing from the answer.
+    QHash<QString, double> SelectPeriodSpending(const QStringList &phones, int lastDays);
     int DeleteRow(qint64 nn);
     int DeleteAllRows();
     int DeleteRowsOlderThan(int days);

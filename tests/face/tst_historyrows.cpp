@@ -253,23 +253,17 @@ private Q_SLOTS:
         QCOMPARE(every[0].balance, 100.0);
     }
 
-    void periodSpendingCountsFallsNotTopUps()
+    void periodSpendingOnePerAccountInOrder()
     {
-        Store s;
         const QString quoted = QStringLiteral("O'Neil \"home\"");
-        const QList<double> balances{50, 40, 100, 70};
-        for (int i = 0; i < balances.size(); ++i)
-            s.put(quoted, at(i + 1, 12), balances[i]);
-        s.put(QStringLiteral("other"), at(2, 12), 10);
-        s.put(QStringLiteral("not monitored"), at(2, 12), 10);
-        s.put(QStringLiteral("not monitored"), at(3, 12), 1);
-
         const std::vector<HistoryAccountEntry> accounts
             = {{1, quoted, QStringLiteral("Дом")}, {2, QStringLiteral("other"), QStringLiteral("Офис")}};
-        const auto rows = s.store->SelectRowsOfPhones({quoted, QStringLiteral("other")}, 0);
-        const std::vector<TExpense> spent = PeriodSpending(accounts, rows);
+        // The sums of accounts not shown are ignored; an account without rows spent nothing.
+        const std::vector<TExpense> spent
+            = PeriodSpending(accounts, {{quoted, 40.0}, {QStringLiteral("not monitored"), 9.0}});
         QCOMPARE(int(spent.size()), 2);
         QCOMPARE(spent[0].Spent, 40.0);
+        QCOMPARE(spent[0].AccountNumber, 1);
         QCOMPARE(spent[1].Spent, 0.0);
         QCOMPARE(PeriodPointedText(spent[0]), QStringLiteral("Дом: 40.00"));
         QCOMPARE(PeriodBarLabel(spent[1], 25), QStringLiteral("Офис"));

@@ -220,7 +220,10 @@ private Q_SLOTS:
         pages->setCurrentIndex(TfrmHistoryPhone::CurrentPage);
         QCOMPARE(qobject_cast<QBarSeries *>(chart("chCurrent")->series().first())->count(), 1);
 
+        // The period's sums come from a read off the main thread.
         pages->setCurrentIndex(TfrmHistoryPhone::PeriodPage);
+        QTRY_VERIFY(!chart("chPeriod")->series().isEmpty());
+        QVERIFY(w->findChild<QLabel *>(QStringLiteral("lblPointed"))->text().isEmpty());
         QBarSet *period = qobject_cast<QBarSeries *>(chart("chPeriod")->series().first())->barSets().first();
         QCOMPARE(period->count(), 3);
         QCOMPARE(period->at(1), 30.0);
@@ -318,6 +321,9 @@ private Q_SLOTS:
         ShowHistoryForPhone(f.ctx, 1, nullptr);
         QCOMPARE(w->account(), 1);
         QVERIFY(w->statusText().contains(QStringLiteral("TmdbStore.SelectRows")));
+        // The period chart's read fails in its own thread and says so in the window.
+        w->findChild<QTabWidget *>(QStringLiteral("pcHistory"))->setCurrentIndex(TfrmHistoryPhone::PeriodPage);
+        QTRY_VERIFY(w->statusText().startsWith(QStringLiteral("TfrmHistoryPhone.ShowAll -- > ")));
     }
 };
 

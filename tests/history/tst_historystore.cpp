@@ -288,7 +288,45 @@ private Q_SLOTS:
         IssaArray issas;
         s->LoadHistoryInformation(issas, {{1, login, QStringLiteral("a"), true}}, 24);
         QCOMPARE(issas[1].Balance, Money::fromDouble(40));
-        QCOMPARE(int(s->SelectRowsOfPhones({login, QStringLiteral("o")}, 0).size()), 4);
+        QCOMPARE(s->SelectPeriodSpending({login, QStringLiteral("o")}, 0).value(login), 10.0);
+    }
+
+    void periodSpendingSumsTheFallsOnly()
+    {
+        auto s = store();
+        QVERIFY(s);
+        const QString a = QStringLiteral("a"), debt = QStringLiteral("debt"), old = QStringLiteral("old");
+        // 50 -> 40 spends 10, the top-up to 100 nothing, 100 -> 70 30, 70 -> 65 5.
+        const QList<QPair<double, double>> rowsOfA{{-10, 50}, {-9, 40}, {-8, 100}, {-6, 70}, {-5, 65}};
+        for (const auto &r : rowsOfA)
+            put(*s, a, kNow.addDays(int(r.first)), r.second);
+        {
+            // A row without a balance (an imported one) breaks nothing.
+            HistoryConnection c(config());
+            QSqlQuery q
+                = prepareSql(c.db(), QStringLiteral("INSERT INTO Phones (QueryDateTime, PhoneNumber) VALUES (%1, ?)")
+                                         .arg(c.dialect().dateParam()));
+            execPrepared(q, {c.dialect().dateValue(toOleDate(kNow.addDays(-7))), a});
+        }
+        // A debt carried in is not spending; a deeper debt is.
+        put(*s, debt, kNow.addDays(-4), -20);
+        put(*s, debt, kNow.addDays(-3), -25);
+        put(*s, old, kNow.addDays(-30), 100);
+        put(*s, old, kNow.addDays(-29), 10);
+
+        const QHash<QString, double> all = s->SelectPeriodSpending({a, debt, old, QStringLiteral("none")}, 0);
+        QCOMPARE(all.value(a), 45.0);
+        QCOMPARE(all.value(debt), 5.0);
+        QCOMPARE(all.value(old), 90.0);
+        QVERIFY(!all.contains(QStringLiteral("none")));
+        QCOMPARE(all.size(), 3);
+
+        // The last week: the period starts at its first row, the fall to 70 came before it.
+        const QHash<QString, double> week = s->SelectPeriodSpending({a, debt, old}, 7);
+        QCOMPARE(week.value(a), 5.0);
+        QCOMPARE(week.value(debt), 5.0);
+        QVERIFY(!week.contains(old));
+        QVERIFY(s->SelectPeriodSpending({}, 0).isEmpty());
     }
 
     void newestRowFillsTheRecords()
