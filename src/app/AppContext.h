@@ -28,6 +28,7 @@ struct AppContext
     int edition = 0;
     QString workDir; // ends with a separator
     QDateTime startTime;
+    int loadedPages = 0; // pages the browsers completed since the start, in this process or in workers
 
     const Clock *clock = nullptr;
     Clock systemClock;

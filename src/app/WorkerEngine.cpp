@@ -122,6 +122,8 @@ void WorkerEngine::applyAnswer(const QueryAnswer &answer)
     // What the query kept in the options is saved with them, as if it had run here.
     for (const OptionWrite &w : answer.optionWrites)
         m_ctx.optionsIni.writeString(w.section, w.key, w.value);
+    if (answer.loadedPages > 0)
+        m_ctx.loadedPages += answer.loadedPages;
     for (const OperatorMessage &m : answer.messages) {
         m_ctx.log(m.title + QStringLiteral(": ") + m.text);
         Q_EMIT operatorMessage(m.title, m.text);

@@ -1,9 +1,39 @@
 #include "face/HistoryTableModel.h"
 
+#include "face/BalanceCells.h"
+#include "face/BalanceColumns.h"
+
 #include <QColor>
 #include <QFont>
 
 namespace sdm {
+
+namespace {
+
+// The balance table's column whose check box colour an emphasised header takes; the
+// minutes' average takes the money average's.
+Col colourSource(HistoryTableColumn column)
+{
+    using H = HistoryTableColumn;
+    switch (column) {
+    case H::Balance: return Col::Balance;
+    case H::Balance2: return Col::Balance2;
+    case H::Balance3: return Col::Balance3;
+    case H::SpendBalance: return Col::SpendBalance;
+    case H::UslugiOn: return Col::UslugiOn;
+    case H::RealAverage:
+    case H::MinAverage: return Col::RealAverage;
+    case H::BalDelta: return Col::BalDelta;
+    case H::BalDeltaQuery: return Col::BalDeltaQuery;
+    case H::NoChangeDays: return Col::NoChangeDays;
+    case H::MinDelta: return Col::MinDelta;
+    case H::MinDeltaQuery: return Col::MinDeltaQuery;
+    case H::CalcTurnOff: return Col::CalcTurnOff;
+    default: return Col::NN;
+    }
+}
+
+} // namespace
 
 HistoryTableModel::HistoryTableModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -66,6 +96,10 @@ QVariant HistoryTableModel::headerData(int section, Qt::Orientation orientation,
             f.setBold(true);
             return f;
         }
+        return {};
+    case Qt::ForegroundRole:
+        if (h.emphasised)
+            return toQColor(balanceColumn(colourSource(h.column)).headerColor);
         return {};
     default: return {};
     }

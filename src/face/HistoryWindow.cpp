@@ -4,6 +4,7 @@
 #include "accounts/WindowPlacement.h"
 #include "app/AppContext.h"
 #include "face/BalanceExport.h"
+#include "face/ChartView.h"
 #include "face/HistoryCharts.h"
 #include "face/HistoryTableModel.h"
 #include "face/PeriodSpendingRead.h"
@@ -258,11 +259,22 @@ void TfrmHistoryPhone::buildChartPages()
     auto chartPage = [this](const QString &name, const QString &caption, QWidget *extra, bool *labels, int index) {
         auto *page = new QWidget;
         auto *v = new QVBoxLayout(page);
-        auto *view = new QChartView(page);
+        auto *view = new ChartView(page);
         view->setObjectName(name);
-        view->setRenderHint(QPainter::Antialiasing);
-        view->setRubberBand(QChartView::RectangleRubberBand);
         auto *tools = new QHBoxLayout;
+        // The left button zooms into a rectangle or pans the chart, one at a time.
+        auto *zoom = new QPushButton(QStringLiteral("Масштаб"), page);
+        zoom->setObjectName(name + QStringLiteral("Zoom"));
+        auto *pan = new QPushButton(QStringLiteral("Сдвиг"), page);
+        pan->setObjectName(name + QStringLiteral("Pan"));
+        auto *drag = new QButtonGroup(page);
+        for (QPushButton *b : {zoom, pan}) {
+            b->setCheckable(true);
+            drag->addButton(b);
+        }
+        zoom->setChecked(true);
+        connect(pan, &QPushButton::toggled, view,
+                [view](bool on) { view->setDrag(on ? ChartView::Drag::Pan : ChartView::Drag::Zoom); });
         auto *whole = new QPushButton(QStringLiteral("Показать всё"), page);
         connect(whole, &QPushButton::clicked, view, [view] {
             if (view->chart())
@@ -289,7 +301,7 @@ void TfrmHistoryPhone::buildChartPages()
             else
                 m_chartBuilt[index] = false;
         });
-        for (QPushButton *b : {whole, showLabels, copy, save})
+        for (QPushButton *b : {zoom, pan, whole, showLabels, copy, save})
             tools->addWidget(b);
         if (extra)
             tools->addWidget(extra);
@@ -356,9 +368,10 @@ void TfrmHistoryPhone::buildManagementPage()
     ch->addWidget(clear);
     ch->addStretch();
     v->addLayout(ch);
-    auto *info = new QLabel(QStringLiteral("Программа запущена: ") + formatDateTimeRu(m_ctx.startTime), page);
-    info->setObjectName(QStringLiteral("lblInfo"));
-    v->addWidget(info);
+    m_info = new QLabel(page);
+    m_info->setObjectName(QStringLiteral("lblInfo"));
+    showProgramInfo();
+    v->addWidget(m_info);
     v->addStretch();
     m_pages->addTab(page, QStringLiteral("Управление"));
 }
@@ -447,8 +460,16 @@ void TfrmHistoryPhone::settingsChanged()
         pageShown(m_pages->currentIndex());
 }
 
+void TfrmHistoryPhone::showProgramInfo()
+{
+    m_info->setText(QStringLiteral("Программа запущена: %1\nЗагружено страниц с момента запуска: %2")
+                        .arg(formatDateTimeRu(m_ctx.startTime), formatN(m_ctx.loadedPages, 0)));
+}
+
 void TfrmHistoryPhone::pageShown(int index)
 {
+    if (index == ManagementPage)
+        showProgramInfo(); // rounds go on while the window is open
     if (index == TablePage || index == DynamicsPage || index == DaysPage)
         ensureLoaded();
     if (index >= DynamicsPage && index <= PeriodPage && !m_chartBuilt[index])

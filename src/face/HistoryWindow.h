@@ -62,6 +62,8 @@ private:
     void buildTablePage();
     void buildChartPages();
     void buildManagementPage();
+    // The start time and the pages loaded since then, on the management page.
+    void showProgramInfo();
     void restorePlacement();
     void savePlacementAndSettings();
     void settingsChanged();
@@ -116,6 +118,7 @@ private:
     QRadioButton *m_rbDeleteAll = nullptr;
     QRadioButton *m_rbKeepDays = nullptr;
     QLineEdit *m_edKeepDays = nullptr;
+    QLabel *m_info = nullptr;
 };
 
 // Opens the history window for account n (0: the all-accounts page), or brings the open

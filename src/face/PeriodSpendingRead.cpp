@@ -35,8 +35,8 @@ PeriodSpendingAnswer readSpending(const HistoryConfig &config, const QStringList
 
 } // namespace
 
-QFuture<PeriodSpendingAnswer> ReadPeriodSpending(const HistoryConfig &config, const QStringList &numbers,
-                                                 int lastDays, const QDateTime &now)
+QFuture<PeriodSpendingAnswer> ReadPeriodSpending(const HistoryConfig &config, const QStringList &numbers, int lastDays,
+                                                 const QDateTime &now)
 {
     return QtConcurrent::run(readSpending, config, numbers, lastDays, now);
 }

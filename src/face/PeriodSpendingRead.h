@@ -20,7 +20,7 @@ struct PeriodSpendingAnswer
 
 // Starts the read on the shared thread pool. `now` fixes the period's end, so the read needs
 // nothing of the caller once started; lastDays 0 means every row.
-QFuture<PeriodSpendingAnswer> ReadPeriodSpending(const HistoryConfig &config, const QStringList &numbers,
-                                                 int lastDays, const QDateTime &now);
+QFuture<PeriodSpendingAnswer> ReadPeriodSpending(const HistoryConfig &config, const QStringList &numbers, int lastDays,
+                                                 const QDateTime &now);
 
 } // namespace sdm

@@ -420,6 +420,7 @@ QCborMap encodeAnswer(const QueryAnswer &answer)
         messages.append(e);
     }
     m.insert(QStringLiteral("messages"), messages);
+    m.insert(QStringLiteral("loadedPages"), answer.loadedPages);
     return m;
 }
 
@@ -469,6 +470,9 @@ QueryAnswer decodeAnswer(const QCborMap &m)
         a.messages << OperatorMessage{stringOf(w, QStringLiteral("title"), messagesWhat),
                                       stringOf(w, QStringLiteral("text"), messagesWhat)};
     }
+    const QCborValue pages = m.value(QStringLiteral("loadedPages"));
+    if (!pages.isUndefined())
+        a.loadedPages = integerOf<qint32>(pages, what + QStringLiteral(".loadedPages"));
     return a;
 }
 

@@ -86,6 +86,7 @@ struct QueryAnswer
     QVector<ServicesWrite> services;
     QVector<OptionWrite> optionWrites;
     QVector<OperatorMessage> messages;
+    int loadedPages = 0; // pages the browser completed for this query
 };
 
 // The values of `after` that are new or differ from `before`, in the file's order.

@@ -80,6 +80,7 @@ private Q_SLOTS:
         QCOMPARE(cycle.roundDone(), 3);
         QVERIFY(ctx->issas[1].Success);
         QCOMPARE(ctx->issas[1].Balance, Money::fromDouble(1));
+        QCOMPARE(ctx->loadedPages, 2); // the pages of the answered query count
         const QString errors = fromCp1251(sdmtest::readBytes(ctx->path(QStringLiteral("Errors.txt"))));
         for (int n : {2, 3}) {
             const TIssa &r = ctx->issas[n];

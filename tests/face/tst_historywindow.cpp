@@ -24,6 +24,7 @@
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QDateTimeAxis>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
@@ -133,6 +134,15 @@ private Q_SLOTS:
         QCOMPARE(view->model()->index(0, int(HistoryTableColumn::Date)).data().toString(),
                  QStringLiteral("12.03.2024"));
         QCOMPARE(view->model()->index(3, int(HistoryTableColumn::Balance)).data().toString(), QStringLiteral("100"));
+        // Headers of the figures in the colours of their check boxes: the balance maroon, the
+        // computed averages green (the minutes' one too), plain ones in the style's colour.
+        auto headerColour = [view](HistoryTableColumn c) {
+            return view->model()->headerData(int(c), Qt::Horizontal, Qt::ForegroundRole);
+        };
+        QCOMPARE(headerColour(HistoryTableColumn::Balance).value<QColor>(), QColor(128, 0, 0));
+        QCOMPARE(headerColour(HistoryTableColumn::MinAverage).value<QColor>(), QColor(0, 100, 0));
+        QCOMPARE(headerColour(HistoryTableColumn::UslugiOn).value<QColor>(), QColor(99, 66, 118));
+        QVERIFY(!headerColour(HistoryTableColumn::Date).isValid());
         QVERIFY(view->isColumnHidden(int(HistoryTableColumn::Balance2)));
         QVERIFY(!view->isColumnHidden(int(HistoryTableColumn::Balance)));
         const QString header = w->findChild<QLabel *>(QStringLiteral("lblPhone"))->text();
@@ -210,6 +220,23 @@ private Q_SLOTS:
         QVERIFY(spent->isVisible());
         Q_EMIT spent->clicked();
         QVERIFY(chart("chDynamics")->series().at(1)->isVisible());
+        // In pan mode a drag to the right shows earlier times; in zoom mode it zooms in.
+        {
+            auto *view = w->findChild<QChartView *>(QStringLiteral("chDynamics"));
+            w->resize(900, 600);
+            QCoreApplication::processEvents();
+            auto *x = qobject_cast<QDateTimeAxis *>(chart("chDynamics")->axes(Qt::Horizontal).first());
+            const QDateTime min = x->min(), max = x->max();
+            const QPoint mid = view->viewport()->rect().center();
+            w->findChild<QPushButton *>(QStringLiteral("chDynamicsPan"))->click();
+            QTest::mousePress(view->viewport(), Qt::LeftButton, {}, mid);
+            QTest::mouseMove(view->viewport(), mid + QPoint(100, 0));
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, mid + QPoint(100, 0));
+            QVERIFY(x->min() < min);
+            QCOMPARE(x->min().msecsTo(x->max()), min.msecsTo(max));
+            w->findChild<QPushButton *>(QStringLiteral("chDynamicsZoom"))->click();
+            QCOMPARE(view->rubberBand(), QChartView::RectangleRubberBand);
+        }
 
         pages->setCurrentIndex(TfrmHistoryPhone::DaysPage);
         QBarSet *days = qobject_cast<QBarSeries *>(chart("chDays")->series().first())->barSets().first();
@@ -270,10 +297,17 @@ private Q_SLOTS:
     void clearingTheDatabaseNeedsAValidCountAndAYes()
     {
         Fixture f;
+        f.ctx.startTime = QDateTime(QDate(2024, 3, 15), QTime(8, 5, 9));
         ShowHistoryForPhone(f.ctx, 0, nullptr);
         TfrmHistoryPhone *w = openWindow();
         QCOMPARE(w->findChild<QTabWidget *>(QStringLiteral("pcHistory"))->currentIndex(),
                  int(TfrmHistoryPhone::CurrentPage));
+        // The pages loaded while the window was open count when the page is shown.
+        f.ctx.loadedPages = 12345;
+        w->findChild<QTabWidget *>(QStringLiteral("pcHistory"))->setCurrentIndex(TfrmHistoryPhone::ManagementPage);
+        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("lblInfo"))->text(),
+                 QStringLiteral("Программа запущена: 15.03.2024 08:05:09\n"
+                                "Загружено страниц с момента запуска: 12\u00A0345"));
         auto *clear = w->findChild<QPushButton *>(QStringLiteral("btClearBase"));
 
         w->findChild<QLineEdit *>(QStringLiteral("edKeepDays"))->setText(QStringLiteral("0"));

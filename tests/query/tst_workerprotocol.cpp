@@ -232,6 +232,7 @@ private Q_SLOTS:
         a.services = {{QStringLiteral("9001234567"), QStringLiteral("Услуга 1\nУслуга 2"), 46000.5}};
         a.optionWrites = {{QStringLiteral("Pelorin"), QStringLiteral("CompanyMessage"), QStringLiteral("Новый тариф")}};
         a.messages = {{QStringLiteral("Сообщение"), QStringLiteral("Текст\nв две строки")}};
+        a.loadedPages = 7;
         FrameReader reader;
         const QVector<QCborMap> got = readAll(encodeFrame(encodeAnswer(a)), 1 << 20, reader);
         QCOMPARE(got.size(), 1);
@@ -251,6 +252,7 @@ private Q_SLOTS:
         QCOMPARE(back.messages.size(), 1);
         QCOMPARE(back.messages[0].title, a.messages[0].title);
         QCOMPARE(back.messages[0].text, a.messages[0].text);
+        QCOMPARE(back.loadedPages, 7);
     }
 
     // What a query changed in the options goes back to the program, and nothing else.

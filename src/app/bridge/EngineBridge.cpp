@@ -70,7 +70,14 @@ void EngineBridge::RequestInfoForPhoneID(int n, int pauseMs, const TIssaUrlInfo 
     qc.errors = m_ctx.errors.get();
     qc.handoff = &handoff;
     qc.settings = QuerySettings();
-    QuerySession::RunQuery(*this, qc, n, pauseMs);
+    const int pagesBefore = m_state.LoadedPagesCount;
+    try {
+        QuerySession::RunQuery(*this, qc, n, pauseMs);
+    } catch (...) {
+        m_ctx.loadedPages += m_state.LoadedPagesCount - pagesBefore;
+        throw;
+    }
+    m_ctx.loadedPages += m_state.LoadedPagesCount - pagesBefore;
 }
 
 } // namespace sdm

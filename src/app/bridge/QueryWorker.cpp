@@ -217,6 +217,7 @@ QueryAnswer QueryWorker::runJob(const QueryJob &job)
     m_ctx.services = std::make_unique<UslugiOnStore>(servicesPath);
     const QString login = job.row.Number;
     const QDateTime start = m_ctx.now();
+    const int pagesBefore = m_ctx.loadedPages;
     try {
         if (!job.servicesDue)
             m_ctx.services->storeServices(login, QString(), start);
@@ -240,6 +241,7 @@ QueryAnswer QueryWorker::runJob(const QueryJob &job)
     answer.errors = m_errors;
     answer.optionWrites = ChangedOptions(optionsBefore, m_ctx.optionsIni);
     answer.messages = m_messages;
+    answer.loadedPages = m_ctx.loadedPages - pagesBefore;
     if (m_ctx.services->lastRequestText(login) != lastBefore || m_ctx.services->services(login) != listBefore) {
         ServicesWrite w;
         w.login = login;

@@ -66,6 +66,7 @@ void answer(const QueryJob &job, int n, qint64 start, bool stopped, bool options
     a.record.Balance = Money::fromRaw(qint64(job.n) * 10000);
     a.record.AnyString = QStringLiteral("%1-%2").arg(start).arg(QDateTime::currentMSecsSinceEpoch());
     a.record.UserName = QString::number(::getpid());
+    a.loadedPages = 2;
     if (options) {
         a.record.AnyString = job.options;
         a.optionWrites << OptionWrite{QStringLiteral("Pelorin"), QStringLiteral("CompanyMessage"),
