@@ -100,28 +100,33 @@ void InitCommon(AppContext &ctx)
         ctx.services->load();
         ctx.log(QStringLiteral("Старт программы"));
 
-        HistoryStartParams hp;
-        hp.workDir = ctx.workDir;
-        hp.connectionString = ctx.optionsIni.readString(QStringLiteral("DataBase"), QStringLiteral("ConnectionString"));
-        hp.banUseDataBase
-            = ctx.optionsIni.readBool(QStringLiteral("Additional"), QStringLiteral("BanUseDataBase"), false);
-        hp.realAverageDaysCount
-            = ctx.optionsIni.readInteger(QStringLiteral("Hidden"), QStringLiteral("RealAverageDaysCount"), 30);
-        HistoryHooks hooks;
-        hooks.log = [&ctx](const QString &t) { ctx.log(t); };
-        hooks.appendError = [&ctx](const QString &t) { ctx.appendError(t); };
-        hooks.warn = [&ctx](const QString &t) { ctx.appendError(t); };
-        try {
-            ctx.history = StartHistory(hp, hooks, ctx.clock);
-        } catch (...) {
-            ctx.history.reset();
-            ctx.appendError(QStringLiteral("Ведение истории баланса невозможно по следующей причине: ")
-                            + currentExceptionMessage());
-        }
+        StartHistoryStore(ctx);
     } catch (...) {
         const QString msg = QStringLiteral("Common.Init --> ") + currentExceptionMessage();
         ctx.appendError(msg);
         throw SdmError(msg);
+    }
+}
+
+void StartHistoryStore(AppContext &ctx)
+{
+    ctx.history.reset();
+    HistoryStartParams hp;
+    hp.workDir = ctx.workDir;
+    hp.connectionString = ctx.optionsIni.readString(QStringLiteral("DataBase"), QStringLiteral("ConnectionString"));
+    hp.banUseDataBase = ctx.optionsIni.readBool(QStringLiteral("Additional"), QStringLiteral("BanUseDataBase"), false);
+    hp.realAverageDaysCount
+        = ctx.optionsIni.readInteger(QStringLiteral("Hidden"), QStringLiteral("RealAverageDaysCount"), 30);
+    HistoryHooks hooks;
+    hooks.log = [&ctx](const QString &t) { ctx.log(t); };
+    hooks.appendError = [&ctx](const QString &t) { ctx.appendError(t); };
+    hooks.warn = [&ctx](const QString &t) { ctx.appendError(t); };
+    try {
+        ctx.history = StartHistory(hp, hooks, ctx.clock);
+    } catch (...) {
+        ctx.history.reset();
+        ctx.appendError(QStringLiteral("Ведение истории баланса невозможно по следующей причине: ")
+                        + currentExceptionMessage());
     }
 }
 

@@ -88,6 +88,10 @@ void resolveProgramName(AppContext &ctx, const QStringList &args);
 // failure that must stop the program.
 void InitCommon(AppContext &ctx);
 
+// The history store as the options choose it (off, embedded file or server); a store that
+// cannot start leaves the history off with the reason in Errors.txt.
+void StartHistoryStore(AppContext &ctx);
+
 // Catalogue, phones.ini and options, as the creation of the main window and the start-up
 // work do them.
 void LoadCatalogueAndAccounts(AppContext &ctx);

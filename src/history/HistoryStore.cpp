@@ -5,6 +5,7 @@
 #include "history/MdbImport.h"
 #include "util/SdmError.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlRecord>
 #include <cmath>
@@ -415,6 +416,20 @@ void HistoryStore::CompactHistoryBase()
             execSql(d->conn->db(), QStringLiteral("VACUUM"));
             execSql(d->conn->db(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         }
+    });
+}
+
+bool HistoryStore::CopyDatabaseTo(const QString &path)
+{
+    return guarded("TmdbStore.CopyDatabaseTo", [&] {
+        if (engine() == HistoryEngine::PostgreSQL)
+            return false;
+        // VACUUM INTO writes a new file only; the copy replaces an older one.
+        QFile::remove(path);
+        d->statements.clear();
+        QSqlQuery q = prepareSql(d->conn->db(), QStringLiteral("VACUUM INTO ?"));
+        execPrepared(q, {path});
+        return true;
     });
 }
 
