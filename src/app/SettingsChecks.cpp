@@ -97,8 +97,9 @@ std::optional<SetupProblem> CheckRowTexts(const PhoneSettings &rows)
                        {r.Alias, kFieldAlias, "псевдоним"}};
         for (const auto &v : visible)
             if (!fitsCp1251(v.value))
-                return rowProblem(n, v.field,
-                                  outsideCp1251Message(QStringLiteral("телефон №%1, %2").arg(n).arg(QString::fromUtf8(v.what))));
+                return rowProblem(
+                    n, v.field,
+                    outsideCp1251Message(QStringLiteral("телефон №%1, %2").arg(n).arg(QString::fromUtf8(v.what))));
         // The rest of the row (extended settings, own operator) as the file writes it.
         try {
             rows.PhoneBlockText(n);
@@ -147,7 +148,8 @@ std::optional<SetupProblem> CheckWWWSettings(const TOptions &o)
     }
     for (QChar c : password)
         if (!webPasswordChar(c)) {
-            p.message = QStringLiteral("В пароле присутствуют недопустимые символы. Используйте только англ.буквы и цифры");
+            p.message
+                = QStringLiteral("В пароле присутствуют недопустимые символы. Используйте только англ.буквы и цифры");
             return p;
         }
     if (o.WWWPassword.size() > kMaxPasswordLength) {
@@ -160,10 +162,10 @@ std::optional<SetupProblem> CheckWWWSettings(const TOptions &o)
 std::optional<SetupProblem> CheckSettings(const PhoneSettings &rows, const TOptions &options,
                                           const TOperatorCatalogue &catalogue)
 {
-    const std::function<std::optional<SetupProblem>()> checks[] = {
-        [&] { return CheckPhoneNum(rows, catalogue); }, [&] { return CheckPassword(rows); },
-        [&] { return CheckOperators(rows, catalogue); }, [&] { return CheckRowTexts(rows); },
-        [&] { return CheckMailSettings(options); },      [&] { return CheckWWWSettings(options); }};
+    const std::function<std::optional<SetupProblem>()> checks[]
+        = {[&] { return CheckPhoneNum(rows, catalogue); },  [&] { return CheckPassword(rows); },
+           [&] { return CheckOperators(rows, catalogue); }, [&] { return CheckRowTexts(rows); },
+           [&] { return CheckMailSettings(options); },      [&] { return CheckWWWSettings(options); }};
     for (const auto &check : checks)
         if (std::optional<SetupProblem> problem = check())
             return problem;

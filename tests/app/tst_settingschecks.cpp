@@ -64,13 +64,11 @@ private Q_SLOTS:
         QTest::newRow("empty, own operator") << "" << custom << true << "";
         QTest::newRow("empty, not monitored") << "" << firstCode() << false << "";
         QTest::newRow("15 characters") << "123456789012345" << firstCode() << true << "";
-        QTest::newRow("16 characters")
-            << "1234567890123456" << firstCode() << true
-            << "Длина пароля не должна превышать 15 символов. Длина данного пароля: 16";
+        QTest::newRow("16 characters") << "1234567890123456" << firstCode() << true
+                                       << "Длина пароля не должна превышать 15 символов. Длина данного пароля: 16";
         // The stored form would cut the blanks away unseen.
-        QTest::newRow("15 and a blank")
-            << "123456789012345 " << firstCode() << true
-            << "Длина пароля не должна превышать 15 символов. Длина данного пароля: 16";
+        QTest::newRow("15 and a blank") << "123456789012345 " << firstCode() << true
+                                        << "Длина пароля не должна превышать 15 символов. Длина данного пароля: 16";
     }
 
     void passwords()
@@ -97,8 +95,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("message");
-        QTest::newRow("off: nothing checked") << false << 0 << "" << "" << "";
-        QTest::newRow("letters, digits, #") << true << 80 << "Abc#123" << "" << "";
+        QTest::newRow("off: nothing checked") << false << 0 << ""
+                                              << ""
+                                              << "";
+        QTest::newRow("letters, digits, #") << true << 80 << "Abc#123"
+                                            << ""
+                                            << "";
         QTest::newRow("port 0") << true << 0 << "Abc" << kFieldWWWPort << "Номер порта должен быть больше нуля";
         QTest::newRow("port too big") << true << 65536 << "Abc" << kFieldWWWPort
                                       << "Номер порта должен быть не больше 65535";

@@ -33,10 +33,7 @@ struct Program
 
     QByteArray file(const char *name) const { return sdmtest::readBytes(ctx.path(QLatin1String(name))); }
 
-    int historyRows()
-    {
-        return int(ctx.history->SelectRows(QStringLiteral("9001"), HistoryRowsMode::All, 0).size());
-    }
+    int historyRows() { return int(ctx.history->SelectRows(QStringLiteral("9001"), HistoryRowsMode::All, 0).size()); }
 
     void addHistoryRow()
     {

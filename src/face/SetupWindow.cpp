@@ -1,0 +1,311 @@
+#include "face/SetupWindow.h"
+
+#include "accounts/WindowPlacement.h"
+#include "app/AppContext.h"
+#include "app/SettingsSave.h"
+#include "app/SystemIntegration.h"
+#include "face/PhoneRowsModel.h"
+#include "face/ProxyDialog.h"
+#include "util/SdmError.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace sdm {
+
+namespace {
+
+const QString kPlacementSection = QStringLiteral("Setup Form");
+
+} // namespace
+
+TfrmSetup::TfrmSetup(AppContext &ctx, SetupWindowHooks hooks, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_hooks(std::move(hooks)), m_rows(ctx.phones)
+{
+    setObjectName(QStringLiteral("frmSetup"));
+    setWindowTitle(QStringLiteral("Настройка программы"));
+    setModal(true);
+
+    m_pageList = new QListWidget(this);
+    m_pageList->setObjectName(QStringLiteral("TreeViewSetup"));
+    m_pageList->setMaximumWidth(190);
+    m_pageList->setStyleSheet(QStringLiteral("QListWidget { background: white; } QListWidget::item:selected "
+                                             "{ background: navy; color: yellow; font-weight: bold; }"));
+    m_caption = new QLabel(this);
+    m_caption->setObjectName(QStringLiteral("lblCaption"));
+    m_caption->setStyleSheet(QStringLiteral("background: navy; color: yellow; font-weight: bold; padding: 4px;"));
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("pcSetup"));
+
+    addPage(QStringLiteral("Телефоны"), buildPhonesPage());
+    addPage(QStringLiteral("Информационное окно"), buildColumnsPage());
+    addPage(QStringLiteral("Соединение"), buildConnectionPage());
+    addPage(QStringLiteral("Цвета и подсветка"), buildColorsPage());
+    addPage(QStringLiteral("Дополнительно"), buildAdditionalPage());
+    addPage(QStringLiteral("E-Mail"), buildMailPage());
+    addPage(QStringLiteral("WWW"), buildWWWPage());
+    addPage(QStringLiteral("Плагины:"), buildPluginsOverviewPage());
+    connect(m_pageList, &QListWidget::currentRowChanged, this, [this](int i) {
+        if (i < 0)
+            return;
+        m_pages->setCurrentIndex(i);
+        m_caption->setText(m_pageList->item(i)->text());
+    });
+
+    auto *ok = NamedButton(QStringLiteral("bnOK"), QStringLiteral("Сохранить"), this);
+    auto *apply = NamedButton(QStringLiteral("bnApply"), QStringLiteral("Применить"), this);
+    auto *cancel = NamedButton(QStringLiteral("bnCancel"), QStringLiteral("Отмена"), this);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &TfrmSetup::onOk);
+    connect(apply, &QPushButton::clicked, this, &TfrmSetup::onApply);
+    connect(cancel, &QPushButton::clicked, this, &TfrmSetup::onCancel);
+
+    auto *right = new QVBoxLayout;
+    right->addWidget(m_caption);
+    right->addWidget(m_pages, 1);
+    auto *body = new QHBoxLayout;
+    body->addWidget(m_pageList);
+    body->addLayout(right, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton *b : {ok, apply, cancel})
+        buttons->addWidget(b);
+    auto *all = new QVBoxLayout(this);
+    all->addLayout(body, 1);
+    all->addLayout(buttons);
+    resize(900, 620);
+    loadFromProgram();
+}
+
+TfrmSetup::~TfrmSetup() = default;
+
+void TfrmSetup::addPage(const QString &caption, QWidget *page)
+{
+    m_pageList->addItem(caption);
+    m_pages->addWidget(page);
+}
+
+void TfrmSetup::loadFromProgram()
+{
+    m_loading = true;
+    try {
+        m_rows = RowsForEditing(m_ctx);
+    } catch (...) {
+        m_rows = m_ctx.phones;
+    }
+    m_rowsModel->rowsReplaced();
+    m_loaded = m_ctx.options;
+    m_bind.load(m_loaded);
+    m_autoStart->setChecked(GetAutoStart());
+    loadColumns(m_loaded.columns);
+    refreshParamSets(QString());
+    m_loading = false;
+    updateEnabled();
+    updatePeriodWords();
+    updateWebAddress();
+    showPage(SetupPage::Phones);
+}
+
+void TfrmSetup::showPage(SetupPage page)
+{
+    m_pageList->setCurrentRow(int(page));
+}
+
+SetupPage TfrmSetup::currentPage() const
+{
+    return SetupPage(m_pages->currentIndex());
+}
+
+TOptions TfrmSetup::editedOptions() const
+{
+    TOptions o = m_loaded;
+    m_bind.store(o);
+    o.columns = columns();
+    // The tray shows one account, the smallest value, or nothing.
+    o.rbTrayShowMinimal = m_trayMinimal->isChecked();
+    return o;
+}
+
+bool TfrmSetup::saveSettings()
+{
+    const TOptions options = editedOptions();
+    try {
+        if (const std::optional<SetupProblem> problem = CheckSettings(m_rows, options, m_ctx.catalogue)) {
+            showProblem(*problem);
+            return false;
+        }
+        SaveSettings(m_ctx, m_rows, options);
+        m_loaded = options;
+        if (m_autoStart->isChecked() != GetAutoStart())
+            SetAutoStart(m_autoStart->isChecked(), m_ctx.programPath);
+    } catch (...) {
+        message(currentExceptionMessage(), true);
+        return false;
+    }
+    if (m_hooks.saved)
+        m_hooks.saved();
+    return true;
+}
+
+void TfrmSetup::showProblem(const SetupProblem &p)
+{
+    showPage(p.page);
+    if (p.page == SetupPage::Phones && p.row > 0) {
+        int column = PhoneRowsModel::Login;
+        if (p.field == kFieldPassword)
+            column = PhoneRowsModel::Password;
+        else if (p.field == kFieldAlias)
+            column = PhoneRowsModel::Alias;
+        else if (p.field == kFieldOperator)
+            column = PhoneRowsModel::Operator;
+        const QModelIndex at = m_rowsModel->index(p.row - 1, column);
+        m_rowsView->scrollTo(at);
+        m_rowsView->setCurrentIndex(at);
+        m_rowsView->setFocus();
+    } else if (auto *w = findChild<QWidget *>(p.field)) {
+        w->setFocus();
+    }
+    message(p.message, !p.warning);
+}
+
+void TfrmSetup::message(const QString &text, bool error)
+{
+    m_lastMessage = text;
+    auto *box = new QMessageBox(error ? QMessageBox::Critical : QMessageBox::Warning, windowTitle(), text,
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("messageBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+bool TfrmSetup::ask(const QString &text)
+{
+    m_lastMessage = text;
+    QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("questionBox"));
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TfrmSetup::onOk()
+{
+    // The set named in the box becomes the current one when it exists.
+    const QString set = m_paramSet->currentText().trimmed();
+    m_loaded.ParamSetCurrent
+        = !set.isEmpty() && m_ctx.optionsIni.sectionExists(ParamSetSection(set)) ? set : QString();
+    if (saveSettings()) {
+        savePlacement();
+        accept();
+    }
+}
+
+void TfrmSetup::onApply()
+{
+    if (saveSettings())
+        message(QStringLiteral("Настройки программы сохранены"), false);
+}
+
+void TfrmSetup::onCancel()
+{
+    // The next showing starts from the files again; nothing of the edits stays.
+    savePlacement();
+    reject();
+}
+
+void TfrmSetup::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    TRestoreRequest r;
+    r.current = geometry();
+    r.desktop = screen ? screen->virtualGeometry() : QRect(0, 0, 1920, 1080);
+    r.screen = screen ? screen->availableGeometry() : r.desktop;
+    r.positionOnly = true;
+    const TRestorePlan plan = RestoreWindowPosition(m_ctx.optionsIni, kPlacementSection, r);
+    if (!plan.maximize)
+        setGeometry(plan.geometry);
+}
+
+void TfrmSetup::closeEvent(QCloseEvent *event)
+{
+    savePlacement();
+    QDialog::closeEvent(event);
+}
+
+void TfrmSetup::savePlacement()
+{
+    try {
+        SaveWindowPosition(m_ctx.optionsIni, kPlacementSection, geometry(),
+                           isMaximized() ? TWindowState::Maximized : TWindowState::Normal);
+    } catch (...) {
+        m_ctx.appendError(currentExceptionMessage());
+    }
+}
+
+void TfrmSetup::backup()
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Папка для сохранения резервной копии:"));
+    if (folder.isEmpty())
+        return;
+    const BackupOutcome out = CreateBackup(m_ctx, folder);
+    message(out.message, !out.ok);
+}
+
+void TfrmSetup::restore()
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Папка резервной копии:"));
+    if (folder.isEmpty())
+        return;
+    const BackupOutcome out = RestoreBackup(m_ctx, folder);
+    loadFromProgram();
+    message(out.message, !out.ok);
+}
+
+void TfrmSetup::openProxyDialog()
+{
+    ProxyDialog dialog(m_ctx, this);
+    dialog.exec();
+}
+
+void TfrmSetup::cellClicked(const QModelIndex &index)
+{
+    if (!index.isValid() || !(m_rowsModel->flags(index) & Qt::ItemIsEnabled))
+        return;
+    const int n = PhoneRowsModel::accountOf(index);
+    bool changed = false;
+    try {
+        if (index.column() == PhoneRowsModel::Operator) {
+            if (!m_hooks.chooseOperator) {
+                message(QStringLiteral("Выбор оператора в этой версии программы ещё не доступен."), false);
+                return;
+            }
+            changed = m_hooks.chooseOperator(m_rows, n, this);
+        } else if (index.column() == PhoneRowsModel::Extended) {
+            if (!m_hooks.editExSetup) {
+                message(QStringLiteral("Дополнительная настройка телефона в этой версии программы ещё не доступна."),
+                        false);
+                return;
+            }
+            changed = m_hooks.editExSetup(m_rows, n, this);
+        }
+    } catch (...) {
+        message(currentExceptionMessage(), true);
+    }
+    if (changed)
+        m_rowsModel->accountChanged(n);
+}
+
+} // namespace sdm
