@@ -7,6 +7,7 @@
 #include "face/BalanceTableWindow.h"
 #include "face/Balloon.h"
 #include "face/HistoryWindow.h"
+#include "face/SetupWindow.h"
 #include "face/TrayHint.h"
 #include "face/TrayIcon.h"
 #include "face/UpdateCheckWindow.h"
@@ -60,14 +61,8 @@ void DesktopWindows::CreateWindows(AppContext &ctx)
     connect(tray, &TrayIcon::updateCheckRequested, this, [this] { updateCheck(false); });
     connect(tray, &TrayIcon::pluginEditorRequested, this,
             [this] { WindowOpeners::open(openers.pluginEditor, QStringLiteral("Редактор плагинов")); });
-    connect(tray, &TrayIcon::settingsRequested, this, [this] {
-        m_hint->HideHint();
-        m_hint->setAllowed(false);
-        m_tray->setMenusEnabled(false);
-        WindowOpeners::open(openers.settings, QStringLiteral("Настройка программы"));
-        m_tray->setMenusEnabled(true);
-        m_hint->setAllowed(true);
-    });
+    connect(tray, &TrayIcon::settingsRequested, this,
+            [this] { WindowOpeners::open(openers.settings, QStringLiteral("Настройка программы")); });
     connect(tray, &TrayIcon::historyRequested, this, [this] {
         WindowOpeners::open(
             [this] {
@@ -107,6 +102,11 @@ void DesktopWindows::CreateWindows(AppContext &ctx)
     // Below the rows the table's right click opens the program's menu.
     m_table->showTrayMenu = [this](QPoint at) { m_tray->menu()->popup(at); };
     openers.export_ = [this](bool onlyMarked) { SaveInfoToExcel(*m_ctx, onlyMarked, m_table.get()); };
+    if (!openers.settings) {
+        m_setup = std::make_unique<TfrmSetup>(ctx, setupHooks());
+        connect(m_setup.get(), &QDialog::finished, this, &DesktopWindows::settingsClosed);
+        openers.settings = [this] { openSettings(); };
+    }
     // Owned by the table, so the window never outlives the context it writes its settings to.
     openers.history = [this](int n) { ShowHistoryForPhone(*m_ctx, n, m_table.get()); };
 
@@ -119,6 +119,49 @@ void DesktopWindows::CreateWindows(AppContext &ctx)
     // The first check tells at once when there is no tray to show the icon in.
     m_trayWasAvailable = true;
     QTimer::singleShot(0, this, &DesktopWindows::checkTrayPresence);
+}
+
+SetupWindowHooks DesktopWindows::setupHooks()
+{
+    SetupWindowHooks h;
+    h.saved = [this] { applySettings(); };
+    return h;
+}
+
+void DesktopWindows::openSettings()
+{
+    if (m_setup->isVisible()) {
+        m_setup->raise();
+        m_setup->activateWindow();
+        return;
+    }
+    // No query starts while the accounts are being edited, and the menus wait.
+    m_hint->HideHint();
+    m_hint->setAllowed(false);
+    m_tray->setMenusEnabled(false);
+    m_ctx->settingsWindowOpen = true;
+    m_setup->loadFromProgram();
+    m_setup->open();
+}
+
+void DesktopWindows::settingsClosed()
+{
+    m_ctx->settingsWindowOpen = false;
+    m_hint->setAllowed(true);
+    setMenusEnabled(!(m_cycle && m_cycle->roundRunning()));
+}
+
+void DesktopWindows::applySettings()
+{
+    if (m_cycle) {
+        m_cycle->ConfigureRequestTimers();
+        if (m_ctx->historyEnabled() && !m_cycle->busy())
+            LoadHistoryIntoRecords(*m_ctx);
+    }
+    m_tray->UpdateTray();
+    m_hint->SetInfoTrayTip();
+    if (m_table)
+        m_table->refreshAll();
 }
 
 void DesktopWindows::loadInfoPlugins()

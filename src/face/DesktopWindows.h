@@ -18,7 +18,9 @@ namespace sdm {
 class BalanceTableWindow;
 class BalloonControl;
 class TrayHint;
+class TfrmSetup;
 class TrayIcon;
+struct SetupWindowHooks;
 class UpdateCheckWindow;
 
 // The application runs on a screen a user can see (not the offscreen or minimal platform).
@@ -46,6 +48,7 @@ public:
     TrayIcon *tray() const { return m_tray.get(); }
     TrayHint *hint() const { return m_hint.get(); }
     BalanceTableWindow *table() const { return m_table.get(); }
+    TfrmSetup *settingsWindow() const { return m_setup.get(); }
 
 private:
     void showTable();
@@ -60,6 +63,11 @@ private:
     void updateCheck(bool silent);
     // The balance table's "Дополнительные возможности" from InfoWindow.ini.
     void loadInfoPlugins();
+    // The settings window: opened without waiting; what a save changed is applied at once.
+    SetupWindowHooks setupHooks();
+    void openSettings();
+    void settingsClosed();
+    void applySettings();
 
     AppContext *m_ctx = nullptr;
     RequestCycle *m_cycle = nullptr;
@@ -67,6 +75,7 @@ private:
     std::unique_ptr<TrayHint> m_hint;
     std::unique_ptr<BalanceTableWindow> m_table;
     std::unique_ptr<BalloonControl> m_balloon;
+    std::unique_ptr<TfrmSetup> m_setup;
     QPointer<UpdateCheckWindow> m_updateWindow;
     QTimer m_presence;
     bool m_trayWasAvailable = true;

@@ -15,10 +15,7 @@ namespace sdm {
 
 namespace {
 
-TColor fromQColor(const QColor &c)
-{
-    return TColor(c.red() | (c.green() << 8) | (c.blue() << 16));
-}
+TColor fromQColor(const QColor &c) { return TColor(c.red() | (c.green() << 8) | (c.blue() << 16)); }
 
 } // namespace
 

@@ -42,15 +42,9 @@ void PhoneRowsModel::rowsReplaced()
     endResetModel();
 }
 
-int PhoneRowsModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_rows.PhoneCount();
-}
+int PhoneRowsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rows.PhoneCount(); }
 
-int PhoneRowsModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
+int PhoneRowsModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant PhoneRowsModel::data(const QModelIndex &index, int role) const
 {
@@ -89,7 +83,7 @@ QVariant PhoneRowsModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::TextAlignmentRole:
         return int((column == Number || column == Operator || column == Extended ? Qt::AlignCenter
-                                                                                  : Qt::AlignLeft | Qt::AlignVCenter));
+                                                                                 : Qt::AlignLeft | Qt::AlignVCenter));
     case Qt::ForegroundRole:
         if (column == Operator)
             return QBrush(r.Region == kCustomShortName ? kOperatorRed : kOperatorBlue);
@@ -195,10 +189,7 @@ bool PhoneRowsModel::setData(const QModelIndex &index, const QVariant &value, in
     return true;
 }
 
-QStringList PhoneRowsModel::mimeTypes() const
-{
-    return {QLatin1String(kMimeType)};
-}
+QStringList PhoneRowsModel::mimeTypes() const { return {QLatin1String(kMimeType)}; }
 
 QMimeData *PhoneRowsModel::mimeData(const QModelIndexList &indexes) const
 {
@@ -236,9 +227,6 @@ void PhoneRowsModel::moveAccount(int a, int b)
     endResetModel();
 }
 
-void PhoneRowsModel::accountChanged(int n)
-{
-    Q_EMIT dataChanged(index(n - 1, 0), index(n - 1, ColumnCount - 1));
-}
+void PhoneRowsModel::accountChanged(int n) { Q_EMIT dataChanged(index(n - 1, 0), index(n - 1, ColumnCount - 1)); }
 
 } // namespace sdm

@@ -20,7 +20,8 @@ ProxyDialog::ProxyDialog(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     setObjectName(QStringLiteral("frmProxyServerSetup"));
     setWindowTitle(QStringLiteral("Настройка Proxy сервера"));
     auto *v = new QVBoxLayout(this);
-    m_system = NamedRadio(QStringLiteral("rbProxyIE"), QStringLiteral("Использовать настройки прокси из Internet Explorer"), this);
+    m_system = NamedRadio(QStringLiteral("rbProxyIE"),
+                          QStringLiteral("Использовать настройки прокси из Internet Explorer"), this);
     m_none = NamedRadio(QStringLiteral("rbProxyNone"), QStringLiteral("Не использовать прокси-сервер"), this);
     m_manual = NamedRadio(QStringLiteral("rbProxyManual"), QStringLiteral("Использовать собственные настройки"), this);
     m_host = NamedEdit(QStringLiteral("edProxyHost"), this);
@@ -66,7 +67,7 @@ void ProxyDialog::updateEnabled()
 TProxyOptions ProxyDialog::edited() const
 {
     TProxyOptions p;
-    p.Proxy_Type = m_none->isChecked() ? QStringLiteral("NoProxy")
+    p.Proxy_Type = m_none->isChecked()     ? QStringLiteral("NoProxy")
                    : m_manual->isChecked() ? QStringLiteral("Manual")
                                            : QStringLiteral("IE");
     p.Proxy_Manual = m_host->text().trimmed();

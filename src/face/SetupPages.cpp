@@ -46,13 +46,11 @@ const BalanceColumn *columnOfBox(const QString &key)
 
 bool twoStateBox(const QString &key)
 {
-    return key == QLatin1String("cbNN") || key == QLatin1String("cbPhoneNum") || key == QLatin1String("cbLastQueryTime");
+    return key == QLatin1String("cbNN") || key == QLatin1String("cbPhoneNum")
+           || key == QLatin1String("cbLastQueryTime");
 }
 
-bool hiddenBox(const QString &key)
-{
-    return key == QLatin1String("cbMinSonet") || key == QLatin1String("cbMinLocal");
-}
+bool hiddenBox(const QString &key) { return key == QLatin1String("cbMinSonet") || key == QLatin1String("cbMinLocal"); }
 
 QWidget *row(std::initializer_list<QWidget *> widgets)
 {
@@ -65,10 +63,7 @@ QWidget *row(std::initializer_list<QWidget *> widgets)
     return w;
 }
 
-QLabel *label(const QString &text)
-{
-    return new QLabel(text);
-}
+QLabel *label(const QString &text) { return new QLabel(text); }
 
 // Keeps the balance box on and spreads a box's state to every visible box when Shift is
 // held or the right button is used.
@@ -96,9 +91,9 @@ protected:
             box->click(); // the click Shift rode on
         for (auto &entry : *m_boxes)
             if (entry.second != box && entry.second->isVisible() && entry.second->isEnabled())
-                entry.second->setCheckState(
-                    entry.second->isTristate() || box->checkState() != Qt::PartiallyChecked ? box->checkState()
-                                                                                           : Qt::Checked);
+                entry.second->setCheckState(entry.second->isTristate() || box->checkState() != Qt::PartiallyChecked
+                                                ? box->checkState()
+                                                : Qt::Checked);
         return true;
     }
 
@@ -246,7 +241,8 @@ QWidget *TfrmSetup::buildColumnsPage()
             });
         }
     }
-    m_summarBalance = NamedCheck(QStringLiteral("cbSummarBalance"), QStringLiteral("Суммарный баланс и израсходовано"), inner);
+    m_summarBalance
+        = NamedCheck(QStringLiteral("cbSummarBalance"), QStringLiteral("Суммарный баланс и израсходовано"), inner);
     m_onlySelected = NamedCheck(QStringLiteral("cbShowOnlySelectedPhones"),
                                 QStringLiteral("Показывать только \"подсвеченные\" телефоны"), inner);
     connect(m_onlySelected, &QCheckBox::toggled, this, [this](bool on) {
@@ -418,16 +414,19 @@ QWidget *TfrmSetup::buildConnectionPage()
         });
     v->addWidget(update);
 
-    QCheckBox *reRequest = NamedCheck(QStringLiteral("cbAutoReRquest"),
-                                      QStringLiteral("Автоматически повторить запрос по \"неудачным\" попыткам (2 раза)"), page);
-    m_autoStart = NamedCheck(QStringLiteral("cbAutoRun"), QStringLiteral("Запускать программу при запуске Windows"), page);
-    QCheckBox *afterRun = NamedCheck(QStringLiteral("cbExecAfterRun"),
-                                     QStringLiteral("Запрашивать баланс сразу после запуска"), page);
+    QCheckBox *reRequest
+        = NamedCheck(QStringLiteral("cbAutoReRquest"),
+                     QStringLiteral("Автоматически повторить запрос по \"неудачным\" попыткам (2 раза)"), page);
+    m_autoStart
+        = NamedCheck(QStringLiteral("cbAutoRun"), QStringLiteral("Запускать программу при запуске Windows"), page);
+    QCheckBox *afterRun
+        = NamedCheck(QStringLiteral("cbExecAfterRun"), QStringLiteral("Запрашивать баланс сразу после запуска"), page);
     auto *timeout = new QSpinBox(page);
     timeout->setObjectName(QStringLiteral("TimeOutMinutes"));
     timeout->setRange(1, 999);
-    QCheckBox *browser = NamedCheck(QStringLiteral("cbShowInnerBrowser"),
-                                    QStringLiteral("При выполнении запроса показывать внутренний браузер (для отладки)"), page);
+    QCheckBox *browser
+        = NamedCheck(QStringLiteral("cbShowInnerBrowser"),
+                     QStringLiteral("При выполнении запроса показывать внутренний браузер (для отладки)"), page);
     m_bind.check(reRequest, &TOptions::cbAutoReRquest);
     m_bind.check(afterRun, &TOptions::cbExecAfterRun);
     m_bind.spin(timeout, &TOptions::TimeOutMinutes);
@@ -466,7 +465,8 @@ QWidget *TfrmSetup::buildColorsPage()
     m_markBalanceEdit = NamedEdit(QStringLiteral("edBalanceLessThen"), mark);
     m_markBalanceEdit->setMaximumWidth(90);
     FilterAmountInput(m_markBalanceEdit);
-    m_markTurnOff = NamedCheck(QStringLiteral("cbMarkIfTurnOff"), QStringLiteral("Отключение менее чем через (дней)"), mark);
+    m_markTurnOff
+        = NamedCheck(QStringLiteral("cbMarkIfTurnOff"), QStringLiteral("Отключение менее чем через (дней)"), mark);
     m_markTurnOffEdit = NamedNumberEdit(QStringLiteral("edTurnOffLessThen"), mark);
     m->addWidget(row({m_markBalance, m_markBalanceEdit}));
     m->addWidget(row({m_markTurnOff, m_markTurnOffEdit}));
@@ -483,7 +483,8 @@ QWidget *TfrmSetup::buildColorsPage()
     auto *normal = new ColorButton(QStringLiteral("bnNormalColor"), QStringLiteral("Цвет"), tray);
     auto *alarm = new ColorButton(QStringLiteral("bnSelectColor"), QStringLiteral("Цвет (подсветка)"), tray);
     QCheckBox *bold = NamedCheck(QStringLiteral("cbFontBold"), QStringLiteral("Жирный шрифт"), tray);
-    m_fontAutoSize = NamedCheck(QStringLiteral("cbFontAutoSize"), QStringLiteral("Автоматически подбирать размер шрифта"), tray);
+    m_fontAutoSize
+        = NamedCheck(QStringLiteral("cbFontAutoSize"), QStringLiteral("Автоматически подбирать размер шрифта"), tray);
     auto *size = new QComboBox(tray);
     size->setObjectName(QStringLiteral("cbFontSize"));
     for (int i = 1; i <= 18; ++i)
@@ -546,7 +547,8 @@ QWidget *TfrmSetup::buildAdditionalPage()
     auto *average = new QGroupBox(QStringLiteral("Расчитывать средний расход в день (расчетный)"), page);
     auto *a = new QVBoxLayout(average);
     m_averageDays = NamedRadio(QStringLiteral("CalcAverageDays"), QStringLiteral("За последние"), average);
-    QRadioButton *begin = NamedRadio(QStringLiteral("CalcAverageBegin"), QStringLiteral("За период, начиная с "), average);
+    QRadioButton *begin
+        = NamedRadio(QStringLiteral("CalcAverageBegin"), QStringLiteral("За период, начиная с "), average);
     m_averageDaysEdit = NamedNumberEdit(QStringLiteral("AverageDays"), average);
     m_averageBeginEdit = NamedNumberEdit(QStringLiteral("AverageBegin"), average);
     a->addWidget(row({m_averageDays, m_averageDaysEdit, label(QStringLiteral("дней"))}));
@@ -559,7 +561,8 @@ QWidget *TfrmSetup::buildAdditionalPage()
     v->addWidget(average);
 
     QPushButton *backup = NamedButton(QStringLiteral("bnBackup"), QStringLiteral("Создать резервную копию"), page);
-    QPushButton *restore = NamedButton(QStringLiteral("bnRestore"), QStringLiteral("Восстановить из резервной копии"), page);
+    QPushButton *restore
+        = NamedButton(QStringLiteral("bnRestore"), QStringLiteral("Восстановить из резервной копии"), page);
     connect(backup, &QPushButton::clicked, this, &TfrmSetup::backup);
     connect(restore, &QPushButton::clicked, this, &TfrmSetup::restore);
     v->addWidget(row({backup, restore}));
@@ -684,7 +687,8 @@ QWidget *TfrmSetup::buildMailPage()
                                     QStringLiteral("Отсылать только \"подсвеченные\" телефоны"), m_mailPage);
     m_bind.check(onlyRed, &TOptions::SendOnlyRed);
     form->addRow(onlyRed);
-    QPushButton *test = NamedButton(QStringLiteral("bnSendTestMail"), QStringLiteral("Отправить тестовое письмо !"), m_mailPage);
+    QPushButton *test
+        = NamedButton(QStringLiteral("bnSendTestMail"), QStringLiteral("Отправить тестовое письмо !"), m_mailPage);
     connect(test, &QPushButton::clicked, this, [this] {
         if (!m_hooks.sendTestMail) {
             message(QStringLiteral("Отправка писем в этой версии программы ещё не доступна."), false);
@@ -753,10 +757,10 @@ QWidget *TfrmSetup::buildPluginsOverviewPage()
 {
     auto *page = new QWidget;
     auto *v = new QVBoxLayout(page);
-    auto *text = label(QStringLiteral(
-        "Плагины добавляют программе операторов (\"Плагины: операторы\"), команды информационного окна "
-        "(\"Плагины: инф. окно\") и программы, которые запускаются по расписанию или после запросов "
-        "(\"Плагины: После запуска\")."));
+    auto *text = label(
+        QStringLiteral("Плагины добавляют программе операторов (\"Плагины: операторы\"), команды информационного окна "
+                       "(\"Плагины: инф. окно\") и программы, которые запускаются по расписанию или после запросов "
+                       "(\"Плагины: После запуска\")."));
     text->setWordWrap(true);
     v->addWidget(text);
     v->addStretch();

@@ -120,15 +120,9 @@ void TfrmSetup::loadFromProgram()
     showPage(SetupPage::Phones);
 }
 
-void TfrmSetup::showPage(SetupPage page)
-{
-    m_pageList->setCurrentRow(int(page));
-}
+void TfrmSetup::showPage(SetupPage page) { m_pageList->setCurrentRow(int(page)); }
 
-SetupPage TfrmSetup::currentPage() const
-{
-    return SetupPage(m_pages->currentIndex());
-}
+SetupPage TfrmSetup::currentPage() const { return SetupPage(m_pages->currentIndex()); }
 
 TOptions TfrmSetup::editedOptions() const
 {
@@ -204,8 +198,7 @@ void TfrmSetup::onOk()
 {
     // The set named in the box becomes the current one when it exists.
     const QString set = m_paramSet->currentText().trimmed();
-    m_loaded.ParamSetCurrent
-        = !set.isEmpty() && m_ctx.optionsIni.sectionExists(ParamSetSection(set)) ? set : QString();
+    m_loaded.ParamSetCurrent = !set.isEmpty() && m_ctx.optionsIni.sectionExists(ParamSetSection(set)) ? set : QString();
     if (saveSettings()) {
         savePlacement();
         accept();
@@ -257,7 +250,8 @@ void TfrmSetup::savePlacement()
 
 void TfrmSetup::backup()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Папка для сохранения резервной копии:"));
+    const QString folder
+        = QFileDialog::getExistingDirectory(this, QStringLiteral("Папка для сохранения резервной копии:"));
     if (folder.isEmpty())
         return;
     const BackupOutcome out = CreateBackup(m_ctx, folder);

@@ -30,9 +30,9 @@ class PhoneRowsModel;
 // What the window asks of the program around it.
 struct SetupWindowHooks
 {
-    std::function<void()> saved;                   // after OK or Apply saved: apply the options
-    std::function<void(bool)> onlyMarkedChanged;   // "Показывать только подсвеченные телефоны"
-    std::function<void(bool)> showCaptionChanged;  // the balance table's caption
+    std::function<void()> saved;                 // after OK or Apply saved: apply the options
+    std::function<void(bool)> onlyMarkedChanged; // "Показывать только подсвеченные телефоны"
+    std::function<void(bool)> showCaptionChanged;      // the balance table's caption
     std::function<void(const TOptions &)> trayPreview; // a tray option changed: redraw with these
     std::function<void(const TOptions &)> sendTestMail;
     // Opens the operator choice for account n of the rows being edited; true when the row

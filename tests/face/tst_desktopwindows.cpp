@@ -6,12 +6,15 @@
 #include "face/BalanceColumns.h"
 #include "face/BalanceTableWindow.h"
 #include "face/DesktopWindows.h"
+#include "face/SetupWindow.h"
 #include "face/TrayIcon.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace sdm;
@@ -85,6 +88,31 @@ private Q_SLOTS:
         cycle.reset();
         for (QWidget *w : QApplication::topLevelWidgets())
             w->close();
+    }
+
+    // The menu opens the settings without waiting; no query starts meanwhile; a save moves
+    // the request timer to the new period at once.
+    void settingsFromTheMenuAndTheTimersFollow()
+    {
+        ctx->options.Periodical = true;
+        ctx->options.cbRefreshTime = 0;
+        cycle->ConfigureRequestTimers();
+        QCOMPARE(cycle->requestTimer().interval(), 3 * 3600000);
+        trayAction("ppmSetup")->trigger();
+        TfrmSetup *setup = windows->settingsWindow();
+        QVERIFY(setup && setup->isVisible());
+        QVERIFY(ctx->settingsWindowOpen);
+        QVERIFY(!trayAction("ppmSetup")->isEnabled());
+        QVERIFY(!cycle->ShouldQuery(1, true));
+
+        setup->findChild<QComboBox *>(QStringLiteral("cbRefreshTime"))->setCurrentIndex(2); // 5 hours
+        setup->findChild<QPushButton *>(QStringLiteral("bnOK"))->click();
+        QVERIFY(!setup->isVisible());
+        QCOMPARE(cycle->requestTimer().interval(), 5 * 3600000);
+        QVERIFY(cycle->requestTimer().isActive());
+        QVERIFY(!ctx->settingsWindowOpen);
+        QVERIFY(trayAction("ppmSetup")->isEnabled());
+        QVERIFY(sdmtest::readBytes(dir->file("Options.ini")).contains("cbRefreshTime=2"));
     }
 
     void roundFollowedRowByRow()

@@ -67,10 +67,7 @@ T *child(QWidget *w, const char *name)
     return c;
 }
 
-void click(QWidget *w, const char *name)
-{
-    child<QPushButton>(w, name)->click();
-}
+void click(QWidget *w, const char *name) { child<QPushButton>(w, name)->click(); }
 
 // Closes the window's open message box (the save's answer) and tells its text.
 QString closeMessage(QWidget *w)
@@ -158,7 +155,8 @@ private Q_SLOTS:
         typeAccount(m, 2, QStringLiteral("9161234567"), QStringLiteral("pw"));
         w.findChild<QTableView *>(QStringLiteral("sgPhones"))->clicked(m->index(2, PhoneRowsModel::Operator));
         click(&w, "bnOK");
-        QVERIFY2(closeMessage(&w).startsWith(QStringLiteral("Логин 9161234567 повторяется.")), qPrintable(w.lastMessage()));
+        QVERIFY2(closeMessage(&w).startsWith(QStringLiteral("Логин 9161234567 повторяется.")),
+                 qPrintable(w.lastMessage()));
         QVERIFY(w.isVisible());
         QCOMPARE(w.currentPage(), SetupPage::Phones);
         QCOMPARE(child<QTableView>(&w, "sgPhones")->currentIndex().row(), 2);
@@ -167,7 +165,8 @@ private Q_SLOTS:
         QVERIFY(m->setData(m->index(2, PhoneRowsModel::Login), QStringLiteral("9161234568")));
         QVERIFY(m->setData(m->index(2, PhoneRowsModel::Password), QStringLiteral("1234567890123456")));
         click(&w, "bnApply");
-        QCOMPARE(closeMessage(&w), QStringLiteral("Длина пароля не должна превышать 15 символов. Длина данного пароля: 16"));
+        QCOMPARE(closeMessage(&w),
+                 QStringLiteral("Длина пароля не должна превышать 15 символов. Длина данного пароля: 16"));
 
         // The web server with a password of a blank.
         QVERIFY(m->setData(m->index(2, PhoneRowsModel::Password), QStringLiteral("pw")));
@@ -290,10 +289,9 @@ private Q_SLOTS:
 
     void textsFollowTheValues()
     {
-        const QList<QPair<int, QString>> periods{{0, " Только ручной запрос"}, {1, "Каждый час"},
-                                                {3, "Каждые часа"},          {4, "Каждые часа"},
-                                                {5, "Каждые часов"},         {12, "Каждые часов"},
-                                                {24, "Каждые часа"}};
+        const QList<QPair<int, QString>> periods{
+            {0, " Только ручной запрос"}, {1, "Каждый час"},    {3, "Каждые часа"}, {4, "Каждые часа"},
+            {5, "Каждые часов"},          {12, "Каждые часов"}, {24, "Каждые часа"}};
         for (const auto &[hours, words] : periods) {
             const PeriodWords w = RefreshPeriodWords(hours);
             QCOMPARE(w.before + QLatin1Char(' ') + w.unit, words);
