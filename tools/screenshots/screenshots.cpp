@@ -1,5 +1,6 @@
 // Renders the program's face for the README: the tray icon (as the tray shows it and
-// enlarged), its menu, the hint, the balance table and a balloon, from the accounts and the
+// enlarged), its menu, the hint, the balance table, the history and settings windows and a
+// balloon, from the accounts and the
 // history of a working folder (the demo folder after a round). Offscreen; no tray needed.
 // Usage: sdm_screenshots <working folder> <output folder>
 #include "app/AppContext.h"
@@ -7,6 +8,7 @@
 #include "face/BalanceTableWindow.h"
 #include "face/Balloon.h"
 #include "face/HistoryWindow.h"
+#include "face/SetupWindow.h"
 #include "face/TrayHint.h"
 #include "face/TrayIcon.h"
 #include "util/SdmError.h"
@@ -110,6 +112,22 @@ int main(int argc, char *argv[])
     } else {
         std::fprintf(stderr, "the history window did not open\n");
         ok = false;
+    }
+
+    // The settings window: the account rows and the connection page.
+    {
+        sdm::TfrmSetup setup(ctx, {});
+        setup.resize(900, 560);
+        setup.show();
+        QApplication::processEvents();
+        ok &= save(setup.grab().toImage(), out + QStringLiteral("settings-phones.png"));
+        setup.showPage(sdm::SetupPage::Connection);
+        QApplication::processEvents();
+        ok &= save(setup.grab().toImage(), out + QStringLiteral("settings-connection.png"));
+        setup.showPage(sdm::SetupPage::Columns);
+        QApplication::processEvents();
+        ok &= save(setup.grab().toImage(), out + QStringLiteral("settings-columns.png"));
+        setup.reject();
     }
 
     // The balloon the table shows over the balance column's header.
