@@ -130,6 +130,7 @@ void TfrmCustomTest::report(bool error, const QString &text)
     auto *box = new QMessageBox(error ? QMessageBox::Critical : QMessageBox::Information, windowTitle(), text,
                                 QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("reportBox"));
+    box->setTextFormat(Qt::PlainText); // the value comes from the page
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

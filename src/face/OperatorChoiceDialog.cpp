@@ -301,6 +301,7 @@ QWidget *TfrmIssaUrlChoose::buildChooseTab()
     auto *hint = new QWidget(page);
     hint->setObjectName(QStringLiteral("plHint"));
     m_shortName = label(QStringLiteral("lblShortName"), QString(), hint);
+    m_shortName->setTextFormat(Qt::PlainText); // a plug-in's code is not ours to render
     QPalette blue = m_shortName->palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
     blue.setColor(QPalette::Text, Qt::blue);

@@ -77,6 +77,7 @@ private Q_SLOTS:
         QVERIFY(box);
         QCOMPARE(box->text(), text);
         QCOMPARE(box->icon(), error ? QMessageBox::Critical : QMessageBox::Information);
+        QCOMPARE(box->textFormat(), Qt::PlainText); // page text is never rendered as markup
         const QString got = w.findChild<QPlainTextEdit *>(QStringLiteral("mmSource"))->textCursor().selectedText();
         QCOMPARE(got, selected);
     }

@@ -144,6 +144,7 @@ private Q_SLOTS:
 
         selectLine(d.get(), kIconPlugin);
         QCOMPARE(shortName(d.get()), QStringLiteral("PicOp"));
+        QCOMPARE(child<QLabel>(d.get(), "lblShortName")->textFormat(), Qt::PlainText);
         QCOMPARE(address(d.get())->text(), QStringLiteral("Модуль расширения (плагин)"));
         QVERIFY(address(d.get())->isReadOnly());
 
