@@ -17,6 +17,7 @@
 #include "app/SystemIntegration.h"
 #include "app/WorkDirLock.h"
 #include "app/WorkerEngine.h"
+#include "app/bridge/CustomTrialOpener.h"
 #include "app/bridge/QueryWorker.h"
 #include "face/DesktopWindows.h"
 
@@ -142,8 +143,10 @@ int main(int argc, char *argv[])
     // without a display keep to the defaults (nothing shown, safe answers).
     sdm::AppWindows headless;
     std::unique_ptr<sdm::DesktopWindows> desktop;
-    if (!standalone && sdm::hasDisplay())
+    if (!standalone && sdm::hasDisplay()) {
         desktop = std::make_unique<sdm::DesktopWindows>();
+        sdm::SetCustomTrialOpener(desktop->openers);
+    }
     sdm::AppWindows &windows = desktop ? static_cast<sdm::AppWindows &>(*desktop) : headless;
     {
         sdm::StartUp startUp;

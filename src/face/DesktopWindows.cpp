@@ -7,6 +7,8 @@
 #include "face/BalanceTableWindow.h"
 #include "face/Balloon.h"
 #include "face/HistoryWindow.h"
+#include "face/OperatorChoice.h"
+#include "face/OperatorChoiceDialog.h"
 #include "face/SetupWindow.h"
 #include "face/TrayHint.h"
 #include "face/TrayIcon.h"
@@ -125,6 +127,13 @@ SetupWindowHooks DesktopWindows::setupHooks()
 {
     SetupWindowHooks h;
     h.saved = [this] { applySettings(); };
+    h.chooseOperator = [this](PhoneSettings &rows, int n, QWidget *parent) {
+        OperatorChoice choice;
+        if (!ChooseOperator(*m_ctx, rows.row(n), m_ctx->catalogue.pluginOperators(), openers, parent, &choice))
+            return false;
+        ApplyOperatorChoice(choice, rows.editRow(n));
+        return true;
+    };
     return h;
 }
 

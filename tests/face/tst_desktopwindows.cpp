@@ -6,15 +6,20 @@
 #include "face/BalanceColumns.h"
 #include "face/BalanceTableWindow.h"
 #include "face/DesktopWindows.h"
+#include "face/PhoneRowsModel.h"
 #include "face/SetupWindow.h"
 #include "face/TrayIcon.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 using namespace sdm;
@@ -113,6 +118,39 @@ private Q_SLOTS:
         QVERIFY(!ctx->settingsWindowOpen);
         QVERIFY(trayAction("ppmSetup")->isEnabled());
         QVERIFY(sdmtest::readBytes(dir->file("Options.ini")).contains("cbRefreshTime=2"));
+    }
+
+    // A user adds an account on the rows page, picks its operator in the operator dialog and
+    // saves; the next round queries it.
+    void anAccountAddedInTheSettingsIsQueried()
+    {
+        ctx->phones.setPhoneCount(3);
+        trayAction("ppmSetup")->trigger();
+        TfrmSetup *setup = windows->settingsWindow();
+        auto *view = setup->findChild<QTableView *>(QStringLiteral("sgPhones"));
+        QAbstractItemModel *m = view->model();
+        QVERIFY(m->setData(m->index(2, PhoneRowsModel::Monitor), Qt::Checked, Qt::CheckStateRole));
+        QVERIFY(m->setData(m->index(2, PhoneRowsModel::Login), QStringLiteral("9163334455")));
+        QVERIFY(m->setData(m->index(2, PhoneRowsModel::Password), QStringLiteral("pw3")));
+        // The dialog opens over the window; the first line (the first operator) is chosen.
+        QString chosen;
+        QTimer::singleShot(0, this, [&chosen] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frmIssaUrlChoose") && w->isVisible()) {
+                    chosen = w->findChild<QLabel *>(QStringLiteral("lblShortName"))->text();
+                    w->findChild<QPushButton *>(QStringLiteral("bnOK"))->click();
+                }
+        });
+        view->clicked(m->index(2, PhoneRowsModel::Operator));
+        QCOMPARE(chosen, ctx->catalogue.editionOperators().front().ShortName);
+        QCOMPARE(m->index(2, PhoneRowsModel::Operator).data().toString(), chosen);
+        setup->findChild<QPushButton *>(QStringLiteral("bnOK"))->click();
+        QVERIFY(!setup->isVisible());
+        QCOMPARE(ctx->phones.row(3).Number, QStringLiteral("9163334455"));
+
+        cycle->TimeForRequestIsGone(false);
+        QTRY_COMPARE(workers.walks, 1);
+        QVERIFY(workers.batch.accounts.contains(3));
     }
 
     void roundFollowedRowByRow()
