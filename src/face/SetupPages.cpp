@@ -4,6 +4,7 @@
 #include "app/AppContext.h"
 #include "face/BalanceCells.h"
 #include "face/BalanceColumns.h"
+#include "face/ButtonCellDelegate.h"
 #include "face/PasswordDelegate.h"
 #include "face/PhoneRowsModel.h"
 #include "face/SetupTexts.h"
@@ -125,6 +126,8 @@ QWidget *TfrmSetup::buildPhonesPage()
     m_rowsView->setDragDropMode(QAbstractItemView::DragDrop);
     m_rowsView->setDefaultDropAction(Qt::MoveAction);
     m_rowsView->setItemDelegateForColumn(PhoneRowsModel::Password, new PasswordDelegate(m_rowsView));
+    m_rowsView->setItemDelegateForColumn(PhoneRowsModel::Operator, new ButtonCellDelegate(m_rowsView));
+    m_rowsView->setItemDelegateForColumn(PhoneRowsModel::Extended, new ButtonCellDelegate(m_rowsView));
     const int widths[] = {30, 36, 36, 110, 80, 120, 70, 34};
     for (int c = 0; c < PhoneRowsModel::ColumnCount; ++c)
         m_rowsView->setColumnWidth(c, widths[c]);
