@@ -20,6 +20,7 @@ namespace {
 const char *const kSaveWhere = "TfrmSetup.bnSavePhonesToExcelClick";
 const char *const kLoadWhere = "TfrmSetup.bnLoadPhonesFromExcelClick";
 constexpr int kColumns = 4;
+constexpr int kLastColumn = 16384; // "XFD"; longer references only need to stay beyond it
 
 // Roughly what fitting a column to its longest text gives in the default font.
 double columnWidth(int longest) { return std::max(8.43, std::min(255, longest + 2) * 1.1); }
@@ -222,7 +223,8 @@ void parseReference(QStringView ref, int *column, int *row)
     int c = 0;
     int i = 0;
     for (; i < ref.size() && ref[i].isLetter(); ++i)
-        c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+        if (c <= kLastColumn)
+            c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
     *column = c;
     *row = ref.mid(i).toInt();
 }
