@@ -44,6 +44,7 @@ class TestAccountListText : public QObject
 private Q_SLOTS:
     void exportWritesMonitoredRowsOnly();
     void exportAddsSuffixOnlyWithoutExtension();
+    void failedExportKeepsTheOldFile();
     void roundTripOfAFullList();
     void importLines_data();
     void importLines();
@@ -85,6 +86,25 @@ void TestAccountListText::exportAddsSuffixOnlyWithoutExtension()
     QVERIFY(QFile::exists(dir.file(QStringLiteral("plain.csv"))));
     QVERIFY(QFile::exists(dir.file(QStringLiteral("other.txt"))));
     QVERIFY(!QFile::exists(dir.file(QStringLiteral("other.txt.csv"))));
+}
+
+void TestAccountListText::failedExportKeepsTheOldFile()
+{
+    sdmtest::TempWorkDir dir;
+    const QString path = dir.file(QStringLiteral("list.csv"));
+    sdmtest::writeBytes(path, "old\r\n");
+    PhoneSettings phones(2);
+    phones.setRow(1, busyRow(1));
+    phones.editRow(2) = busyRow(2);
+    phones.editRow(2).Alias = QStringLiteral("Дом \U0001F3E0"); // no cp1251 byte for it
+    try {
+        SaveAccountListText(phones, path);
+        QFAIL("the text was written");
+    } catch (const SdmError &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("TfrmSetup.bnSavePhonesToCsvClick -- > ")),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(sdmtest::readBytes(path), QByteArray("old\r\n"));
 }
 
 void TestAccountListText::roundTripOfAFullList()

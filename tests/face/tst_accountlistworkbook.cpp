@@ -21,6 +21,7 @@ class TestAccountListWorkbook : public QObject
 
 private Q_SLOTS:
     void exportAsAnotherReaderSeesIt();
+    void failedExportNamesTheButton();
     void roundTripOfAFullList();
     void importStopsAtTheFirstEmptyLogin();
     void importReadsThePartsOfAnyWriter();
@@ -153,6 +154,21 @@ void TestAccountListWorkbook::exportAsAnotherReaderSeesIt()
         QStringLiteral("format|B|@"),        QStringLiteral("format|C|@"),         QStringLiteral("format|D|@"),
     };
     QCOMPARE(runPython(kReader, path), expected);
+}
+
+void TestAccountListWorkbook::failedExportNamesTheButton()
+{
+    // Leaving an existing file alone is the shared workbook writer's (see the balance export).
+    sdmtest::TempWorkDir dir;
+    PhoneSettings phones(1);
+    phones.setRow(1, account(1));
+    try {
+        SaveAccountListWorkbook(phones, dir.file(QStringLiteral("missing/list.xlsx")));
+        QFAIL("the workbook was written");
+    } catch (const SdmError &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("TfrmSetup.bnSavePhonesToExcelClick -- > ")),
+                 qPrintable(e.message()));
+    }
 }
 
 void TestAccountListWorkbook::roundTripOfAFullList()
