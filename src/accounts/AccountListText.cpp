@@ -18,18 +18,6 @@ const char *const kLoadWhere = "TfrmSetup.bnLoadPhonesFromCSVClick";
 
 bool startsWithUtf8Bom(const QByteArray &bytes) { return bytes.startsWith("\xEF\xBB\xBF"); }
 
-// Cyrillic in cp1251 is almost never valid UTF-8 (its letters are lead bytes followed by
-// more lead bytes), so a non-ASCII text that decodes cleanly as UTF-8 was written as UTF-8.
-bool isUtf8WithoutBom(const QByteArray &bytes)
-{
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
-    if (ascii || startsWithUtf8Bom(bytes))
-        return false;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = utf8.decode(bytes);
-    return !decoded.isEmpty() && !utf8.hasError();
-}
-
 // The four fields of a line: split at its first three tabs, the code keeps any further ones
 // (before trimming). A line with fewer tabs fills nothing.
 std::optional<AccountListEntry> parseLine(const QString &line)
@@ -48,6 +36,18 @@ std::optional<AccountListEntry> parseLine(const QString &line)
 }
 
 } // namespace
+
+// Cyrillic in cp1251 is almost never valid UTF-8 (its letters are lead bytes followed by
+// more lead bytes), so a non-ASCII text that decodes cleanly as UTF-8 was written as UTF-8.
+bool IsUtf8Text(const QByteArray &bytes)
+{
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+    if (ascii)
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(bytes);
+    return !decoded.isEmpty() && !utf8.hasError();
+}
 
 QString AccountListTextOf(const std::vector<AccountListEntry> &accounts)
 {
@@ -70,11 +70,14 @@ int SaveAccountListText(const PhoneSettings &phones, const QString &path, const 
 
 AccountList ParseAccountListText(const QByteArray &bytes, int phoneCount)
 {
-    if (bytes.contains('\0') || isUtf8WithoutBom(bytes))
+    const bool utf8 = IsUtf8Text(bytes);
+    if (bytes.contains('\0') || (utf8 && !startsWithUtf8Bom(bytes)))
         throw SdmError(QStringLiteral("Файл записан не в кодировке Windows-1251. Сохраните список в этой кодировке "
                                       "(в Excel: \"Текст (разделитель - табуляция)\") и повторите импорт"));
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    QStringList lines = decodeTextFile(bytes).split(lineBreak);
+    // A byte-order mark counts only before valid UTF-8: in cp1251 it is three letters.
+    const QString text = utf8 ? QString::fromUtf8(bytes.mid(3)) : fromCp1251(bytes);
+    QStringList lines = text.split(lineBreak);
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast(); // the break that ends the last line
     AccountList list;

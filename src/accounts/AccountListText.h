@@ -31,8 +31,12 @@ int SaveAccountListText(const PhoneSettings &phones, const QString &path, const 
 // has at least three tabs (login, password, alias, then the rest as the code; each trimmed
 // and cut), and leaves it empty otherwise; lines beyond phoneCount are ignored. Raises
 // SdmError when the text is not cp1251 (UTF-8 with Cyrillic, UTF-16; UTF-8 after a
-// byte-order mark is read as such) or when no line fills a row.
+// byte-order mark is read as such, see IsUtf8Text) or when no line fills a row.
 AccountList ParseAccountListText(const QByteArray &bytes, int phoneCount);
+
+// Whether the bytes are taken for UTF-8 rather than cp1251: not plain ASCII, and valid
+// UTF-8 throughout (a byte-order mark included).
+bool IsUtf8Text(const QByteArray &bytes);
 
 // ParseAccountListText on a file. Raises SdmError ("TfrmSetup.bnLoadPhonesFromCSVClick -- >
 // ...") when it cannot be read or used.

@@ -157,6 +157,10 @@ void TestAccountListText::importLines_data()
         << QByteArray("\xEF\xBB\xBF") + QStringLiteral("1\tп\tДом\tX\r\n").toUtf8() << 5
         << AccountList{{AccountListEntry{QStringLiteral("1"), QStringLiteral("п"), QStringLiteral("Дом"),
                                          QStringLiteral("X")}}};
+    QTest::newRow("cp1251 that starts like a byte-order mark")
+        << toCp1251(QStringLiteral("п»ї1\tп\tДом\tX\r\n")) << 5
+        << AccountList{{AccountListEntry{QStringLiteral("п»ї1"), QStringLiteral("п"), QStringLiteral("Дом"),
+                                         QStringLiteral("X")}}};
 }
 
 void TestAccountListText::importLines()
