@@ -4,17 +4,12 @@
 #include "accounts/Issa.h"
 #include "accounts/PhoneSettings.h"
 #include "app/AppContext.h"
+#include "face/XlsxFile.h"
 #include "util/SdmError.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <xlsxwriter.h>
 
 namespace sdm {
@@ -310,10 +305,7 @@ QString shownText(const ExportCell &c)
     return QString();
 }
 
-[[noreturn]] void fail(const QString &what, lxw_error error)
-{
-    throw SdmError(what + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(error)));
-}
+[[noreturn]] void fail(const QString &what, lxw_error error) { throw SdmError(XlsxErrorText(what, error)); }
 
 // Formats are owned by the workbook; one per distinct look of a cell.
 class FormatCache
@@ -402,37 +394,12 @@ void fillWorksheet(lxw_workbook *wb, lxw_worksheet *ws, const ExportSheet &sheet
 void WriteXlsx(const ExportSheet &sheet, const QString &path, const QString &sheetName)
 {
     guarded(kWhere, [&] {
-        const QFileInfo target(path);
-        const QDir dir = target.absoluteDir();
-        if (!dir.exists())
-            throw SdmError(QStringLiteral("Папка \"%1\" не существует").arg(QDir::toNativeSeparators(dir.path())));
-        // Reserving the name also proves the folder is writable before anything is built.
-        QTemporaryFile temp(dir.filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-        if (!temp.open())
-            throw SdmError(QStringLiteral("Не удалось создать файл в папке \"%1\": %2")
-                               .arg(QDir::toNativeSeparators(dir.path()), temp.errorString()));
-        const QByteArray tempName = QFile::encodeName(temp.fileName());
-        temp.close();
-
-        lxw_workbook *wb = workbook_new(tempName.constData());
-        if (!wb)
-            throw SdmError(QStringLiteral("Не удалось создать книгу Excel"));
-        try {
+        WriteXlsxFile(path, [&](lxw_workbook *wb) {
             lxw_worksheet *ws = workbook_add_worksheet(wb, sheetName.toUtf8().constData());
             if (!ws)
                 throw SdmError(QStringLiteral("Недопустимое имя листа \"%1\"").arg(sheetName));
             fillWorksheet(wb, ws, sheet);
-        } catch (...) {
-            workbook_close(wb); // frees it; the temporary file goes with `temp`
-            throw;
-        }
-        const lxw_error closed = workbook_close(wb);
-        if (closed != LXW_NO_ERROR)
-            fail(QStringLiteral("Ошибка записи файла \"%1\"").arg(QDir::toNativeSeparators(path)), closed);
-        if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-            throw SdmError(QStringLiteral("Файл \"%1\" не может быть перезаписан: %2")
-                               .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno))));
-        temp.setAutoRemove(false); // it is the target now
+        });
     });
 }
 

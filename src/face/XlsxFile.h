@@ -1,0 +1,20 @@
+#pragma once
+// Every .xlsx the program writes goes through here: libxlsxwriter builds the workbook in a
+// temporary file beside the target, which replaces the target only once it is complete, so
+// a failure leaves an existing file as it was.
+
+#include <QString>
+#include <functional>
+
+struct lxw_workbook;
+
+namespace sdm {
+
+// `fill` adds the sheets and their cells; what it raises passes on, and the temporary file
+// goes. Raises SdmError when the folder or the file cannot be written.
+void WriteXlsxFile(const QString &path, const std::function<void(lxw_workbook *)> &fill);
+
+// The text of a libxlsxwriter error code, after `what`.
+QString XlsxErrorText(const QString &what, int error);
+
+} // namespace sdm
