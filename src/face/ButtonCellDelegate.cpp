@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBrush>
 #include <QFont>
+#include <QIcon>
 #include <QPainter>
 #include <QStyleOptionButton>
 
@@ -13,6 +14,11 @@ void ButtonCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     QStyleOptionButton button;
     button.rect = option.rect.adjusted(1, 1, -1, -1);
     button.text = index.data(Qt::DisplayRole).toString();
+    const QVariant icon = index.data(Qt::DecorationRole);
+    if (icon.canConvert<QIcon>()) {
+        button.icon = icon.value<QIcon>();
+        button.iconSize = QSize(16, 16);
+    }
     button.state = QStyle::State_Raised;
     if (option.state & QStyle::State_Enabled)
         button.state |= QStyle::State_Enabled;

@@ -1,11 +1,14 @@
 #include "face/PhoneRowsModel.h"
 
 #include "accounts/OperatorCatalogue.h"
+#include "face/ExSetupForm.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QMimeData>
+#include <QPixmap>
 
 namespace sdm {
 
@@ -25,14 +28,6 @@ int droppedAccount(const QMimeData *data)
 }
 
 } // namespace
-
-bool ExSetupInUse(const TExSetupPhone &ex)
-{
-    return ex.Individual || !ex.PhoneDescription.isEmpty() || !ex.Indication.isEmpty() || ex.IndividAverage
-           || ex.MultDiv || ex.IgnoreAutoRequest || ex.IgnoreZerroIsError || ex.IgnoreForTotalSumm
-           || ex.IgnoreForMinBalanceInTray || ex.ShowInBallon != ShowBalance || ex.BalanceNotChangedMoreThen != 0
-           || ex.PauseBeforeRequest != 0;
-}
 
 PhoneRowsModel::PhoneRowsModel(PhoneSettings &rows, QObject *parent) : QAbstractTableModel(parent), m_rows(rows) {}
 
@@ -65,9 +60,12 @@ QVariant PhoneRowsModel::data(const QModelIndex &index, int role) const
                            QLatin1Char('*'));
         case Alias: return r.Alias;
         case Operator: return r.Region;
-        case Extended: return ExSetupInUse(r.ExSetup) ? QStringLiteral("…*") : QStringLiteral("…");
         default: return {};
         }
+    case Qt::DecorationRole:
+        if (column == Extended)
+            return QIcon(QPixmap::fromImage(ExSetupPicture(ExSetupPictureName(r.ExSetup))));
+        return {};
     case Qt::EditRole:
         switch (column) {
         case Login: return r.Number;

@@ -53,7 +53,4 @@ private:
     PhoneSettings &m_rows;
 };
 
-// The extended settings hold something beyond the defaults (the row's button shows it).
-bool ExSetupInUse(const TExSetupPhone &ex);
-
 } // namespace sdm

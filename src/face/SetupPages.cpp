@@ -1,5 +1,6 @@
 // The pages of the settings window: which control edits which option, and the rules that
 // enable one control by another.
+#include "accounts/AccountList.h"
 #include "accounts/Options.h"
 #include "app/AppContext.h"
 #include "face/BalanceCells.h"
@@ -200,6 +201,22 @@ QWidget *TfrmSetup::buildPhonesPage()
         },
         [](TOptions &) {});
     v->addWidget(what);
+
+    // The account list to and from a file.
+    QPushButton *fromExcel = NamedButton(QStringLiteral("bnLoadPhonesFromExcel"), QStringLiteral("Excel"), page);
+    QPushButton *fromCsv = NamedButton(QStringLiteral("bnLoadPhonesFromCSV"), QStringLiteral("CSV"), page);
+    QPushButton *toExcel = NamedButton(QStringLiteral("bnSavePhonesToExcel"), QStringLiteral("Excel"), page);
+    QPushButton *toCsv = NamedButton(QStringLiteral("bnSavePhonesToCsv"), QStringLiteral("CSV"), page);
+    for (QPushButton *b : {fromCsv, toCsv})
+        b->setToolTip(TextButtonHint());
+    connect(fromExcel, &QPushButton::clicked, this, [this] { importAccounts(ListFormat::Workbook); });
+    connect(fromCsv, &QPushButton::clicked, this, [this] { importAccounts(ListFormat::Text); });
+    connect(toExcel, &QPushButton::clicked, this, [this] { exportAccounts(ListFormat::Workbook); });
+    connect(toCsv, &QPushButton::clicked, this, [this] { exportAccounts(ListFormat::Text); });
+    m_listCounter = label(QString());
+    m_listCounter->setObjectName(QStringLiteral("lblListCounter"));
+    v->addWidget(row({label(ImportButtonsCaption()), fromExcel, fromCsv, label(ExportButtonsCaption()), toExcel, toCsv,
+                      m_listCounter}));
     return page;
 }
 

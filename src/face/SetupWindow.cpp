@@ -1,16 +1,24 @@
 #include "face/SetupWindow.h"
 
+#include "accounts/AccountListText.h"
 #include "accounts/WindowPlacement.h"
 #include "app/AppContext.h"
 #include "app/SettingsSave.h"
 #include "app/SystemIntegration.h"
+#include "face/AccountListWorkbook.h"
+#include "face/ExSetupDialog.h"
+#include "face/ExSetupForm.h"
+#include "face/OperatorChoice.h"
+#include "face/OperatorChoiceDialog.h"
 #include "face/PhoneRowsModel.h"
 #include "face/ProxyDialog.h"
+#include "face/WindowOpeners.h"
 #include "util/SdmError.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -23,6 +31,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace sdm {
@@ -88,6 +97,10 @@ TfrmSetup::TfrmSetup(AppContext &ctx, SetupWindowHooks hooks, QWidget *parent)
     all->addLayout(body, 1);
     all->addLayout(buttons);
     resize(900, 620);
+    chooseFile = [this](bool save, const QString &filter) {
+        return save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter)
+                    : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+    };
     loadFromProgram();
 }
 
@@ -189,6 +202,8 @@ void TfrmSetup::message(const QString &text, bool error)
 bool TfrmSetup::ask(const QString &text)
 {
     m_lastMessage = text;
+    if (askUser)
+        return askUser(text);
     QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, this);
     box.setObjectName(QStringLiteral("questionBox"));
     return box.exec() == QMessageBox::Yes;
@@ -282,24 +297,88 @@ void TfrmSetup::cellClicked(const QModelIndex &index)
     bool changed = false;
     try {
         if (index.column() == PhoneRowsModel::Operator) {
-            if (!m_hooks.chooseOperator) {
-                message(QStringLiteral("Выбор оператора в этой версии программы ещё не доступен."), false);
-                return;
+            if (m_hooks.chooseOperator) {
+                changed = m_hooks.chooseOperator(m_rows, n, this);
+            } else {
+                OperatorChoice choice;
+                changed = ChooseOperator(m_ctx, m_rows.row(n), m_ctx.catalogue.pluginOperators(), WindowOpeners(), this,
+                                         &choice);
+                if (changed)
+                    ApplyOperatorChoice(choice, m_rows.editRow(n));
             }
-            changed = m_hooks.chooseOperator(m_rows, n, this);
         } else if (index.column() == PhoneRowsModel::Extended) {
-            if (!m_hooks.editExSetup) {
-                message(QStringLiteral("Дополнительная настройка телефона в этой версии программы ещё не доступна."),
-                        false);
-                return;
+            if (m_hooks.editExSetup) {
+                changed = m_hooks.editExSetup(m_rows, n, this);
+            } else {
+                const TPhoneSetting &row = m_rows.row(n);
+                TIssa shown;
+                shown.PhoneNumber = row.Number;
+                shown.Alias = row.Alias;
+                QStringList groups = GroupNamesOf(m_rows);
+                TExSetupPhone ex = row.ExSetup;
+                changed = EditExSetup(ex, groups, PhoneHumanInfo(shown), this);
+                if (changed)
+                    m_rows.editRow(n).ExSetup = ex;
             }
-            changed = m_hooks.editExSetup(m_rows, n, this);
         }
     } catch (...) {
         message(currentExceptionMessage(), true);
     }
     if (changed)
         m_rowsModel->accountChanged(n);
+}
+
+void TfrmSetup::importAccounts(ListFormat format)
+{
+    const bool text = format == ListFormat::Text;
+    const QString path = chooseFile(false, text ? QStringLiteral("CSV (*.csv *.txt);;* (*)")
+                                                : QStringLiteral("Excel (*.xlsx);;* (*)"));
+    if (path.isEmpty())
+        return;
+    try {
+        // The file is read first: one that cannot be used never reaches the question and
+        // leaves the rows as they are.
+        const AccountList list = text ? ReadAccountListText(path, m_rows.PhoneCount())
+                                      : ReadAccountListWorkbook(path, m_rows.PhoneCount());
+        if (!ask(ImportConfirmText()))
+            return;
+        const int count = ApplyAccountList(m_rows, list, [this](int done) {
+            m_listCounter->setText(QString::number(done));
+            m_listCounter->repaint();
+        });
+        m_rowsModel->rowsReplaced();
+        // Row 1 has the tray now.
+        m_trayMinimal->setAutoExclusive(false);
+        m_trayNothing->setAutoExclusive(false);
+        m_trayMinimal->setChecked(false);
+        m_trayNothing->setChecked(false);
+        m_trayMinimal->setAutoExclusive(true);
+        m_trayNothing->setAutoExclusive(true);
+        message(ImportDoneText(count), false);
+    } catch (...) {
+        message(currentExceptionMessage(), true);
+    }
+}
+
+void TfrmSetup::exportAccounts(ListFormat format)
+{
+    const bool text = format == ListFormat::Text;
+    QString path = chooseFile(true, text ? QStringLiteral("CSV (*.csv)") : QStringLiteral("Excel (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    path = WithDefaultSuffix(path, text ? AccountListTextSuffix() : AccountListWorkbookSuffix());
+    try {
+        const auto progress = [this](int done) {
+            m_listCounter->setText(QString::number(done));
+            m_listCounter->repaint();
+        };
+        const int count
+            = text ? SaveAccountListText(m_rows, path, progress) : SaveAccountListWorkbook(m_rows, path, progress);
+        if (ask(ExportDoneText(count)))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    } catch (...) {
+        message(currentExceptionMessage(), true);
+    }
 }
 
 } // namespace sdm

@@ -64,6 +64,12 @@ public:
     // The message of the last box the window showed (for tests and logs).
     QString lastMessage() const { return m_lastMessage; }
 
+    // The file questions of import and export (a file dialog unless replaced, e.g. in tests):
+    // `save` for an export; `filter` as QFileDialog takes it. Empty: the user cancelled.
+    std::function<QString(bool save, const QString &filter)> chooseFile;
+    // The yes/no questions (a message box unless replaced).
+    std::function<bool(const QString &text)> askUser;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -90,6 +96,9 @@ private:
     void restore();
     void openProxyDialog();
     void cellClicked(const QModelIndex &index);
+    enum class ListFormat { Text, Workbook };
+    void importAccounts(ListFormat format);
+    void exportAccounts(ListFormat format);
     void showProblem(const SetupProblem &p);
     void message(const QString &text, bool error);
     bool ask(const QString &text);
@@ -114,6 +123,7 @@ private:
     QTableView *m_rowsView = nullptr;
     QRadioButton *m_trayMinimal = nullptr;
     QRadioButton *m_trayNothing = nullptr;
+    QLabel *m_listCounter = nullptr;
     // Columns
     std::vector<std::pair<QString, QCheckBox *>> m_columnBoxes;
     QCheckBox *m_summarBalance = nullptr;

@@ -287,6 +287,58 @@ private Q_SLOTS:
         QVERIFY(w.editedOptions().rbTrayShowMinimal);
     }
 
+    // The account list out to a file and back through the rows page's buttons; a file that is
+    // no list leaves the rows as they were and asks nothing.
+    void accountListOutAndBack()
+    {
+        Program p;
+        TfrmSetup w(p.ctx, p.hooks());
+        w.show();
+        QAbstractItemModel *m = child<QTableView>(&w, "sgPhones")->model();
+        typeAccount(m, 0, QStringLiteral("9001"), QStringLiteral("pw"));
+        typeAccount(m, 3, QStringLiteral("9004"), QStringLiteral("pw"));
+        QString file = p.dir.file(QStringLiteral("list"));
+        int questions = 0;
+        w.chooseFile = [&file](bool, const QString &) { return file; };
+        w.askUser = [&questions](const QString &) {
+            ++questions;
+            return false; // do not open the exported file
+        };
+        for (const char *button : {"bnSavePhonesToCsv", "bnSavePhonesToExcel"}) {
+            file = p.dir.file(QStringLiteral("list"));
+            click(&w, button);
+            QVERIFY2(closeMessage(&w).isEmpty(), qPrintable(w.lastMessage()));
+        }
+        QCOMPARE(questions, 2); // "Экспорт успешно завершен!" with its offer to open
+        QVERIFY(QFile::exists(p.dir.file(QStringLiteral("list.csv"))));
+        QVERIFY(QFile::exists(p.dir.file(QStringLiteral("list.xlsx"))));
+
+        // Back in: the two accounts fill rows 1 and 2, without passwords from the text file.
+        w.askUser = [](const QString &) { return true; };
+        file = p.dir.file(QStringLiteral("list.csv"));
+        click(&w, "bnLoadPhonesFromCSV");
+        QVERIFY(closeMessage(&w).contains(QStringLiteral("2")));
+        QCOMPARE(m->index(1, PhoneRowsModel::Login).data().toString(), QStringLiteral("9004"));
+        QVERIFY(m->index(1, PhoneRowsModel::Password).data().toString().isEmpty());
+        QVERIFY(m->index(3, PhoneRowsModel::Login).data().toString().isEmpty());
+        file = p.dir.file(QStringLiteral("list.xlsx"));
+        click(&w, "bnLoadPhonesFromExcel");
+        closeMessage(&w);
+        QCOMPARE(m->index(1, PhoneRowsModel::Login).data().toString(), QStringLiteral("9004"));
+
+        questions = 0;
+        w.askUser = [&questions](const QString &) {
+            ++questions;
+            return true;
+        };
+        sdmtest::writeBytes(p.dir.file(QStringLiteral("bad.xlsx")), "no workbook");
+        file = p.dir.file(QStringLiteral("bad.xlsx"));
+        click(&w, "bnLoadPhonesFromExcel");
+        QVERIFY(!closeMessage(&w).isEmpty());
+        QCOMPARE(questions, 0);
+        QCOMPARE(m->index(0, PhoneRowsModel::Login).data().toString(), QStringLiteral("9001"));
+    }
+
     void textsFollowTheValues()
     {
         const QList<QPair<int, QString>> periods{
