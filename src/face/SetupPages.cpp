@@ -46,6 +46,20 @@ const BalanceColumn *columnOfBox(const QString &key)
     return nullptr;
 }
 
+// The column boxes in the order the page stacks them ("cbBalance" has no key in the file).
+const QStringList &ColumnBoxOrder()
+{
+    static const QStringList order{
+        "cbNN",         "cbIndication",   "cbAlias",         "cbPhoneDescr",   "cbUserName",      "cbPhoneNum",
+        "cbBalance",    "cbBalance2",     "cbBalance3",      "cbSpendBalance", "cbKreditLimit",   "cbUslugiOn",
+        "cbObPlat",     "cbAverage",      "cbRealAverage",   "cbBalDelta",     "cbBalDeltaQuery", "cbNoChangeDays",
+        "cbTurnOff",    "cbCalcTurnOff",  "cbRecomend",      "cbBalExpired",   "cbSMS",           "cbMin",
+        "cbMinAverage", "cbMinDelta",     "cbMinDeltaQuery", "cbSpendMin",     "cbMinSonet",      "cbMinLocal",
+        "cbInternet",   "cbLicSchet",     "cbTarifPlan",     "cbBlockStatus",  "cbAnyString",     "cbUSDRate",
+        "cbCurrency",   "cbLastQueryTime"};
+    return order;
+}
+
 bool twoStateBox(const QString &key)
 {
     return key == QLatin1String("cbNN") || key == QLatin1String("cbPhoneNum")
@@ -246,20 +260,21 @@ QWidget *TfrmSetup::buildColumnsPage()
         v->addWidget(box);
         return box;
     };
-    for (const QString &key : ColumnKeys()) {
-        const BalanceColumn *c = columnOfBox(key);
-        addBox(key, c ? QString::fromUtf8(c->caption) : key, c ? c->headerColor : 0);
-        if (key == QLatin1String("cbPhoneNum")) {
+    for (const QString &key : ColumnBoxOrder()) {
+        if (key == QLatin1String("cbBalance")) {
             // The balance is always shown: a click that clears it sets it again.
             const BalanceColumn &b = balanceColumn(Col::Balance);
-            QCheckBox *balance = addBox(QStringLiteral("cbBalance"), QString::fromUtf8(b.caption), b.headerColor);
+            QCheckBox *balance = addBox(key, QString::fromUtf8(b.caption), b.headerColor);
             balance->setTristate(false);
             balance->setChecked(true);
             connect(balance, &QCheckBox::toggled, balance, [balance](bool on) {
                 if (!on)
                     balance->setChecked(true);
             });
+            continue;
         }
+        const BalanceColumn *c = columnOfBox(key);
+        addBox(key, c ? QString::fromUtf8(c->caption) : key, c ? c->headerColor : 0);
     }
     m_summarBalance
         = NamedCheck(QStringLiteral("cbSummarBalance"), QStringLiteral("Суммарный баланс и израсходовано"), inner);

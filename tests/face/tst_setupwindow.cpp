@@ -216,6 +216,9 @@ private Q_SLOTS:
         child<QCheckBox>(&w, "MailAuth")->setChecked(true);
         QVERIFY(child<QLineEdit>(&w, "edSmtpPassword")->isEnabled());
 
+        // Every column of the file has its box.
+        for (const QString &key : ColumnKeys())
+            QVERIFY2(w.findChild<QCheckBox *>(key), qPrintable(key));
         // The balance column cannot be switched off.
         auto *balance = child<QCheckBox>(&w, "cbBalance");
         balance->click();
