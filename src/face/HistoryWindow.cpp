@@ -125,6 +125,8 @@ TfrmHistoryPhone::TfrmHistoryPhone(AppContext &ctx, QWidget *parent)
         auto *item = new QListWidgetItem(QStringLiteral("%1. %2").arg(a.n).arg(a.caption), m_phones);
         item->setData(Qt::UserRole, a.n);
     }
+    // Wide enough for the accounts' names; the pages take the rest.
+    m_phones->setMinimumWidth(qMin(260, m_phones->sizeHintForColumn(0) + 24));
     body->addWidget(m_phones);
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("pcHistory"));
