@@ -4,6 +4,7 @@
 #include "app/AppContext.h"
 #include "app/SettingsSave.h"
 #include "face/PhoneRowsModel.h"
+#include "face/ProxyDialog.h"
 #include "face/SetupTexts.h"
 #include "face/SetupWindow.h"
 #include "support/FixedClock.h"
@@ -340,6 +341,29 @@ private Q_SLOTS:
         QVERIFY(!closeMessage(&w).isEmpty());
         QCOMPARE(questions, 0);
         QCOMPARE(m->index(0, PhoneRowsModel::Login).data().toString(), QStringLiteral("9001"));
+    }
+
+    // The proxy dialog keeps its choice in Options.ini at once, the password scrambled.
+    void proxyDialog()
+    {
+        Program p;
+        ProxyDialog d(p.ctx);
+        child<QRadioButton>(&d, "rbProxyNone")->setChecked(true);
+        QVERIFY(!child<QLineEdit>(&d, "edProxyHost")->isEnabled());
+        child<QRadioButton>(&d, "rbProxyManual")->setChecked(true);
+        child<QLineEdit>(&d, "edProxyHost")->setText(QStringLiteral("proxy.local:3128"));
+        child<QCheckBox>(&d, "cbProxyAuth")->setChecked(true);
+        child<QLineEdit>(&d, "edProxyUser")->setText(QStringLiteral("user"));
+        child<QLineEdit>(&d, "edProxyPassword")->setText(QStringLiteral("Prx-secret-77"));
+        answerNextQuestion(QMessageBox::Ok); // "Перезагрузить"
+        child<QPushButton>(&d, "bnProxyOK")->click();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(p.ctx.proxy.Proxy_Type, QStringLiteral("Manual"));
+        QCOMPARE(p.ctx.proxy.manualPort(), 3128);
+        const QByteArray file = p.file("Options.ini");
+        QVERIFY(file.contains("proxy.local:3128"));
+        QVERIFY(!file.contains("Prx-secret-77"));
+        QCOMPARE(LoadProxyOptions(p.ctx.optionsIni, DefaultPassCodec()).ProxyPassword, QStringLiteral("Prx-secret-77"));
     }
 
     void textsFollowTheValues()
