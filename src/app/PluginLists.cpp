@@ -68,7 +68,9 @@ void SavePluginLists(const QString &workDir, IniFile &pluginsIni, PluginLists &l
 void SavePluginLists(AppContext &ctx, PluginLists &lists)
 {
     SavePluginLists(ctx.workDir, ctx.pluginsIni, lists);
-    ctx.catalogue.setPluginOperators(lists.operators);
+    // Read back through the loader's rules: an entry without a code must not match accounts
+    // whose Region is empty.
+    ctx.catalogue.LoadPluginOperators(ctx.workDir);
 }
 
 QString StoredPluginPath(const QString &file, const QString &workDir)

@@ -36,7 +36,9 @@ PluginLists LoadPluginLists(const AppContext &ctx);
 // Writes Operators.ini, InfoWindow.ini, then Plugins.ini; a list that is empty leaves no
 // file. Raises "TfrmSetup.SavePlugins -- > " + message.
 void SavePluginLists(const QString &workDir, IniFile &pluginsIni, PluginLists &lists);
-// The same in ctx's files; then the catalogue takes the new operator plug-ins over.
+// The same in ctx's files; then the catalogue reads the new Operators.ini. The running
+// after-run plug-ins (ExternalPlugins::Reload) and the balance table's plug-in menu are the
+// caller's to refresh.
 void SavePluginLists(AppContext &ctx, PluginLists &lists);
 
 // How a file chosen by the user is stored: relative to workDir when it lies inside it (in

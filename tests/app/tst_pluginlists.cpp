@@ -2,6 +2,7 @@
 // whose file is gone, saving (and deleting empty files), the stored paths, adding
 // JavaScript plug-ins and libraries (asked through the helper program) with the duplicate
 // question and the refusals, and the after-run list operations.
+#include "app/AppContext.h"
 #include "app/PluginLists.h"
 #include "query/JsPluginFile.h"
 #include "support/TestSupport.h"
@@ -111,6 +112,24 @@ private Q_SLOTS:
         IniFile after(dir->file("Plugins.ini"));
         QVERIFY(after.load());
         QCOMPARE(after.readString("Отчёт", "RunPeriod"), "EveryDay");
+    }
+
+    void saveInContextRereadsTheCatalogueByTheLoadersRules()
+    {
+        sdmtest::writeBytes(dir->file("op.jssdm"), "x");
+        AppContext ctx;
+        ctx.workDir = work;
+        ctx.pluginsIni.setFileName(dir->file("Plugins.ini"));
+        PluginLists lists;
+        lists.operators = {{"Js", "op.jssdm", "J"}, {"Без кода", "op.jssdm", ""}};
+        SavePluginLists(ctx, lists);
+        IniFile ops(dir->file("Operators.ini"));
+        QVERIFY(ops.load());
+        QVERIFY(ops.sectionExists("Operator_1"));
+        QVERIFY(!ops.valueExists("Operator_1", "ShortName"));
+        // The entry without a code would otherwise match accounts whose Region is empty.
+        QCOMPARE(ctx.catalogue.pluginOperators().size(), std::size_t(1));
+        QCOMPARE(ctx.catalogue.GetIssaUrlByShortName("J").LoginURL, kIssaPluginUrl);
     }
 
     void emptyListsDeleteTheirFiles()
