@@ -151,6 +151,24 @@ std::vector<TPluginOperator> ReadOperatorsIni(const IniFile &ini, const QString 
     return out;
 }
 
+void SaveOperatorsIni(const QString &workDir, const std::vector<TPluginOperator> &ops)
+{
+    const QString fileName = QDir(workDir).filePath(TOperatorCatalogue::kOperatorsIni);
+    // Filled before the old file goes, so that a value that cannot be stored leaves it.
+    IniFile ini(fileName);
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const QString section = QStringLiteral("Operator_") + QString::number(i);
+        ini.writeString(section, QStringLiteral("Name"), ops[i].Name);
+        ini.writeString(section, QStringLiteral("Path"), ops[i].Path);
+        if (!ops[i].ShortName.isEmpty())
+            ini.writeString(section, QStringLiteral("ShortName"), ops[i].ShortName);
+    }
+    if (QFile::exists(fileName) && !QFile::remove(fileName))
+        throw SdmError(QStringLiteral("не удалось удалить ") + fileName);
+    if (!ops.empty())
+        ini.flush();
+}
+
 QString DebugFlagPath(const QString &workDir)
 {
 #ifdef Q_OS_WIN

@@ -83,6 +83,10 @@ QString ResolvePluginPath(const QString &path, const QString &baseDir);
 // Sections "Operator_0", "Operator_1", ... up to the first missing one; an entry is used only
 // when Name, Path and ShortName are non-empty and the file exists.
 std::vector<TPluginOperator> ReadOperatorsIni(const IniFile &ini, const QString &workDir);
+// Deletes workDir/Operators.ini and, when the list is not empty, writes it anew in the same
+// form (ShortName only when not empty). Raises SdmError when a value has no form in the
+// file's encoding (the old file is then kept) or the file cannot be replaced.
+void SaveOperatorsIni(const QString &workDir, const std::vector<TPluginOperator> &ops);
 
 // The 24 built-in records. Raises "UnicalNames.SetupStaticOperators -- > " + message.
 std::vector<TIssaUrlInfo> SetupStaticOperators(const OperatorHosts &hosts);

@@ -81,4 +81,10 @@ TPluginCallResult CallInfoWindowPlugin(const QString &libraryPath, const QByteAr
     return result;
 }
 
+TPluginCallResult CallInfoWindowPluginInfo(const QString &libraryPath)
+{
+    return CallPluginExport(libraryPath, "InfoWindowPlugin", QByteArrayLiteral("Info"), nullptr,
+                            kInfoWindowPluginInfoBufferSize);
+}
+
 } // namespace sdm

@@ -13,8 +13,12 @@ namespace sdm {
 
 // The helper program's switch for this kind of library.
 inline const QString kInfoWindowRunnerSwitch = QStringLiteral("/InfoWindow");
+// The helper program's switch for the "Info" call of this kind of library.
+inline const QString kInfoWindowInfoRunnerSwitch = QStringLiteral("/InfoWindowInfo");
 // Exit code of the helper program when the library has no export "InfoWindowPlugin".
-constexpr int kInfoWindowRunnerNoExport = 5;
+constexpr int kInfoWindowRunnerNoExport = kPluginRunnerNoExport;
+// The buffer of the "Info" call; the answer gives the menu caption in the element Name.
+constexpr int kInfoWindowPluginInfoBufferSize = 10000;
 
 // What the request tells the library about the account.
 struct InfoWindowRequestData
@@ -38,5 +42,7 @@ QString WindowHandleHex(quintptr handle);
 // Loads the library, calls its export in this process and unloads it. A C++ exception
 // thrown by the library is caught and raised as SdmError; a crash is not caught.
 TPluginCallResult CallInfoWindowPlugin(const QString &libraryPath, const QByteArray &request);
+// "Info", no request, a buffer of kInfoWindowPluginInfoBufferSize bytes.
+TPluginCallResult CallInfoWindowPluginInfo(const QString &libraryPath);
 
 } // namespace sdm

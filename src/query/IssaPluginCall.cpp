@@ -43,9 +43,9 @@ QString IssaPluginErrorAnswer()
         "Подробности см. в Errors.txt</Error></Response>");
 }
 
-QByteArray PluginAnswerBytes(const QByteArray &buffer)
+QByteArray PluginAnswerBytes(const QByteArray &buffer, int bufferSize)
 {
-    const QByteArray limited = buffer.left(kIssaPluginBufferSize);
+    const QByteArray limited = buffer.left(bufferSize);
     const int zero = limited.indexOf('\0');
     return zero < 0 ? limited : limited.left(zero);
 }
@@ -82,6 +82,48 @@ TPluginCallResult CallIssaPlugin(const QString &libraryPath, const QByteArray &r
     result.status = TPluginCallStatus::Called;
     result.answer = PluginAnswerBytes(buffer);
     return result;
+}
+
+TPluginCallResult CallPluginExport(const QString &libraryPath, const char *exportName, const QByteArray &command,
+                                   const QByteArray *request, int bufferSize)
+{
+    TPluginCallResult result;
+    QLibrary library(libraryPath);
+    if (!library.load()) {
+        result.status = TPluginCallStatus::NotLoaded;
+        result.error = library.errorString();
+        return result;
+    }
+    const auto fn = reinterpret_cast<TIssaPluginFn>(library.resolve(exportName));
+    if (!fn) {
+        result.status = TPluginCallStatus::NoExport;
+        result.error = library.errorString();
+        library.unload();
+        return result;
+    }
+    // One byte more than the library is told, so that a full buffer still ends with zero.
+    QByteArray buffer(bufferSize > 0 ? bufferSize + 1 : 0, '\0');
+    const QByteArray text = request ? *request : QByteArray();
+    try {
+        fn(command.constData(), request ? text.constData() : nullptr, bufferSize > 0 ? buffer.data() : nullptr,
+           bufferSize);
+    } catch (const std::exception &e) {
+        library.unload();
+        throw SdmError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        library.unload();
+        throw SdmError(QStringLiteral("плагин вызвал исключение"));
+    }
+    library.unload();
+    result.status = TPluginCallStatus::Called;
+    if (bufferSize > 0)
+        result.answer = PluginAnswerBytes(buffer, bufferSize);
+    return result;
+}
+
+TPluginCallResult CallIssaPluginInfo(const QString &libraryPath)
+{
+    return CallPluginExport(libraryPath, "IssaPlugin", QByteArrayLiteral("Info"), nullptr, kIssaPluginInfoBufferSize);
 }
 
 } // namespace sdm

@@ -1,11 +1,14 @@
-// SaldomirPluginRunner [/InfoWindow] <library>: calls a plug-in library in a process of its
-// own, so that a library that crashes ends only this process. The request comes on standard
-// input (bytes, windows-1251).
+// SaldomirPluginRunner [/InfoWindow | /Info | /InfoWindowInfo] <library>: calls a plug-in
+// library in a process of its own, so that a library that crashes ends only this process.
+// The request comes on standard input (bytes, windows-1251).
 // Without a switch the library is an operator plug-in: its answer goes to standard output;
 // exit code 0 when the export was called, 3 when the library cannot be loaded or has no
 // export (the reason on standard error), 4 when the call raised an error.
 // With /InfoWindow it is an information-window plug-in, which answers nothing: exit code 0
 // when called, 3 when the library cannot be loaded, 5 when it has no export, 4 as above.
+// /Info (operator library) and /InfoWindowInfo (information-window library) ask the library
+// who it is: the command "Info" without a request; the answer goes to standard output; exit
+// codes as for /InfoWindow. The settings window adds libraries this way.
 
 #include "query/InfoWindowPluginCall.h"
 #include "query/IssaPluginCall.h"
@@ -24,8 +27,20 @@ namespace {
 
 int usage()
 {
-    std::fputs("usage: SaldomirPluginRunner [/InfoWindow] <library>\n", stderr);
+    std::fputs("usage: SaldomirPluginRunner [/InfoWindow | /Info | /InfoWindowInfo] <library>\n", stderr);
     return 2;
+}
+
+int answerInfo(const sdm::TPluginCallResult &r)
+{
+    if (r.status != sdm::TPluginCallStatus::Called) {
+        std::fputs(r.error.toLocal8Bit().constData(), stderr);
+        return r.status == sdm::TPluginCallStatus::NoExport ? sdm::kPluginRunnerNoExport
+                                                            : sdm::kIssaPluginRunnerNotLoaded;
+    }
+    std::fwrite(r.answer.constData(), 1, size_t(r.answer.size()), stdout);
+    std::fflush(stdout);
+    return 0;
 }
 
 QByteArray readRequest()
@@ -46,14 +61,17 @@ int main(int argc, char **argv)
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    bool infoWindow = false;
-    if (argc == 3 && QString::fromLocal8Bit(argv[1]) == sdm::kInfoWindowRunnerSwitch)
-        infoWindow = true;
-    else if (argc != 2)
+    const QString mode = argc == 3 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const bool infoWindow = mode == sdm::kInfoWindowRunnerSwitch;
+    if (argc != 2 && !infoWindow && mode != sdm::kIssaInfoRunnerSwitch && mode != sdm::kInfoWindowInfoRunnerSwitch)
         return usage();
     const QString library = QString::fromLocal8Bit(argv[argc - 1]);
-    const QByteArray request = readRequest();
     try {
+        if (mode == sdm::kIssaInfoRunnerSwitch)
+            return answerInfo(sdm::CallIssaPluginInfo(library));
+        if (mode == sdm::kInfoWindowInfoRunnerSwitch)
+            return answerInfo(sdm::CallInfoWindowPluginInfo(library));
+        const QByteArray request = readRequest();
         if (infoWindow) {
             const sdm::TPluginCallResult r = sdm::CallInfoWindowPlugin(library, request);
             if (r.status == sdm::TPluginCallStatus::Called)

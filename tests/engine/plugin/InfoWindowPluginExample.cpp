@@ -1,11 +1,13 @@
 // An information-window plug-in library for the tests: writes the command, the request and
 // the two last arguments it was called with to the file named by SDM_INFOWINDOW_PLUGIN_OUT,
 // and misbehaves on demand by phone number ("crash" ends the process, "throw" raises a C++
-// exception).
+// exception). Asked "Info", it gives its menu caption: "Пример окна " + the buffer size, and
+// " NoRequest" when no request came.
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -23,6 +25,13 @@
 
 SDM_EXPORT void SDM_PLUGIN_CALL InfoWindowPlugin(const char *command, const char *request, char *answer, int size)
 {
+    if (std::strcmp(command, "Info") == 0) {
+        // "Пример окна" in windows-1251.
+        std::snprintf(answer, size_t(size),
+                      "<Response><Name>\xcf\xf0\xe8\xec\xe5\xf0 \xee\xea\xed\xe0 %d%s</Name></Response>", size,
+                      request ? "" : " NoRequest");
+        return;
+    }
     const std::string req(request);
     if (req.find("<PhoneNumber>crash</PhoneNumber>") != std::string::npos)
         std::raise(SIGSEGV);

@@ -1,5 +1,7 @@
 // An operator plug-in library for the tests: answers from the request it is given, and
 // misbehaves on demand by login ("crash" ends the process, "throw" raises a C++ exception).
+// Asked "Info", it names its operator in windows-1251; the short code ends with the buffer
+// size and "NoRequest" when no request came, so the tests see how it was called.
 
 #include <csignal>
 #include <cstdio>
@@ -36,6 +38,15 @@ std::string tag(const std::string &text, const std::string &name)
 
 SDM_EXPORT void SDM_PLUGIN_CALL IssaPlugin(const char *command, const char *request, char *answer, int size)
 {
+    if (std::strcmp(command, "Info") == 0) {
+        // "Пример оператора" in windows-1251.
+        std::snprintf(answer, size_t(size),
+                      "<?xml version=\"1.0\" encoding=\"windows-1251\" ?><Response>"
+                      "<Operator>\xcf\xf0\xe8\xec\xe5\xf0 \xee\xef\xe5\xf0\xe0\xf2\xee\xf0\xe0</Operator>"
+                      "<ShortName>Ex%d%s</ShortName></Response>",
+                      size, request ? "" : "NoRequest");
+        return;
+    }
     const std::string req(request);
     const std::string login = tag(req, "Login");
     if (login == "crash")

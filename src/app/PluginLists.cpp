@@ -1,0 +1,243 @@
+#include "app/PluginLists.h"
+
+#include "app/AppContext.h"
+#include "query/InfoWindowPluginCall.h"
+#include "query/JsPluginFile.h"
+#include "util/Cp1251.h"
+#include "util/IniFile.h"
+#include "util/SdmError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <algorithm>
+
+namespace sdm {
+
+namespace {
+
+// Of the helper's error output, for the message.
+constexpr qsizetype kStdErrKept = 2000;
+
+// The file name of a stored path, whichever separators it was written with.
+QString storedFileName(const QString &path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+QString canonicalOrClean(const QString &path)
+{
+    const QFileInfo fi(path);
+    const QString canonical = fi.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : canonical;
+}
+
+bool isJsPluginFile(const QString &file)
+{
+    return QFileInfo(file).suffix().compare(QStringLiteral("jssdm"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+PluginLists LoadPluginLists(const QString &workDir, const IniFile &pluginsIni)
+{
+    return guarded("TfrmSetup.LoadPlugins", [&] {
+        PluginLists lists;
+        lists.operators = guarded("TfrmSetup.LoadPlugins_Operators", [&] {
+            IniFile ini(QDir(workDir).filePath(TOperatorCatalogue::kOperatorsIni));
+            ini.load();
+            return ReadOperatorsIni(ini, workDir);
+        });
+        lists.infoWindow = LoadInfoWindowPlugins(workDir);
+        lists.afterRun = guarded("TfrmSetup.LoadPlugins_AfterExec", [&] { return ReadPlugins(pluginsIni); });
+        return lists;
+    });
+}
+
+PluginLists LoadPluginLists(const AppContext &ctx) { return LoadPluginLists(ctx.workDir, ctx.pluginsIni); }
+
+void SavePluginLists(const QString &workDir, IniFile &pluginsIni, PluginLists &lists)
+{
+    guarded("TfrmSetup.SavePlugins", [&] { SaveOperatorsIni(workDir, lists.operators); });
+    // Raises with the same prefix itself.
+    SaveInfoWindowPlugins(workDir, lists.infoWindow);
+    guarded("TfrmSetup.SavePlugins", [&] { SavePlugins(pluginsIni, lists.afterRun); });
+}
+
+void SavePluginLists(AppContext &ctx, PluginLists &lists)
+{
+    SavePluginLists(ctx.workDir, ctx.pluginsIni, lists);
+    // Read back through the loader's rules: an entry without a code must not match accounts
+    // whose Region is empty.
+    ctx.catalogue.LoadPluginOperators(ctx.workDir);
+}
+
+QString StoredPluginPath(const QString &file, const QString &workDir)
+{
+    const QString path = canonicalOrClean(file);
+    QString dir = canonicalOrClean(workDir);
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity cs = Qt::CaseSensitive;
+#endif
+    if (path.startsWith(dir, cs))
+        return QDir::toNativeSeparators(path.mid(dir.size()));
+    return QDir::toNativeSeparators(path);
+}
+
+QString PluginAnswerElement(const QString &answer, const QString &name)
+{
+    const QString open = QLatin1Char('<') + name + QLatin1Char('>');
+    const qsizetype a = answer.indexOf(open);
+    const qsizetype b = answer.indexOf(QStringLiteral("</") + name + QLatin1Char('>'));
+    if (a < 0 || b < 0 || b < a + open.size())
+        return QString();
+    return answer.mid(a + open.size(), b - a - open.size());
+}
+
+PluginInfoAnswer AskPluginInfo(const QString &runner, PluginLibraryKind kind, const QString &library, int timeoutMs)
+{
+    PluginInfoAnswer out;
+    if (!QFileInfo(runner).isExecutable()) {
+        out.error = QStringLiteral("Не найдена программа запуска плагинов ") + QDir::toNativeSeparators(runner);
+        return out;
+    }
+    QProcess process;
+    process.setProgram(runner);
+    process.setArguments(
+        {kind == PluginLibraryKind::Operator ? kIssaInfoRunnerSwitch : kInfoWindowInfoRunnerSwitch, library});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    // The answer is a few kilobytes at most, so the pipes cannot fill while waiting.
+    if (!process.waitForStarted(timeoutMs)) {
+        out.error = QStringLiteral("Не удалось запустить ") + QDir::toNativeSeparators(runner) + QStringLiteral(": ")
+                    + process.errorString();
+        return out;
+    }
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        out.error = QStringLiteral("Плагин ") + library + QStringLiteral(" не ответил");
+        return out;
+    }
+    const QString stdErr = QString::fromLocal8Bit(process.readAllStandardError().left(kStdErrKept)).trimmed();
+    if (process.exitStatus() == QProcess::CrashExit) {
+        out.error = QStringLiteral("Плагин ") + library + QStringLiteral(" завершился аварийно");
+        return out;
+    }
+    switch (process.exitCode()) {
+    case 0:
+        out.status = TPluginCallStatus::Called;
+        out.answer = fromCp1251(process.readAllStandardOutput());
+        break;
+    case kIssaPluginRunnerNotLoaded: out.status = TPluginCallStatus::NotLoaded; break;
+    case kPluginRunnerNoExport: out.status = TPluginCallStatus::NoExport; break;
+    default:
+        out.error = QStringLiteral("Ошибка плагина ") + library;
+        if (!stdErr.isEmpty())
+            out.error += QStringLiteral(": ") + stdErr;
+        break;
+    }
+    return out;
+}
+
+QString NotOperatorPluginMessage(const QString &path)
+{
+    return QStringLiteral("Файл ") + path + QStringLiteral(" не является плагином из раздела \"Операторы\"");
+}
+
+QString NotInfoWindowPluginMessage(const QString &path)
+{
+    return QStringLiteral("Файл ") + path + QStringLiteral(" не является плагином из раздела \"Информационное окно\"");
+}
+
+PluginAddOutcome AddOperatorPlugin(std::vector<TPluginOperator> &list, const QString &file, const QString &workDir,
+                                   const QString &runner, const PluginQuestion &ask)
+{
+    PluginAddOutcome out;
+    const QString name = QFileInfo(file).fileName();
+    for (const TPluginOperator &op : list) {
+        if (storedFileName(op.Path).compare(name, Qt::CaseInsensitive) == 0) {
+            if (!ask(kPluginAlreadyLoaded))
+                return out;
+            break;
+        }
+    }
+    TPluginOperator op;
+    if (isJsPluginFile(file)) {
+        TJsPluginFile js;
+        try {
+            js.LoadFromFile(file);
+        } catch (...) {
+            out.message = currentExceptionMessage();
+            return out;
+        }
+        op.Name = js.FullName;
+        op.ShortName = js.ShortName;
+    } else {
+        const PluginInfoAnswer info = AskPluginInfo(runner, PluginLibraryKind::Operator, file);
+        if (info.status == TPluginCallStatus::NoExport) {
+            out.message = NotOperatorPluginMessage(file);
+            return out;
+        }
+        if (info.status != TPluginCallStatus::Called) {
+            out.message = info.error;
+            return out;
+        }
+        op.Name = PluginAnswerElement(info.answer, QStringLiteral("Operator"));
+        op.ShortName = PluginAnswerElement(info.answer, QStringLiteral("ShortName"));
+    }
+    op.Path = StoredPluginPath(file, workDir);
+    list.push_back(op);
+    out.added = true;
+    return out;
+}
+
+PluginAddOutcome AddInfoWindowPlugin(std::vector<TInfoWindowPlugin> &list, const QString &file, const QString &workDir,
+                                     const QString &runner, const PluginQuestion &ask)
+{
+    PluginAddOutcome out;
+    const QString whole = canonicalOrClean(file);
+    for (const TInfoWindowPlugin &p : list) {
+        if (canonicalOrClean(ResolvePluginPath(p.Path, workDir)).compare(whole, Qt::CaseInsensitive) == 0) {
+            if (!ask(kPluginAlreadyLoaded))
+                return out;
+            break;
+        }
+    }
+    const PluginInfoAnswer info = AskPluginInfo(runner, PluginLibraryKind::InfoWindow, file);
+    if (info.status == TPluginCallStatus::NoExport) {
+        out.message = NotInfoWindowPluginMessage(file);
+        return out;
+    }
+    if (info.status != TPluginCallStatus::Called) {
+        out.message = info.error;
+        return out;
+    }
+    list.push_back({PluginAnswerElement(info.answer, QStringLiteral("Name")), StoredPluginPath(file, workDir)});
+    out.added = true;
+    return out;
+}
+
+int InsertAfterRunPlugin(QVector<TPlugin> &list, int selected)
+{
+    const int at = selected >= 0 && selected < list.size() ? selected : 0;
+    list.insert(at, TPlugin());
+    return at;
+}
+
+int RemoveAfterRunPlugin(QVector<TPlugin> &list, int selected)
+{
+    if (selected < 0 || selected >= list.size())
+        return -1;
+    list.remove(selected);
+    if (list.isEmpty())
+        return -1;
+    return std::min(selected, int(list.size()) - 1);
+}
+
+} // namespace sdm

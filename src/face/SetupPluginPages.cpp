@@ -1,0 +1,258 @@
+#include "face/SetupPluginPages.h"
+
+#include "face/FormControls.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace sdm {
+
+namespace {
+
+#ifdef Q_OS_WIN
+const QString kLibraryPattern = QStringLiteral("*.dll");
+#elif defined(Q_OS_MACOS)
+const QString kLibraryPattern = QStringLiteral("*.dylib *.so");
+#else
+const QString kLibraryPattern = QStringLiteral("*.so");
+#endif
+
+QString operatorFilter()
+{
+    return QStringLiteral("Плагины (*.jssdm ") + kLibraryPattern + QStringLiteral(");;Все файлы (*)");
+}
+
+QString infoWindowFilter()
+{
+    return QStringLiteral("Плагины (") + kLibraryPattern + QStringLiteral(");;Все файлы (*)");
+}
+
+QTreeWidget *namedTree(const QString &name, const QStringList &headers, QWidget *parent)
+{
+    auto *t = new QTreeWidget(parent);
+    t->setObjectName(name);
+    t->setRootIsDecorated(false);
+    t->setHeaderLabels(headers);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->header()->setStretchLastSection(true);
+    return t;
+}
+
+// A page of a list above a row of buttons.
+QWidget *listPage(const QString &name, QWidget *list, std::initializer_list<QPushButton *> buttons, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    page->setObjectName(name);
+    page->hide();
+    list->setParent(page);
+    auto *v = new QVBoxLayout(page);
+    v->addWidget(list, 1);
+    auto *h = new QHBoxLayout;
+    for (QPushButton *b : buttons) {
+        b->setParent(page);
+        h->addWidget(b);
+    }
+    h->addStretch();
+    v->addLayout(h);
+    return page;
+}
+
+int selectedRow(const QTreeWidget *tree)
+{
+    QTreeWidgetItem *item = tree->currentItem();
+    return item && item->isSelected() ? tree->indexOfTopLevelItem(item) : -1;
+}
+
+} // namespace
+
+SetupPluginPages::SetupPluginPages(QString workDir, QString runner, QWidget *parent)
+    : QObject(parent), m_workDir(std::move(workDir)), m_runner(std::move(runner))
+{
+    setObjectName(QStringLiteral("SetupPluginPages"));
+    chooseFile = [this](const QString &filter) {
+        return QFileDialog::getOpenFileName(dialogParent(), QString(), m_workDir, filter);
+    };
+    ask = [this](const QString &question) {
+        QWidget *owner = dialogParent();
+        QMessageBox box(QMessageBox::Question, owner ? owner->window()->windowTitle() : QString(), question,
+                        QMessageBox::Yes | QMessageBox::No, owner);
+        box.setObjectName(QStringLiteral("questionBox"));
+        return box.exec() == QMessageBox::Yes;
+    };
+    buildOperatorsPage();
+    buildInfoWindowPage();
+    buildAfterRunPage();
+}
+
+QWidget *SetupPluginPages::dialogParent() const
+{
+    for (QWidget *page : {m_operatorsPage, m_infoWindowPage, m_afterRunPage})
+        if (page->isVisible())
+            return page;
+    return qobject_cast<QWidget *>(parent());
+}
+
+void SetupPluginPages::message(const QString &text)
+{
+    m_lastMessage = text;
+    QWidget *owner = dialogParent();
+    auto *box = new QMessageBox(QMessageBox::Warning, owner ? owner->window()->windowTitle() : QString(), text,
+                                QMessageBox::Ok, owner);
+    box->setObjectName(QStringLiteral("messageBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void SetupPluginPages::buildOperatorsPage()
+{
+    auto *parentWidget = qobject_cast<QWidget *>(parent());
+    m_operators = namedTree(QStringLiteral("lvOperatorPlugins"),
+                            {QStringLiteral("Название"), QStringLiteral("Путь"), QStringLiteral("Код")}, nullptr);
+    auto *add = NamedButton(QStringLiteral("bnAddOperatorPlugin"), QStringLiteral("Добавить"));
+    auto *remove = NamedButton(QStringLiteral("bnDeleteOperatorPlugin"), QStringLiteral("Удалить"));
+    auto *editor = NamedButton(QStringLiteral("bnCreateEditPlugin"), QStringLiteral("Создать / редактировать плагин"));
+    m_operatorsPage = listPage(QStringLiteral("tsPluginsOperators"), m_operators, {add, remove, editor}, parentWidget);
+    connect(add, &QPushButton::clicked, this, &SetupPluginPages::addOperator);
+    connect(remove, &QPushButton::clicked, this, [this] {
+        const int row = selectedRow(m_operators);
+        if (row < 0)
+            return;
+        m_lists.operators.erase(m_lists.operators.begin() + row);
+        fillOperators();
+    });
+    connect(editor, &QPushButton::clicked, this, [this] {
+        if (pluginEditor)
+            pluginEditor();
+    });
+}
+
+void SetupPluginPages::buildInfoWindowPage()
+{
+    auto *parentWidget = qobject_cast<QWidget *>(parent());
+    m_infoWindow = namedTree(QStringLiteral("lvInfoWindowPlugins"),
+                             {QStringLiteral("Название"), QStringLiteral("Путь")}, nullptr);
+    auto *add = NamedButton(QStringLiteral("bnAddInfoWindowPlugin"), QStringLiteral("Добавить"));
+    auto *remove = NamedButton(QStringLiteral("bnDeleteInfoWindowPlugin"), QStringLiteral("Удалить"));
+    m_infoWindowPage = listPage(QStringLiteral("tsPluginsInfoWindow"), m_infoWindow, {add, remove}, parentWidget);
+    connect(add, &QPushButton::clicked, this, &SetupPluginPages::addInfoWindow);
+    connect(remove, &QPushButton::clicked, this, [this] {
+        const int row = selectedRow(m_infoWindow);
+        if (row < 0)
+            return;
+        m_lists.infoWindow.erase(m_lists.infoWindow.begin() + row);
+        fillInfoWindow();
+    });
+}
+
+void SetupPluginPages::buildAfterRunPage()
+{
+    auto *parentWidget = qobject_cast<QWidget *>(parent());
+    m_afterRun = new QListWidget;
+    m_afterRun->setObjectName(QStringLiteral("clbAfterRunPlugins"));
+    auto *add = NamedButton(QStringLiteral("bnAddAfterRunPlugin"), QStringLiteral("Добавить"));
+    auto *edit = NamedButton(QStringLiteral("bnEditAfterRunPlugin"), QStringLiteral("Редактировать"));
+    auto *remove = NamedButton(QStringLiteral("bnDeleteAfterRunPlugin"), QStringLiteral("Удалить"));
+    m_afterRunPage = listPage(QStringLiteral("tsPluginsAfterRun"), m_afterRun, {add, edit, remove}, parentWidget);
+    connect(add, &QPushButton::clicked, this,
+            [this] { fillAfterRun(InsertAfterRunPlugin(m_lists.afterRun, m_afterRun->currentRow())); });
+    connect(remove, &QPushButton::clicked, this,
+            [this] { fillAfterRun(RemoveAfterRunPlugin(m_lists.afterRun, m_afterRun->currentRow())); });
+    connect(edit, &QPushButton::clicked, this, &SetupPluginPages::editSelectedAfterRun);
+    connect(m_afterRun, &QListWidget::itemDoubleClicked, this, &SetupPluginPages::editSelectedAfterRun);
+    connect(m_afterRun, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        const int row = m_afterRun->row(item);
+        if (m_filling || row < 0 || row >= m_lists.afterRun.size())
+            return;
+        m_lists.afterRun[row].Active = item->checkState() == Qt::Checked;
+    });
+}
+
+void SetupPluginPages::load(const PluginLists &lists)
+{
+    m_lists = lists;
+    fillOperators();
+    fillInfoWindow();
+    fillAfterRun(-1);
+}
+
+void SetupPluginPages::fillOperators()
+{
+    m_operators->clear();
+    for (const TPluginOperator &op : m_lists.operators)
+        m_operators->addTopLevelItem(new QTreeWidgetItem(QStringList{op.Name, op.Path, op.ShortName}));
+}
+
+void SetupPluginPages::fillInfoWindow()
+{
+    m_infoWindow->clear();
+    for (const TInfoWindowPlugin &p : m_lists.infoWindow)
+        m_infoWindow->addTopLevelItem(new QTreeWidgetItem(QStringList{p.Name, p.Path}));
+}
+
+void SetupPluginPages::fillAfterRun(int select)
+{
+    m_filling = true;
+    m_afterRun->clear();
+    for (const TPlugin &p : m_lists.afterRun) {
+        auto *item = new QListWidgetItem(p.Name, m_afterRun);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(p.Active ? Qt::Checked : Qt::Unchecked);
+    }
+    m_afterRun->setCurrentRow(select);
+    m_filling = false;
+}
+
+void SetupPluginPages::addOperator()
+{
+    const QString file = chooseFile(operatorFilter());
+    if (file.isEmpty())
+        return;
+    const PluginAddOutcome r
+        = AddOperatorPlugin(m_lists.operators, file, m_workDir, m_runner, [this](const QString &q) {
+              m_lastMessage = q;
+              return ask(q);
+          });
+    if (r.added)
+        fillOperators();
+    if (!r.message.isEmpty())
+        message(r.message);
+}
+
+void SetupPluginPages::addInfoWindow()
+{
+    const QString file = chooseFile(infoWindowFilter());
+    if (file.isEmpty())
+        return;
+    const PluginAddOutcome r
+        = AddInfoWindowPlugin(m_lists.infoWindow, file, m_workDir, m_runner, [this](const QString &q) {
+              m_lastMessage = q;
+              return ask(q);
+          });
+    if (r.added)
+        fillInfoWindow();
+    if (!r.message.isEmpty())
+        message(r.message);
+}
+
+void SetupPluginPages::editSelectedAfterRun()
+{
+    const int row = m_afterRun->currentRow();
+    if (row < 0 || row >= m_lists.afterRun.size() || !editAfterRun)
+        return;
+    if (!editAfterRun(m_lists.afterRun[row], m_afterRunPage))
+        return;
+    // In place: this may run inside the list's own double-click signal.
+    m_filling = true;
+    QListWidgetItem *item = m_afterRun->item(row);
+    item->setText(m_lists.afterRun[row].Name);
+    item->setCheckState(m_lists.afterRun[row].Active ? Qt::Checked : Qt::Unchecked);
+    m_filling = false;
+}
+
+} // namespace sdm
