@@ -163,6 +163,8 @@ int main(int argc, char *argv[])
     // External plug-ins run before and after full rounds and by their schedules.
     sdm::ExternalPlugins plugins(ctx);
     plugins.Reload();
+    if (desktop)
+        desktop->settingsSaved = [&plugins] { plugins.Reload(); };
     // Every query runs in a worker process; this process keeps the accounts and the files.
     sdm::WorkerEngine engine(ctx, sdm::WorkerPoolSettingsFor(ctx));
     sdm::RequestCycleHooks hooks = windows.CycleHooks();

@@ -127,9 +127,10 @@ SetupWindowHooks DesktopWindows::setupHooks()
 {
     SetupWindowHooks h;
     h.saved = [this] { applySettings(); };
+    h.pluginEditor = [this] { WindowOpeners::open(openers.pluginEditor, QStringLiteral("Редактор плагинов")); };
     h.chooseOperator = [this](PhoneSettings &rows, int n, QWidget *parent) {
         OperatorChoice choice;
-        if (!ChooseOperator(*m_ctx, rows.row(n), m_ctx->catalogue.pluginOperators(), openers, parent, &choice))
+        if (!ChooseOperator(*m_ctx, rows.row(n), m_setup->pluginOperators(), openers, parent, &choice))
             return false;
         ApplyOperatorChoice(choice, rows.editRow(n));
         return true;
@@ -169,8 +170,11 @@ void DesktopWindows::applySettings()
     }
     m_tray->UpdateTray();
     m_hint->SetInfoTrayTip();
+    loadInfoPlugins();
     if (m_table)
         m_table->refreshAll();
+    if (settingsSaved)
+        settingsSaved();
 }
 
 void DesktopWindows::loadInfoPlugins()

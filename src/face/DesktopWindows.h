@@ -44,6 +44,8 @@ public:
     WindowOpeners openers;
     // The menu's "Выйти".
     std::function<void()> exit;
+    // After the settings were saved (the program reloads what it keeps outside the windows).
+    std::function<void()> settingsSaved;
 
     TrayIcon *tray() const { return m_tray.get(); }
     TrayHint *hint() const { return m_hint.get(); }

@@ -3,6 +3,8 @@
 #include "accounts/AccountListText.h"
 #include "accounts/WindowPlacement.h"
 #include "app/AppContext.h"
+#include "app/InfoWindowPluginRun.h"
+#include "app/PluginLists.h"
 #include "app/SettingsSave.h"
 #include "app/SystemIntegration.h"
 #include "face/AccountListWorkbook.h"
@@ -12,6 +14,7 @@
 #include "face/OperatorChoiceDialog.h"
 #include "face/PhoneRowsModel.h"
 #include "face/ProxyDialog.h"
+#include "face/SetupPluginPages.h"
 #include "face/WindowOpeners.h"
 #include "util/SdmError.h"
 
@@ -68,6 +71,12 @@ TfrmSetup::TfrmSetup(AppContext &ctx, SetupWindowHooks hooks, QWidget *parent)
     addPage(QStringLiteral("E-Mail"), buildMailPage());
     addPage(QStringLiteral("WWW"), buildWWWPage());
     addPage(QStringLiteral("Плагины:"), buildPluginsOverviewPage());
+    m_pluginPages = new SetupPluginPages(m_ctx.workDir, PluginRunnerPath(m_ctx), this);
+    m_pluginPages->pluginEditor
+        = [this] { WindowOpeners::open(m_hooks.pluginEditor, QStringLiteral("Редактор плагинов"), this); };
+    addPage(QStringLiteral("Плагины: операторы"), m_pluginPages->operatorsPage());
+    addPage(QStringLiteral("Плагины: инф. окно"), m_pluginPages->infoWindowPage());
+    addPage(QStringLiteral("Плагины: После запуска"), m_pluginPages->afterRunPage());
     connect(m_pageList, &QListWidget::currentRowChanged, this, [this](int i) {
         if (i < 0)
             return;
@@ -124,6 +133,14 @@ void TfrmSetup::loadFromProgram()
     m_loaded = m_ctx.options;
     m_bind.load(m_loaded);
     m_autoStart->setChecked(GetAutoStart());
+    // Lists that could not be read are not shown as empty: a save would wipe their files.
+    try {
+        m_pluginPages->load(LoadPluginLists(m_ctx));
+        m_pluginListsLoaded = true;
+    } catch (...) {
+        m_pluginListsLoaded = false;
+        m_ctx.appendError(currentExceptionMessage());
+    }
     loadColumns(m_loaded.columns);
     refreshParamSets(QString());
     m_loading = false;
@@ -131,6 +148,11 @@ void TfrmSetup::loadFromProgram()
     updatePeriodWords();
     updateWebAddress();
     showPage(SetupPage::Phones);
+}
+
+std::vector<TPluginOperator> TfrmSetup::pluginOperators() const
+{
+    return m_pluginListsLoaded ? m_pluginPages->lists().operators : m_ctx.catalogue.pluginOperators();
 }
 
 void TfrmSetup::showPage(SetupPage page) { m_pageList->setCurrentRow(int(page)); }
@@ -157,6 +179,10 @@ bool TfrmSetup::saveSettings()
         }
         SaveSettings(m_ctx, m_rows, options);
         m_loaded = options;
+        if (m_pluginListsLoaded) {
+            PluginLists lists = m_pluginPages->lists();
+            SavePluginLists(m_ctx, lists);
+        }
         if (m_autoStart->isChecked() != GetAutoStart())
             SetAutoStart(m_autoStart->isChecked(), m_ctx.programPath);
     } catch (...) {
@@ -301,8 +327,7 @@ void TfrmSetup::cellClicked(const QModelIndex &index)
                 changed = m_hooks.chooseOperator(m_rows, n, this);
             } else {
                 OperatorChoice choice;
-                changed = ChooseOperator(m_ctx, m_rows.row(n), m_ctx.catalogue.pluginOperators(), WindowOpeners(), this,
-                                         &choice);
+                changed = ChooseOperator(m_ctx, m_rows.row(n), pluginOperators(), WindowOpeners(), this, &choice);
                 if (changed)
                     ApplyOperatorChoice(choice, m_rows.editRow(n));
             }

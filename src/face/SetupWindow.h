@@ -26,6 +26,7 @@ namespace sdm {
 
 struct AppContext;
 class PhoneRowsModel;
+class SetupPluginPages;
 
 // What the window asks of the program around it.
 struct SetupWindowHooks
@@ -38,8 +39,10 @@ struct SetupWindowHooks
     // Opens the operator choice for account n of the rows being edited; true when the row
     // changed.
     std::function<bool(PhoneSettings &rows, int n, QWidget *parent)> chooseOperator;
-    // Opens the extended settings of account n; true when they changed.
+    // Opens the extended settings of account n (the dialog when empty); true when they changed.
     std::function<bool(PhoneSettings &rows, int n, QWidget *parent)> editExSetup;
+    // "Создать / редактировать плагин".
+    std::function<void()> pluginEditor;
 };
 
 class TfrmSetup : public QDialog
@@ -58,6 +61,9 @@ public:
     // focused) when a check failed or the files could not be written.
     bool saveSettings();
     const PhoneSettings &rows() const { return m_rows; }
+    // The operator plug-ins as the plug-in page lists them now (offered by the operator choice
+    // before they are saved).
+    std::vector<TPluginOperator> pluginOperators() const;
     // The options as the controls hold them now.
     TOptions editedOptions() const;
 
@@ -124,6 +130,9 @@ private:
     QRadioButton *m_trayMinimal = nullptr;
     QRadioButton *m_trayNothing = nullptr;
     QLabel *m_listCounter = nullptr;
+    // Plug-ins
+    SetupPluginPages *m_pluginPages = nullptr;
+    bool m_pluginListsLoaded = false;
     // Columns
     std::vector<std::pair<QString, QCheckBox *>> m_columnBoxes;
     QCheckBox *m_summarBalance = nullptr;
