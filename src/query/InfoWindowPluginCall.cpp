@@ -1,24 +1,12 @@
 #include "query/InfoWindowPluginCall.h"
 
 #include "util/Cp1251.h"
-#include "util/SdmError.h"
 
-#include <QLibrary>
 #include <QStringList>
-#include <exception>
 
 namespace sdm {
 
 namespace {
-
-#if defined(Q_OS_WIN) && defined(Q_PROCESSOR_X86_32)
-#define SDM_PLUGIN_CALL __stdcall
-#else
-#define SDM_PLUGIN_CALL
-#endif
-
-// The same shape as the operator export; "Execute" passes no answer buffer.
-using TInfoWindowPluginFn = void(SDM_PLUGIN_CALL *)(const char *command, const char *request, char *answer, int size);
 
 QString xmlText(const QString &value)
 {
@@ -51,34 +39,8 @@ QString WindowHandleHex(quintptr handle) { return QStringLiteral("%1").arg(handl
 
 TPluginCallResult CallInfoWindowPlugin(const QString &libraryPath, const QByteArray &request)
 {
-    TPluginCallResult result;
-    QLibrary library(libraryPath);
-    if (!library.load()) {
-        result.status = TPluginCallStatus::NotLoaded;
-        result.error = library.errorString();
-        return result;
-    }
-    const auto fn = reinterpret_cast<TInfoWindowPluginFn>(library.resolve("InfoWindowPlugin"));
-    if (!fn) {
-        result.status = TPluginCallStatus::NoExport;
-        result.error = library.errorString();
-        library.unload();
-        return result;
-    }
-    QByteArray command("Execute");
-    QByteArray text = request; // zero-terminated by QByteArray
-    try {
-        fn(command.constData(), text.constData(), nullptr, 0);
-    } catch (const std::exception &e) {
-        library.unload();
-        throw SdmError(QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        library.unload();
-        throw SdmError(QStringLiteral("плагин вызвал исключение"));
-    }
-    library.unload();
-    result.status = TPluginCallStatus::Called;
-    return result;
+    // The library answers nothing: no answer buffer.
+    return CallPluginExport(libraryPath, "InfoWindowPlugin", QByteArrayLiteral("Execute"), &request, 0);
 }
 
 TPluginCallResult CallInfoWindowPluginInfo(const QString &libraryPath)

@@ -52,36 +52,7 @@ QByteArray PluginAnswerBytes(const QByteArray &buffer, int bufferSize)
 
 TPluginCallResult CallIssaPlugin(const QString &libraryPath, const QByteArray &request)
 {
-    TPluginCallResult result;
-    QLibrary library(libraryPath);
-    if (!library.load()) {
-        result.status = TPluginCallStatus::NotLoaded;
-        result.error = library.errorString();
-        return result;
-    }
-    const auto fn = reinterpret_cast<TIssaPluginFn>(library.resolve("IssaPlugin"));
-    if (!fn) {
-        result.status = TPluginCallStatus::NoExport;
-        result.error = library.errorString();
-        library.unload();
-        return result;
-    }
-    QByteArray buffer(kIssaPluginBufferSize + 1, '\0');
-    QByteArray command("Execute");
-    QByteArray text = request; // zero-terminated by QByteArray
-    try {
-        fn(command.constData(), text.constData(), buffer.data(), kIssaPluginBufferSize);
-    } catch (const std::exception &e) {
-        library.unload();
-        throw SdmError(QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        library.unload();
-        throw SdmError(QStringLiteral("плагин вызвал исключение"));
-    }
-    library.unload();
-    result.status = TPluginCallStatus::Called;
-    result.answer = PluginAnswerBytes(buffer);
-    return result;
+    return CallPluginExport(libraryPath, "IssaPlugin", QByteArrayLiteral("Execute"), &request, kIssaPluginBufferSize);
 }
 
 TPluginCallResult CallPluginExport(const QString &libraryPath, const char *exportName, const QByteArray &command,
