@@ -1,5 +1,7 @@
 #include "face/Balloon.h"
 
+#include "face/FloatingWindow.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -83,13 +85,11 @@ RevealStep revealAt(BalloonAnimation animation, QSize size, qreal progress)
     return s;
 }
 
-Balloon::Balloon(QWidget *parent)
-    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+Balloon::Balloon(QWidget *parent) : QWidget(parent, kFloatingWindowFlags)
 {
     setObjectName(QStringLiteral("Balloon"));
-    setAttribute(Qt::WA_ShowWithoutActivating);
+    KeepFloatingOnTop(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFocusPolicy(Qt::NoFocus);
     QFont f = font();
     f.setFamily(QStringLiteral("Tahoma"));
     setFont(f);
@@ -146,7 +146,7 @@ void Balloon::ShowBalloon(QPoint point, BalloonPosition position, BalloonType ty
     hide();
     if (animation != baNone && speed > 0)
         animate(animation, speed);
-    show(); // showEvent puts it on top
+    show(); // and on top: KeepFloatingOnTop
     update();
     if (duration > 0) {
         m_timer.setInterval(duration);
@@ -212,19 +212,6 @@ void Balloon::closeEvent(QCloseEvent *event)
     if (m_animation)
         m_animation->stop();
     event->accept();
-}
-
-void Balloon::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    raise();
-}
-
-void Balloon::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isVisible())
-        raise();
 }
 
 Balloon *BalloonControl::Show() const

@@ -1,5 +1,7 @@
 #include "face/TrayHint.h"
 
+#include "face/FloatingWindow.h"
+
 #include "app/AppContext.h"
 #include "util/Version.h"
 
@@ -35,13 +37,10 @@ QRect screenAreaOf(QPoint point, bool available)
 
 } // namespace
 
-TrayHint::TrayHint(AppContext &ctx, QWidget *parent)
-    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
-      m_ctx(ctx)
+TrayHint::TrayHint(AppContext &ctx, QWidget *parent) : QWidget(parent, kFloatingWindowFlags), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("TrayHint"));
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setFocusPolicy(Qt::NoFocus);
+    KeepFloatingOnTop(this);
     setMouseTracking(true);
     QFont f = font();
     f.setFamily(QStringLiteral("Tahoma"));
@@ -248,7 +247,7 @@ void TrayHint::showHint(QPoint point)
     setFixedSize(size);
     setMask(m_shape);
     move(PointerShape::placedRect(point, size, m_placement, screenAreaOf(point, false)).topLeft());
-    show(); // showEvent puts it on top
+    show(); // and on top: KeepFloatingOnTop
     update();
 }
 
@@ -307,19 +306,6 @@ void TrayHint::mouseMoveEvent(QMouseEvent *event)
 {
     event->accept();
     HideHint();
-}
-
-void TrayHint::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    raise();
-}
-
-void TrayHint::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isVisible())
-        raise();
 }
 
 } // namespace sdm
