@@ -10,6 +10,7 @@
 #include "face/OperatorChoice.h"
 #include "face/OperatorChoiceDialog.h"
 #include "face/SetupWindow.h"
+#include "face/StaleAlertWindow.h"
 #include "face/TrayHint.h"
 #include "face/TrayIcon.h"
 #include "face/UpdateCheckWindow.h"
@@ -33,6 +34,7 @@ DesktopWindows::DesktopWindows() = default;
 
 DesktopWindows::~DesktopWindows()
 {
+    delete m_staleAlert.data();
     if (m_tray)
         m_tray->IconFromTray();
 }
@@ -177,6 +179,21 @@ void DesktopWindows::applySettings()
         settingsSaved();
 }
 
+void DesktopWindows::showStaleAlert(const QVector<StaleAccount> &accounts)
+{
+    for (const StaleAccount &a : accounts)
+        m_ctx->log(
+            QStringLiteral("Баланс не менялся %1 дн. (порог %2): %3")
+                .arg(a.noChangeDays)
+                .arg(a.limitDays)
+                .arg(a.alias.isEmpty() ? a.number : a.number + QStringLiteral(" (") + a.alias + QLatin1Char(')')));
+    // At most one: a new round's list replaces the old window and its countdown.
+    if (m_staleAlert)
+        m_staleAlert->close();
+    m_staleAlert = new TfrmAlertMoreThenDays(*m_ctx, accounts);
+    m_staleAlert->show();
+}
+
 void DesktopWindows::loadInfoPlugins()
 {
     std::vector<TInfoWindowPlugin> list;
@@ -263,6 +280,7 @@ RequestCycleHooks DesktopWindows::CycleHooks()
             m_hint->setStatusText(text);
     };
     hooks.autoUpdateCheck = [this] { updateCheck(true); };
+    hooks.staleAlert = [this](const QVector<StaleAccount> &accounts) { showStaleAlert(accounts); };
     return hooks;
 }
 

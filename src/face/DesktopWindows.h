@@ -51,6 +51,7 @@ public:
     TrayHint *hint() const { return m_hint.get(); }
     BalanceTableWindow *table() const { return m_table.get(); }
     TfrmSetup *settingsWindow() const { return m_setup.get(); }
+    QWidget *staleAlert() const { return m_staleAlert; }
 
 private:
     void showTable();
@@ -70,6 +71,7 @@ private:
     void openSettings();
     void settingsClosed();
     void applySettings();
+    void showStaleAlert(const QVector<StaleAccount> &accounts);
 
     AppContext *m_ctx = nullptr;
     RequestCycle *m_cycle = nullptr;
@@ -79,6 +81,7 @@ private:
     std::unique_ptr<BalloonControl> m_balloon;
     std::unique_ptr<TfrmSetup> m_setup;
     QPointer<UpdateCheckWindow> m_updateWindow;
+    QPointer<QWidget> m_staleAlert;
     QTimer m_presence;
     bool m_trayWasAvailable = true;
     int m_running = 0; // accounts under way in the current round

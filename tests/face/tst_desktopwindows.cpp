@@ -8,17 +8,21 @@
 #include "face/DesktopWindows.h"
 #include "face/PhoneRowsModel.h"
 #include "face/SetupWindow.h"
+#include "face/StaleAlertWindow.h"
 #include "face/TrayIcon.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -151,6 +155,51 @@ private Q_SLOTS:
         cycle->TimeForRequestIsGone(false);
         QTRY_COMPARE(workers.walks, 1);
         QVERIFY(workers.batch.accounts.contains(3));
+    }
+
+    // After a full round the accounts whose balance stood still for their limit are listed in
+    // a window that counts down a minute; a second round replaces it.
+    void staleBalancesAfterARound()
+    {
+        ctx->phones.editRow(1).ExSetup.BalanceNotChangedMoreThen = 0; // never, whatever the days
+        ctx->issas[1].NoChangeDays = 100;
+        ctx->phones.editRow(2).ExSetup.BalanceNotChangedMoreThen = 3;
+        ctx->issas[2].NoChangeDays = 3; // equal to the limit: listed
+        // The program's cycle, with the windows' hooks.
+        RequestCycle hooked(*ctx, workers, windows->CycleHooks());
+        auto round = [this, &hooked] {
+            const int before = workers.walks;
+            hooked.TimeForRequestIsGone(false);
+            QTRY_COMPARE(workers.walks, before + 1);
+            for (int n : workers.batch.accounts)
+                workers.batch.finished(n);
+            workers.batch.done();
+            QTRY_VERIFY(!hooked.busy());
+        };
+        round();
+        QPointer<QWidget> alert = windows->staleAlert();
+        QVERIFY(alert && alert->isVisible());
+        auto *grid = alert->findChild<QTableWidget *>(QStringLiteral("sgPhones"));
+        QCOMPARE(grid->rowCount(), 1);
+        QCOMPARE(grid->item(0, 0)->text(), FormatPhone(QStringLiteral("9160000002")));
+        QCOMPARE(grid->item(0, 2)->text(), QStringLiteral("3"));
+
+        auto *first = qobject_cast<TfrmAlertMoreThenDays *>(alert.data());
+        first->tick();
+        QCOMPARE(first->secondsLeft(), 59);
+        round();
+        QTRY_VERIFY(!alert); // the old one went
+        auto *second = qobject_cast<TfrmAlertMoreThenDays *>(windows->staleAlert());
+        QVERIFY(second);
+        QCOMPARE(second->secondsLeft(), 60);
+        // Kept open when asked; otherwise it closes at 0.
+        second->findChild<QCheckBox *>(QStringLiteral("cbNoClose"))->setChecked(true);
+        for (int i = 0; i < 60; ++i)
+            second->tick();
+        QVERIFY(second->isVisible());
+        second->findChild<QCheckBox *>(QStringLiteral("cbNoClose"))->setChecked(false);
+        second->close();
+        QVERIFY(!ctx->optionsIni.readBool(QStringLiteral("Setup"), QStringLiteral("NoCloseMoreThenDaysWindow"), true));
     }
 
     void roundFollowedRowByRow()
