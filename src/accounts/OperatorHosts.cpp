@@ -87,6 +87,7 @@ const HostEntry kBuiltIn[] = {
     {"SmsMegafon", "https://sendsms.megafon.ru/"},
     {"SmsTele2", "https://tele2.ru/sms/"},
     {"SmsSkype", "https://secure.skype.com/portal/sms"},
+    {"SmsSmarts", "https://www.shupashkar-gsm.ru/sms/"},
     // The demo operator site (the operator simulator).
     {"DemoSite", "http://127.0.0.1:19780"},
 };

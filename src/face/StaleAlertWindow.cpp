@@ -35,8 +35,8 @@ TfrmAlertMoreThenDays::TfrmAlertMoreThenDays(AppContext &ctx, const QVector<Stal
 
     auto *grid = new QTableWidget(int(accounts.size()), 4, this);
     grid->setObjectName(QStringLiteral("sgPhones"));
-    grid->setHorizontalHeaderLabels(
-        {QStringLiteral("Телефон"), QStringLiteral("Псевдоним"), QStringLiteral("Порог"), QStringLiteral("Не менялся")});
+    grid->setHorizontalHeaderLabels({QStringLiteral("Телефон"), QStringLiteral("Псевдоним"), QStringLiteral("Порог"),
+                                     QStringLiteral("Не менялся")});
     grid->verticalHeader()->hide();
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     const int widths[] = {190, 150, 94, 100};
@@ -44,8 +44,8 @@ TfrmAlertMoreThenDays::TfrmAlertMoreThenDays(AppContext &ctx, const QVector<Stal
         grid->setColumnWidth(c, widths[c]);
     for (int r = 0; r < accounts.size(); ++r) {
         const StaleAccount &a = accounts[r];
-        const QString cells[] = {FormatPhone(a.number), a.alias, QString::number(a.limitDays),
-                                 QString::number(a.noChangeDays)};
+        const QString cells[]
+            = {FormatPhone(a.number), a.alias, QString::number(a.limitDays), QString::number(a.noChangeDays)};
         for (int c = 0; c < 4; ++c)
             grid->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
