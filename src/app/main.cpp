@@ -19,6 +19,7 @@
 #include "app/WorkerEngine.h"
 #include "app/bridge/CustomTrialOpener.h"
 #include "app/bridge/QueryWorker.h"
+#include "app/bridge/SmsWindow.h"
 #include "face/DesktopWindows.h"
 
 #include <QApplication>
@@ -146,6 +147,7 @@ int main(int argc, char *argv[])
     if (!standalone && sdm::hasDisplay()) {
         desktop = std::make_unique<sdm::DesktopWindows>();
         sdm::SetCustomTrialOpener(desktop->openers);
+        sdm::SetSmsOpener(desktop->openers, ctx);
     }
     sdm::AppWindows &windows = desktop ? static_cast<sdm::AppWindows &>(*desktop) : headless;
     {

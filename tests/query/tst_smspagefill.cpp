@@ -36,11 +36,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("numberTemplate");
         QTest::addColumn<QString>("recipient");
-        QTest::newRow("no pattern") << "9161234567" << "" << "375%s" << "79161234567";
-        QTest::newRow("no template") << "291234567" << "^(29|33)\\d{7}$" << "" << "7291234567";
-        QTest::newRow("both") << "291234567" << "^(29|33)\\d{7}$" << "375%s" << "375291234567";
-        QTest::newRow("no match") << "441234567" << "^(29|33)\\d{7}$" << "375%s" << "441234567";
-        QTest::newRow("broken pattern") << "9161234567" << "(" << "375%s" << "79161234567";
+        QTest::newRow("no pattern") << "9161234567"
+                                    << ""
+                                    << "375%s"
+                                    << "79161234567";
+        QTest::newRow("no template") << "291234567"
+                                     << "^(29|33)\\d{7}$"
+                                     << ""
+                                     << "7291234567";
+        QTest::newRow("both") << "291234567"
+                              << "^(29|33)\\d{7}$"
+                              << "375%s"
+                              << "375291234567";
+        QTest::newRow("no match") << "441234567"
+                                  << "^(29|33)\\d{7}$"
+                                  << "375%s"
+                                  << "441234567";
+        QTest::newRow("broken pattern") << "9161234567"
+                                        << "("
+                                        << "375%s"
+                                        << "79161234567";
     }
 
     void recipient()
