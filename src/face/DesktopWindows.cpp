@@ -129,6 +129,14 @@ SetupWindowHooks DesktopWindows::setupHooks()
 {
     SetupWindowHooks h;
     h.saved = [this] { applySettings(); };
+    // The icon follows the tray controls at once; closing the window draws it from the
+    // program's options again.
+    h.trayPreview = [this](const TOptions &edited) {
+        const TOptions kept = m_ctx->options;
+        m_ctx->options = edited;
+        m_tray->UpdateTray();
+        m_ctx->options = kept;
+    };
     h.pluginEditor = [this] { WindowOpeners::open(openers.pluginEditor, QStringLiteral("Редактор плагинов")); };
     h.chooseOperator = [this](PhoneSettings &rows, int n, QWidget *parent) {
         OperatorChoice choice;
@@ -160,6 +168,7 @@ void DesktopWindows::settingsClosed()
 {
     m_ctx->settingsWindowOpen = false;
     m_hint->setAllowed(true);
+    m_tray->UpdateTray();
     setMenusEnabled(!(m_cycle && m_cycle->roundRunning()));
 }
 

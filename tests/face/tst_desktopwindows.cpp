@@ -124,6 +124,21 @@ private Q_SLOTS:
         QVERIFY(sdmtest::readBytes(dir->file("Options.ini")).contains("cbRefreshTime=2"));
     }
 
+    // The tray icon follows the tray controls while the window is open; Cancel brings it back.
+    void trayFollowsTheSettingsAtOnce()
+    {
+        ctx->issas[1].Balance = Money::fromDouble(123);
+        windows->tray()->UpdateTray();
+        const QImage before = windows->tray()->currentImage();
+        trayAction("ppmSetup")->trigger();
+        TfrmSetup *setup = windows->settingsWindow();
+        setup->findChild<QCheckBox *>(QStringLiteral("cbFontBold"))->toggle();
+        QVERIFY(windows->tray()->currentImage() != before);
+        QCOMPARE(ctx->options.FontBold, !setup->findChild<QCheckBox *>(QStringLiteral("cbFontBold"))->isChecked());
+        setup->findChild<QPushButton *>(QStringLiteral("bnCancel"))->click();
+        QCOMPARE(windows->tray()->currentImage(), before);
+    }
+
     // A user adds an account on the rows page, picks its operator in the operator dialog and
     // saves; the next round queries it.
     void anAccountAddedInTheSettingsIsQueried()

@@ -28,7 +28,8 @@ TfrmSendSMS::TfrmSendSMS(AppContext &ctx, int n, QWidget *parent) : QDialog(pare
     setWindowTitle(QStringLiteral("Отправить SMS сообщение"));
     setAttribute(Qt::WA_DeleteOnClose);
     const TPhoneSetting &row = ctx.phones.row(n);
-    const TIssaUrlInfo entry = guarded("TfrmPhonesInfo.SendSMS", [&] { return ctx.catalogue.GetIssaUrlByPhoneID(ctx.phones, n); });
+    const TIssaUrlInfo entry
+        = guarded("TfrmPhonesInfo.SendSMS", [&] { return ctx.catalogue.GetIssaUrlByPhoneID(ctx.phones, n); });
     m_phone = row.Number;
     m_pattern = entry.PhoneRegExpr;
     m_template = entry.SMS_Number;
