@@ -9,6 +9,7 @@
 #include "face/HistoryWindow.h"
 #include "face/OperatorChoice.h"
 #include "face/OperatorChoiceDialog.h"
+#include "face/ServicesWindow.h"
 #include "face/SetupWindow.h"
 #include "face/StaleAlertWindow.h"
 #include "face/TrayHint.h"
@@ -113,6 +114,14 @@ void DesktopWindows::CreateWindows(AppContext &ctx)
     }
     // Owned by the table, so the window never outlives the context it writes its settings to.
     openers.history = [this](int n) { ShowHistoryForPhone(*m_ctx, n, m_table.get()); };
+    openers.services = [this](int n) {
+        try {
+            ShowServicesForPhone(*m_ctx, n, m_table.get());
+        } catch (...) {
+            m_ctx->appendError(currentExceptionMessage());
+            QMessageBox::warning(m_table.get(), m_ctx->programName, currentExceptionMessage());
+        }
+    };
 
     loadInfoPlugins();
     m_tray->IconToTray(ctx.programName);
