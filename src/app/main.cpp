@@ -18,6 +18,7 @@
 #include "app/WorkDirLock.h"
 #include "app/WorkerEngine.h"
 #include "app/bridge/CustomTrialOpener.h"
+#include "app/bridge/LoadedPagesWindow.h"
 #include "app/bridge/QueryWorker.h"
 #include "app/bridge/SmsWindow.h"
 #include "face/DesktopWindows.h"
@@ -148,6 +149,7 @@ int main(int argc, char *argv[])
         desktop = std::make_unique<sdm::DesktopWindows>();
         sdm::SetCustomTrialOpener(desktop->openers);
         sdm::SetSmsOpener(desktop->openers, ctx);
+        sdm::SetLoadedPagesOpener(desktop->openers, ctx);
     }
     sdm::AppWindows &windows = desktop ? static_cast<sdm::AppWindows &>(*desktop) : headless;
     {

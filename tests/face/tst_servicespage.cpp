@@ -15,13 +15,13 @@ using namespace sdm;
 
 namespace {
 
-const QString kMts = QStringLiteral(
-    "<Uslugi format=\"MTS\">\r\n"
-    "<Name>Гудок</Name><DateOn>01.02.2018</DateOn><Cost>30.5</Cost>\r\n"
-    "\r\n"
-    "<Name>Бесплатная</Name><DateOn>02.02.2018</DateOn><Cost>0</Cost>\r\n"
-    "<DateOn>03.02.2018</DateOn><Cost>99</Cost>\r\n" // no name: neither shown nor counted
-    "<Name><script>alert(1)</script></Name><DateOn>04.02.2018</DateOn><Cost>1200</Cost>\r\n");
+const QString kMts
+    = QStringLiteral("<Uslugi format=\"MTS\">\r\n"
+                     "<Name>Гудок</Name><DateOn>01.02.2018</DateOn><Cost>30.5</Cost>\r\n"
+                     "\r\n"
+                     "<Name>Бесплатная</Name><DateOn>02.02.2018</DateOn><Cost>0</Cost>\r\n"
+                     "<DateOn>03.02.2018</DateOn><Cost>99</Cost>\r\n" // no name: neither shown nor counted
+                     "<Name><script>alert(1)</script></Name><DateOn>04.02.2018</DateOn><Cost>1200</Cost>\r\n");
 
 const QString kBeeline = QStringLiteral("<Uslugi format=\"BeeLine\">\r\n"
                                         "<Name>Определитель</Name><Cost1>0</Cost1><Cost2>15.5</Cost2>\r\n"
@@ -36,8 +36,8 @@ class TstServicesPage : public QObject
 private Q_SLOTS:
     void mtsPage()
     {
-        const ServicesPage all = BuildServicesPage(QStringLiteral("(916) 123-4567"), QStringLiteral("20180508123000"),
-                                                   kMts, false);
+        const ServicesPage all
+            = BuildServicesPage(QStringLiteral("(916) 123-4567"), QStringLiteral("20180508123000"), kMts, false);
         QCOMPARE(all.all, 3);
         QCOMPARE(all.paid, 2);
         const QString html = all.lines.join(QLatin1Char('\n'));
@@ -45,7 +45,7 @@ private Q_SLOTS:
         QVERIFY(html.contains(QStringLiteral("Всего подключено услуг: <b>3</b>, из них платных: <b>2</b><br><br>")));
         QVERIFY(html.contains(QStringLiteral("<td>&lt;script&gt;alert(1)&lt;/script&gt;</td>")));
         QVERIFY(!html.contains(QStringLiteral("<script>")));
-        QVERIFY(html.contains(QStringLiteral("<td align=\"right\"><b>&nbsp;</b></td>"))); // the free one
+        QVERIFY(html.contains(QStringLiteral("<td align=\"right\"><b>&nbsp;</b></td>")));             // the free one
         QVERIFY(html.contains(QStringLiteral("<td align=\"right\"><b>1\u00A0230.50</b></td></tr>"))); // the sum
 
         // Only the paid ones: two rows numbered 1 and 2; the counts stay.
@@ -65,7 +65,8 @@ private Q_SLOTS:
         QVERIFY(html.contains(QStringLiteral("<td align=\"right\"><b>0/15.5</b></td>")));
         QVERIFY(html.contains(QStringLiteral("<b>0.00 /15.50</b>")));
         QVERIFY(html.contains(QStringLiteral("<b>30.12.1899 00:00:00</b>"))); // an unreadable time
-        QVERIFY(BuildServicesPage(QStringLiteral("x"), QString(), QStringLiteral("<Name>a</Name>"), false).lines.isEmpty());
+        QVERIFY(
+            BuildServicesPage(QStringLiteral("x"), QString(), QStringLiteral("<Name>a</Name>"), false).lines.isEmpty());
         QCOMPARE(ServicesFileName(QStringLiteral("a/b:c*d?\"<>|")), QStringLiteral("Услуги a b c d     .html"));
     }
 

@@ -1,0 +1,33 @@
+#include "query/LoadedPageText.h"
+
+#include "handoff/PageText.h"
+
+namespace sdm {
+
+QString LoadedPageDocument(const QString &page, PageCodePage codePage, bool showTags)
+{
+    if (showTags)
+        return QStringLiteral("<pre>") + HtmlEscape(page) + QStringLiteral("</pre>");
+    QString charset;
+    switch (codePage) {
+    case PageCodePage::Win1251: charset = QStringLiteral("windows-1251"); break;
+    case PageCodePage::Utf8: charset = QStringLiteral("UTF-8"); break;
+    case PageCodePage::Koi8: charset = QStringLiteral("KOI8-R"); break;
+    case PageCodePage::None: break;
+    }
+    const QString line = charset.isEmpty()
+                             ? QString()
+                             : QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=%1\">")
+                                   .arg(charset);
+    return line + QStringLiteral("\r\n") + page;
+}
+
+QString LoadedPageFileName(const QString &header, int page)
+{
+    QString name = header;
+    for (QChar c : QStringLiteral("/\\:*?\"<>|"))
+        name.replace(c, QLatin1Char(' '));
+    return QStringLiteral("%1_%2.html").arg(name).arg(page);
+}
+
+} // namespace sdm
