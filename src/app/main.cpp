@@ -167,8 +167,10 @@ int main(int argc, char *argv[])
     // External plug-ins run before and after full rounds and by their schedules.
     sdm::ExternalPlugins plugins(ctx);
     plugins.Reload();
-    if (desktop)
+    if (desktop) {
         desktop->settingsSaved = [&plugins] { plugins.Reload(); };
+        desktop->runPlugin = [&plugins](const sdm::TPlugin &plugin) { plugins.RunPlugin(plugin); };
+    }
     // Every query runs in a worker process; this process keeps the accounts and the files.
     sdm::WorkerEngine engine(ctx, sdm::WorkerPoolSettingsFor(ctx));
     sdm::RequestCycleHooks hooks = windows.CycleHooks();

@@ -146,6 +146,15 @@ SetupWindowHooks DesktopWindows::setupHooks()
         m_tray->UpdateTray();
         m_ctx->options = kept;
     };
+    h.runAfterRunPlugin = [this](const TPlugin &plugin) {
+        if (!runPlugin)
+            return;
+        try {
+            runPlugin(plugin);
+        } catch (...) {
+            QMessageBox::warning(m_setup.get(), m_ctx->programName, currentExceptionMessage());
+        }
+    };
     h.pluginEditor = [this] { WindowOpeners::open(openers.pluginEditor, QStringLiteral("Редактор плагинов")); };
     h.chooseOperator = [this](PhoneSettings &rows, int n, QWidget *parent) {
         OperatorChoice choice;

@@ -5,6 +5,7 @@
 // cycle's queue.
 
 #include "app/AppWindows.h"
+#include "app/ExternalPlugins.h"
 #include "face/WindowOpeners.h"
 
 #include <QObject>
@@ -46,6 +47,8 @@ public:
     std::function<void()> exit;
     // After the settings were saved (the program reloads what it keeps outside the windows).
     std::function<void()> settingsSaved;
+    // Starts one after-run plug-in now (the program keeps them outside the windows).
+    std::function<void(const TPlugin &)> runPlugin;
 
     TrayIcon *tray() const { return m_tray.get(); }
     TrayHint *hint() const { return m_hint.get(); }

@@ -8,6 +8,7 @@
 #include "app/SettingsSave.h"
 #include "app/SystemIntegration.h"
 #include "face/AccountListWorkbook.h"
+#include "face/AfterRunPluginDialog.h"
 #include "face/ExSetupDialog.h"
 #include "face/ExSetupForm.h"
 #include "face/OperatorChoice.h"
@@ -72,6 +73,9 @@ TfrmSetup::TfrmSetup(AppContext &ctx, SetupWindowHooks hooks, QWidget *parent)
     addPage(QStringLiteral("WWW"), buildWWWPage());
     addPage(QStringLiteral("Плагины:"), buildPluginsOverviewPage());
     m_pluginPages = new SetupPluginPages(m_ctx.workDir, PluginRunnerPath(m_ctx), this);
+    m_pluginPages->editAfterRun = [this](TPlugin &plugin, QWidget *parent) {
+        return EditAfterRunPlugin(plugin, m_hooks.runAfterRunPlugin, parent);
+    };
     m_pluginPages->pluginEditor
         = [this] { WindowOpeners::open(m_hooks.pluginEditor, QStringLiteral("Редактор плагинов"), this); };
     addPage(QStringLiteral("Плагины: операторы"), m_pluginPages->operatorsPage());

@@ -6,6 +6,7 @@
 
 #include "accounts/Options.h"
 #include "accounts/PhoneSettings.h"
+#include "app/ExternalPlugins.h"
 #include "app/SettingsChecks.h"
 #include "face/FormControls.h"
 
@@ -43,6 +44,8 @@ struct SetupWindowHooks
     std::function<bool(PhoneSettings &rows, int n, QWidget *parent)> editExSetup;
     // "Создать / редактировать плагин".
     std::function<void()> pluginEditor;
+    // "Запустить" of the after-run plug-in dialog: once, at once (empty: no such button).
+    std::function<void(const TPlugin &)> runAfterRunPlugin;
 };
 
 class TfrmSetup : public QDialog

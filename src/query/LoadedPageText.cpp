@@ -15,10 +15,10 @@ QString LoadedPageDocument(const QString &page, PageCodePage codePage, bool show
     case PageCodePage::Koi8: charset = QStringLiteral("KOI8-R"); break;
     case PageCodePage::None: break;
     }
-    const QString line = charset.isEmpty()
-                             ? QString()
-                             : QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=%1\">")
-                                   .arg(charset);
+    const QString line
+        = charset.isEmpty()
+              ? QString()
+              : QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=%1\">").arg(charset);
     return line + QStringLiteral("\r\n") + page;
 }
 

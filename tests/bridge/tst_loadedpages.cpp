@@ -47,12 +47,12 @@ private Q_SLOTS:
             }
         });
         const QString site = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
-        const QString hostile = QStringLiteral(
-                                    "<html><head><meta http-equiv=\"refresh\" content=\"0;url=%1/refresh\">"
-                                    "<link rel=\"stylesheet\" href=\"%1/css\"></head><body><p>Баланс 42</p>"
-                                    "<img src=\"%1/img\"><iframe src=\"%1/frame\"></iframe>"
-                                    "<script>fetch('%1/fetch'); location.href='%1/nav';</script></body></html>")
-                                    .arg(site);
+        const QString hostile
+            = QStringLiteral("<html><head><meta http-equiv=\"refresh\" content=\"0;url=%1/refresh\">"
+                             "<link rel=\"stylesheet\" href=\"%1/css\"></head><body><p>Баланс 42</p>"
+                             "<img src=\"%1/img\"><iframe src=\"%1/frame\"></iframe>"
+                             "<script>fetch('%1/fetch'); location.href='%1/nav';</script></body></html>")
+                  .arg(site);
         QStringList pages;
         for (int i = 1; i <= 4; ++i)
             pages << QStringLiteral("<b>страница %1</b>").arg(i);
@@ -86,7 +86,8 @@ private Q_SLOTS:
 
     void texts()
     {
-        QCOMPARE(LoadedPageDocument(QStringLiteral("<b>x</b>"), PageCodePage::None, false), QStringLiteral("\r\n<b>x</b>"));
+        QCOMPARE(LoadedPageDocument(QStringLiteral("<b>x</b>"), PageCodePage::None, false),
+                 QStringLiteral("\r\n<b>x</b>"));
         QCOMPARE(LoadedPageDocument(QStringLiteral("x"), PageCodePage::Koi8, false),
                  QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=KOI8-R\">\r\nx"));
         QCOMPARE(LoadedPageDocument(QStringLiteral("<b>x</b>"), PageCodePage::Win1251, true),

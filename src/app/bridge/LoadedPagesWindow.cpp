@@ -168,10 +168,7 @@ TfrmLoadedPages::~TfrmLoadedPages()
     }
 }
 
-int TfrmLoadedPages::blockedRequests() const
-{
-    return m_guard->blocked;
-}
+int TfrmLoadedPages::blockedRequests() const { return m_guard->blocked; }
 
 void TfrmLoadedPages::setPages(const QString &header, const QStringList &pages)
 {
