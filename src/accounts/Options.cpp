@@ -563,6 +563,7 @@ const std::vector<OptionKey> &OptionKeys()
                 boolKey(kMail, "rbOneDay", &TOptions::rbOneDay, false),
                 timeKey(kMail, "dtOneDay", &TOptions::dtOneDay),
                 boolKey(kMail, "SendOnlyRed", &TOptions::SendOnlyRed, false),
+                loadOnly(boolKey(kMail, "AllowPlainPasswordAuth", &TOptions::AllowPlainPasswordAuth, false)),
 
                 textKey(kZez, "UserName", &TOptions::ZezeduvivoUserName),
                 secretKey(kZez, "Password", &TOptions::ZezeduvivoPassword),

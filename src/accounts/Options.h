@@ -126,6 +126,8 @@ struct TOptions
     bool rbOneDay{};
     QTime dtOneDay;
     bool SendOnlyRed{};
+    // Lets the SMTP password travel over a connection without TLS; set by hand only.
+    bool AllowPlainPasswordAuth{};
     // Zezeduvivo
     QString ZezeduvivoUserName;
     QString ZezeduvivoPassword; // plain; scrambled in the file
