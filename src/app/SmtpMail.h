@@ -54,7 +54,8 @@ extern const char *const kPlainPasswordRefused;
 QString SendSmtpMessage(const SmtpMessage &m, const QDateTime &now);
 
 // Sends on a worker thread; `done` runs on `context`'s thread with the error text, and not
-// at all when `context` is gone by then.
+// at all when `context` is gone by then. Without a context it runs on the calling thread's
+// event loop.
 void SendSmtpMessageAsync(const SmtpMessage &m, const QDateTime &now, QObject *context,
                           std::function<void(const QString &error)> done);
 

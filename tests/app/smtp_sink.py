@@ -10,9 +10,11 @@ Prints "PORT <n>" once it listens on a free loopback port, then runs until kille
 import argparse
 import asyncio
 import json
+import logging
 import os
 import ssl
 import sys
+import warnings
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
@@ -46,6 +48,9 @@ def main():
     p.add_argument("--auth", nargs=2, metavar=("USER", "PASSWORD"))
     p.add_argument("--auth-without-tls", action="store_true")
     a = p.parse_args()
+    # Refused handshakes and logins are what some tests expect; keep their tracebacks out.
+    logging.getLogger("mail.log").setLevel(logging.CRITICAL)
+    warnings.simplefilter("ignore")
 
     context = None
     if a.tls:
@@ -69,7 +74,7 @@ def main():
 
     loop = asyncio.new_event_loop()
     server = loop.run_until_complete(loop.create_server(lambda: SMTP(sink, loop=loop, **kwargs), "127.0.0.1", 0))
-    print("PORT", server.sockets[0].getsockname()[1], flush=True)
+    print(f"PORT {server.sockets[0].getsockname()[1]}", flush=True)
     loop.run_forever()
 
 
