@@ -220,12 +220,12 @@ void SendSmtpMessageAsync(const SmtpMessage &m, const QDateTime &now, QObject *c
 {
     auto error = std::make_shared<QString>();
     QThread *worker = QThread::create([m, now, error] { *error = SendSmtpMessage(m, now); });
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     // Without a context the thread object's own (main) thread gets the answer.
     QObject::connect(worker, &QThread::finished, context ? context : worker, [error, done = std::move(done)] {
         if (done)
             done(*error);
     });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
 }
 

@@ -2,6 +2,8 @@
 // the choice of body.
 #include "app/MailReport.h"
 #include "support/FixedClock.h"
+#include "support/TestSupport.h"
+#include "util/Cp1251.h"
 
 #include <QtTest>
 
@@ -22,6 +24,7 @@ struct Account
 
 struct Program
 {
+    sdmtest::TempWorkDir dir;
     FixedClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 7, 41))};
     AppContext ctx;
     TOptions o;
@@ -29,6 +32,8 @@ struct Program
     explicit Program(const QVector<Account> &accounts)
     {
         ctx.clock = &clock;
+        ctx.workDir = dir.path() + QLatin1Char('/');
+        ctx.errors = std::make_unique<TErrorLog>(ctx.path(QStringLiteral("Errors.txt")), &clock);
         ctx.phones.setPhoneCount(int(accounts.size()));
         for (int n = 1; n <= accounts.size(); ++n) {
             const Account &a = accounts[n - 1];
@@ -49,7 +54,9 @@ struct Program
         o.cbMarkIfTurnOff = true;
         o.edTurnOffLessThen = QStringLiteral("2");
         o.AsPlainText = true;
+        ctx.options = o;
     }
+    QString errorsTxt() const { return fromCp1251(sdmtest::readBytes(ctx.path(QStringLiteral("Errors.txt")))); }
 };
 
 const QString kRowHtml = QStringLiteral(
@@ -175,6 +182,42 @@ private Q_SLOTS:
                  QStringList({QStringLiteral("<html>"), QStringLiteral("<p>x</p>"), QStringLiteral("</html>")}));
         // Without a page to send, an error rather than an empty mail.
         QVERIFY_THROWS_EXCEPTION(SdmError, ChooseMailBody(r, p.o, {}));
+    }
+
+    // Failures before anything is sent: the automatic report only logs them, the settings
+    // window's test only shows them; nothing to list is neither.
+    void failuresBeforeSending()
+    {
+        Program p({{true, QStringLiteral("A"), QString(), QString(), 500, true, 0}});
+        p.ctx.options.cbMarkIfBalance = false;
+        p.ctx.options.cbMarkIfTurnOff = false;
+        const QString noMarked = QStringLiteral("\"Подсвеченных\" телефонов нет !");
+        QString told = QStringLiteral("pending");
+        SendBalanceInfoToMail(p.ctx, true, MailChannel{}, [&](const QString &e) { told = e; });
+        QCOMPARE(told, noMarked);
+        QVERIFY2(p.errorsTxt().contains(QStringLiteral("Письмо с информацией о балансе не отправлено по причине: ")
+                                        + noMarked),
+                 qPrintable(p.errorsTxt()));
+
+        sdmtest::writeBytes(p.ctx.path(QStringLiteral("Errors.txt")), QByteArray());
+        TOptions edited = p.ctx.options;
+        edited.SendOnlyRed = true;
+        told = QStringLiteral("pending");
+        SendTestMail(p.ctx, edited, MailChannel{}, [&](const QString &e) { told = e; });
+        QCOMPARE(told, noMarked);
+        // The full page asked for where no page can be built: wrapped with the routine's name.
+        edited.SendOnlyRed = false;
+        edited.AsPlainText = false;
+        edited.AsHtmlFull = true;
+        SendTestMail(p.ctx, edited, MailChannel{}, [&](const QString &e) { told = e; });
+        QVERIFY2(told.startsWith(QStringLiteral("TfrmMain.SendBalanceInfoToMail -- > ")), qPrintable(told));
+        QCOMPARE(p.errorsTxt(), QString());
+
+        p.ctx.phones.editRow(1).Monitor = false;
+        told = QStringLiteral("pending");
+        SendBalanceInfoToMail(p.ctx, false, MailChannel{}, [&](const QString &e) { told = e; });
+        QCOMPARE(told, QString());
+        QCOMPARE(p.errorsTxt(), QString());
     }
 };
 
