@@ -7,6 +7,7 @@ namespace sdm {
 
 const char *const kNoMarkedPhonesText = "\"Подсвеченных\" телефонов нет !";
 const char *const kMailNotSentPrefix = "Письмо с информацией о балансе не отправлено по причине: ";
+const char *const kTestMailSentText = "Тестовое письмо успешно отправлено !";
 
 namespace {
 

@@ -15,6 +15,8 @@ namespace sdm {
 extern const char *const kNoMarkedPhonesText;
 // Written before a send error in Errors.txt.
 extern const char *const kMailNotSentPrefix;
+// The settings window's information box after a test mail went out.
+extern const char *const kTestMailSentText;
 
 struct MailReport
 {

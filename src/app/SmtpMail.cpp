@@ -3,10 +3,8 @@
 #include "util/Cp1251.h"
 
 #include <QLocale>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QThread>
-#include <QTimeZone>
 #include <QUuid>
 #include <curl/curl.h>
 #include <memory>
