@@ -5,7 +5,10 @@ Each message becomes N.eml (the bytes as received) and N.json (envelope sender a
 recipients, whether the connection was encrypted, the login and mechanism used).
 Prints "PORT <n>" once it listens on a free loopback port, then runs until killed.
 
-  smtp_sink.py OUTDIR [--tls CERT KEY] [--auth USER PASSWORD] [--auth-without-tls]
+  smtp_sink.py OUTDIR [--tls CERT KEY] [--implicit-tls] [--port N] [--auth USER PASSWORD]
+               [--auth-without-tls]
+
+--tls offers STARTTLS; with --implicit-tls the connection is TLS from the start instead.
 """
 import argparse
 import asyncio
@@ -33,7 +36,7 @@ class Sink:
             json.dump({
                 "from": envelope.mail_from,
                 "to": envelope.rcpt_tos,
-                "tls": session.ssl is not None,
+                "tls": session.ssl is not None or server.transport.get_extra_info("sslcontext") is not None,
                 "login": getattr(session, "sink_login", ""),
                 "password": getattr(session, "sink_password", ""),
                 "mechanism": getattr(session, "sink_mechanism", ""),
@@ -47,6 +50,8 @@ def main():
     p.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     p.add_argument("--auth", nargs=2, metavar=("USER", "PASSWORD"))
     p.add_argument("--auth-without-tls", action="store_true")
+    p.add_argument("--implicit-tls", action="store_true")
+    p.add_argument("--port", type=int, default=0)
     a = p.parse_args()
     # Refused handshakes and logins are what some tests expect; keep their tracebacks out.
     logging.getLogger("mail.log").setLevel(logging.CRITICAL)
@@ -67,13 +72,16 @@ def main():
         return AuthResult(success=ok, handled=False)
 
     sink = Sink(a.outdir)
-    kwargs = dict(tls_context=context, auth_require_tls=not a.auth_without_tls,
+    # The server counts only STARTTLS as encryption when it decides to offer AUTH.
+    require_tls = not (a.auth_without_tls or a.implicit_tls)
+    kwargs = dict(tls_context=None if a.implicit_tls else context, auth_require_tls=require_tls,
                   authenticator=authenticate, hostname="localhost")
     if a.auth:
         kwargs["auth_required"] = True
 
     loop = asyncio.new_event_loop()
-    server = loop.run_until_complete(loop.create_server(lambda: SMTP(sink, loop=loop, **kwargs), "127.0.0.1", 0))
+    server = loop.run_until_complete(loop.create_server(lambda: SMTP(sink, loop=loop, **kwargs), "127.0.0.1", a.port,
+                                                       ssl=context if a.implicit_tls else None))
     print(f"PORT {server.sockets[0].getsockname()[1]}", flush=True)
     loop.run_forever()
 

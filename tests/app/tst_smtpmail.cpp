@@ -214,6 +214,24 @@ private Q_SLOTS:
         QCOMPARE(sink.envelope(1).value("tls").toBool(), true);
     }
 
+    // Port 465 is TLS from the first byte; the password goes over it.
+    void implicitTlsOnPort465()
+    {
+        SmtpSink sink({QStringLiteral("--tls"), m_cert, m_key, QStringLiteral("--implicit-tls"),
+                       QStringLiteral("--port"), QStringLiteral("465"), QStringLiteral("--auth"),
+                       QStringLiteral("robot"), QStringLiteral("secret")});
+        if (sink.port != 465)
+            QSKIP("port 465 cannot be opened here");
+        SmtpMessage m = plainMessage(sink.server());
+        m.user = QStringLiteral("robot");
+        m.password = QStringLiteral("secret");
+        m.caFile = m_cert;
+        QCOMPARE(SendSmtpMessage(m, kNow), QString());
+        QTRY_VERIFY(sink.received(1));
+        QCOMPARE(sink.envelope(1).value("tls").toBool(), true);
+        QCOMPARE(sink.envelope(1).value("mechanism").toString(), QStringLiteral("LOGIN"));
+    }
+
     void passwordNeverInTheClear()
     {
         SmtpSink sink({QStringLiteral("--auth"), QStringLiteral("robot"), QStringLiteral("secret"),
