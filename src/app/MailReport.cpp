@@ -9,20 +9,6 @@ const char *const kNoMarkedPhonesText = "\"Подсвеченных\" телеф
 const char *const kMailNotSentPrefix = "Письмо с информацией о балансе не отправлено по причине: ";
 const char *const kTestMailSentText = "Тестовое письмо успешно отправлено !";
 
-namespace {
-
-// "#RRGGBB" of a colour stored blue-green-red.
-QString htmlColor(TColor c)
-{
-    return QStringLiteral("#%1%2%3")
-        .arg(c & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((c >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((c >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
-        .toUpper();
-}
-
-} // namespace
-
 MailReport BuildMailReport(const AppContext &ctx, const TOptions &o, bool onlyMarked)
 {
     MailReport r;
@@ -49,7 +35,7 @@ MailReport BuildMailReport(const AppContext &ctx, const TOptions &o, bool onlyMa
         const TIssa &issa = ctx.issas[n];
         const QString name = PhoneAliasEx(issa);
         const QString balance = formatMoney(issa.Balance.toDouble(), o.Digits);
-        const QString background = htmlColor(issa.Success ? o.bgNormalColor : o.bgErrorColor);
+        const QString background = ColorToHtml(issa.Success ? o.bgNormalColor : o.bgErrorColor);
         const QString color
             = ctx.phones.NeedMarkBalance(n, issa, marks) ? QStringLiteral("#FF0000") : QStringLiteral("#000000");
         r.htmlLines << QStringLiteral("<tr bgcolor=%1><td>%2</td><td> - </td><td><strong><font color=%3>%4</font>"
