@@ -128,7 +128,8 @@ void SendBalanceInfoToMail(AppContext &ctx, bool onlyMarked, const MailChannel &
 
 void SendTestMail(AppContext &ctx, const TOptions &o, const MailChannel &channel, MailDone done)
 {
-    sendReport(ctx, o, o.SendOnlyRed, channel, false, std::move(done));
+    sendReport(
+        ctx, o, o.SendOnlyRed, channel, false, done ? std::move(done) : [](const QString &) {});
 }
 
 } // namespace sdm
