@@ -226,6 +226,15 @@ TPassCodec DefaultPassCodec() { return TPassCodec{&EncodePass, &DecodePass}; }
 
 // ---- value encodings ----
 
+QString ColorToHtml(TColor c)
+{
+    return QStringLiteral("#%1%2%3")
+        .arg(c & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((c >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((c >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
 QString ColorToString(TColor c)
 {
     for (const ColorName &n : kColorNames) {
@@ -563,6 +572,7 @@ const std::vector<OptionKey> &OptionKeys()
                 boolKey(kMail, "rbOneDay", &TOptions::rbOneDay, false),
                 timeKey(kMail, "dtOneDay", &TOptions::dtOneDay),
                 boolKey(kMail, "SendOnlyRed", &TOptions::SendOnlyRed, false),
+                loadOnly(boolKey(kMail, "AllowPlainPasswordAuth", &TOptions::AllowPlainPasswordAuth, false)),
 
                 textKey(kZez, "UserName", &TOptions::ZezeduvivoUserName),
                 secretKey(kZez, "Password", &TOptions::ZezeduvivoPassword),

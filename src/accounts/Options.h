@@ -126,6 +126,8 @@ struct TOptions
     bool rbOneDay{};
     QTime dtOneDay;
     bool SendOnlyRed{};
+    // Lets the SMTP password travel over a connection without TLS; set by hand only.
+    bool AllowPlainPasswordAuth{};
     // Zezeduvivo
     QString ZezeduvivoUserName;
     QString ZezeduvivoPassword; // plain; scrambled in the file
@@ -172,6 +174,8 @@ void SetCurrentParamSet(IniFile &ini, const QString &name);
 // Value encodings of the file.
 QString ColorToString(TColor c); // "clBlue" or "$00E1FFFF"
 bool StringToColor(const QString &text, TColor *c);
+// The colour as HTML writes it: "#RRGGBB", upper-case.
+QString ColorToHtml(TColor c);
 QString TimeToString(const QTime &t); // "hh:nn:ss"
 bool StringToTime(const QString &text, QTime *t);
 TColor ReadColor(const IniFile &ini, const QString &section, const QString &key, TColor def);

@@ -233,6 +233,7 @@ private Q_SLOTS:
         QCOMPARE(o.RealAverageDaysCount, 14);
         QCOMPARE(o.ShowHelpBanner, false);
         QCOMPARE(o.SmtpPassword, QStringLiteral("почта-пароль"));
+        QCOMPARE(o.AllowPlainPasswordAuth, true); // set by hand only, never written
         QCOMPARE(o.dtTask[7], QTime(21, 49, 7));
         const TProxyOptions p = LoadProxyOptions(ini, DefaultPassCodec());
         QCOMPARE(p.ProxyPassword, QStringLiteral("pp"));

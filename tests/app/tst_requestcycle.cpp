@@ -465,6 +465,44 @@ private Q_SLOTS:
         QCOMPARE(engine.queried.size(), 5);
     }
 
+    // The report goes out after every full round that was not stopped, or once a day at the
+    // second set, with the only-marked choice; never both ways at once.
+    void mailAfterFullRoundsOrAtTheDailySecond()
+    {
+        QVector<bool> mailed;
+        RequestCycleHooks hooks;
+        hooks.sendMail = [&](bool onlyMarked) { mailed << onlyMarked; };
+        RequestCycle cycle(*ctx, engine, hooks);
+        ctx->options.SendMail = true;
+        ctx->options.SendOnlyRed = true;
+        ctx->options.EveryRequest = true;
+        ctx->options.rbOneDay = false;
+        ctx->options.dtOneDay = QTime(7, 15, 30);
+        cycle.TimeForRequestIsGone(false);
+        QVERIFY(idle(cycle));
+        QCOMPARE(mailed, (QVector<bool>{true}));
+        cycle.RequestInformation(ModeOne, 2); // not a full round
+        QVERIFY(idle(cycle));
+        cycle.TaskTick(7 * 3600 + 15 * 60 + 30);
+        QVERIFY(idle(cycle));
+        QCOMPARE(mailed.size(), 1);
+
+        ctx->options.EveryRequest = false;
+        ctx->options.rbOneDay = true;
+        ctx->options.SendOnlyRed = false;
+        cycle.TimeForRequestIsGone(false);
+        QVERIFY(idle(cycle));
+        QCOMPARE(mailed.size(), 1);
+        cycle.TaskTick(7 * 3600 + 15 * 60 + 29);
+        QCOMPARE(mailed.size(), 1);
+        cycle.TaskTick(7 * 3600 + 15 * 60 + 30);
+        QCOMPARE(mailed, (QVector<bool>{true, false}));
+
+        ctx->options.SendMail = false;
+        cycle.TaskTick(7 * 3600 + 15 * 60 + 30);
+        QCOMPARE(mailed.size(), 2);
+    }
+
     void automaticUpdateCheckIsDueAfterItsDays()
     {
         FixedClock clock(QDateTime(QDate(2026, 12, 12), QTime(12, 0)));
