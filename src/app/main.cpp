@@ -8,6 +8,7 @@
 #include "app/ConsoleInstaller.h"
 #include "app/ExternalPlugins.h"
 #include "app/HeadlessPlatform.h"
+#include "app/MailReport.h"
 #include "app/MainRun.h"
 #include "app/ProgressLines.h"
 #include "app/QtMessageRouting.h"
@@ -176,6 +177,13 @@ int main(int argc, char *argv[])
     sdm::RequestCycleHooks hooks = windows.CycleHooks();
     hooks.trimWorkingSet = trimWorkingSet;
     plugins.AttachTo(hooks);
+    // The mail report after full rounds and at its daily time, sent in the background.
+    hooks.sendMail = [&ctx, &desktop](bool onlyMarked) {
+        sdm::SendBalanceInfoToMail(ctx, onlyMarked,
+                                   sdm::MailChannel{QCoreApplication::instance(),
+                                                    desktop ? desktop->infoPage : std::function<QString()>(),
+                                                    {}});
+    };
     sdm::RequestCycle cycle(ctx, engine, hooks);
 
     // On a terminal the accounts show up as they finish.

@@ -28,15 +28,9 @@ const struct
                 {"Еженедельно", RunEveryWeek},
                 {"Ежемесячно", RunEveryMonth}};
 
-qint32 secondsOf(const QTime &t)
-{
-    return t.hour() * 3600 + t.minute() * 60;
-}
+qint32 secondsOf(const QTime &t) { return t.hour() * 3600 + t.minute() * 60; }
 
-QTime timeOf(qint32 seconds)
-{
-    return QTime(0, 0).addSecs(qBound(0, seconds, 86399));
-}
+QTime timeOf(qint32 seconds) { return QTime(0, 0).addSecs(qBound(0, seconds, 86399)); }
 
 } // namespace
 
@@ -100,8 +94,8 @@ TfrmPluginSetup::TfrmPluginSetup(const TPlugin &plugin, std::function<void(const
     v->addLayout(buttons);
 
     chooseProgram = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(),
-                                            QStringLiteral("Программы (*.sh *.py *.exe *.com *.cmd *.bat);;Все файлы (*)"));
+        return QFileDialog::getOpenFileName(
+            this, QString(), QString(), QStringLiteral("Программы (*.sh *.py *.exe *.com *.cmd *.bat);;Все файлы (*)"));
     };
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString file = chooseProgram();

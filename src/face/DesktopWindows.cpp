@@ -3,6 +3,7 @@
 #include "accounts/InfoWindowPlugins.h"
 #include "app/AppContext.h"
 #include "app/InfoWindowPluginRun.h"
+#include "app/MailReport.h"
 #include "face/BalanceExportDialog.h"
 #include "face/BalanceTableWindow.h"
 #include "face/Balloon.h"
@@ -145,6 +146,16 @@ SetupWindowHooks DesktopWindows::setupHooks()
         m_ctx->options = edited;
         m_tray->UpdateTray();
         m_ctx->options = kept;
+    };
+    // "Отправить тестовое письмо !": sent in the background; the answer comes as a box.
+    h.sendTestMail = [this](const TOptions &edited) {
+        QPointer<QWidget> parent = m_setup.get();
+        SendTestMail(*m_ctx, edited, MailChannel{m_setup.get(), infoPage, {}}, [this, parent](const QString &error) {
+            if (error.isEmpty())
+                QMessageBox::information(parent, m_ctx->programName, QString::fromUtf8(kTestMailSentText));
+            else
+                QMessageBox::critical(parent, m_ctx->programName, error);
+        });
     };
     h.runAfterRunPlugin = [this](const TPlugin &plugin) {
         if (!runPlugin)

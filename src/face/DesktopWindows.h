@@ -49,6 +49,8 @@ public:
     std::function<void()> settingsSaved;
     // Starts one after-run plug-in now (the program keeps them outside the windows).
     std::function<void(const TPlugin &)> runPlugin;
+    // The information page as the web server serves it (the mail's full-page format).
+    std::function<QString()> infoPage;
 
     TrayIcon *tray() const { return m_tray.get(); }
     TrayHint *hint() const { return m_hint.get(); }
