@@ -4,7 +4,7 @@
 
 #include "accounts/Issa.h"
 #include "accounts/PhoneSettings.h"
-#include "face/BalanceColumns.h"
+#include "accounts/BalanceColumns.h"
 
 #include <QColor>
 #include <QString>

@@ -6,7 +6,7 @@
 
 #include "app/AppContext.h"
 #include "face/BalanceCells.h"
-#include "face/BalanceColumns.h"
+#include "accounts/BalanceColumns.h"
 #include "face/BalanceRoles.h"
 #include "face/BalanceSort.h"
 

@@ -4,7 +4,7 @@
 #include "accounts/Options.h"
 #include "app/AppContext.h"
 #include "face/BalanceCells.h"
-#include "face/BalanceColumns.h"
+#include "accounts/BalanceColumns.h"
 #include "face/ButtonCellDelegate.h"
 #include "face/PasswordDelegate.h"
 #include "face/PhoneRowsModel.h"

@@ -3,7 +3,7 @@
 // where there is no tray (the offscreen platform has none).
 #include "app/RequestCycle.h"
 #include "face/BalanceCells.h"
-#include "face/BalanceColumns.h"
+#include "accounts/BalanceColumns.h"
 #include "face/BalanceTableWindow.h"
 #include "face/DesktopWindows.h"
 #include "face/PhoneRowsModel.h"
