@@ -572,6 +572,7 @@ const std::vector<OptionKey> &OptionKeys()
                 intKey(kWWW, "Port", &TOptions::WWWPort, 19778),
                 secretKey(kWWW, "Password", &TOptions::WWWPassword),
                 boolKey(kWWW, "Enabled", &TOptions::WWWEnabled, false),
+                boolKey(kWWW, "AllowNetworkWithoutPassword", &TOptions::WWWAllowNetworkWithoutPassword, false),
 
                 loadOnly(textKey(kParamSet, "Current", &TOptions::ParamSetCurrent)), // SetCurrentParamSet writes it
             });

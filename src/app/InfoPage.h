@@ -7,6 +7,7 @@
 #include "accounts/Issa.h"
 #include "accounts/Options.h"
 #include "accounts/PhoneSettings.h"
+#include "util/Version.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,8 @@ namespace sdm {
 
 struct AppContext;
 
-// The version the pages and the server's name carry.
-inline const QString kInfoPageVersion = QStringLiteral("18.03");
+// The version the pages and the server's name carry: the program's.
+inline const QString kInfoPageVersion = QString::fromLatin1(kProgramVersion);
 
 struct InfoPageAccount
 {
