@@ -9,7 +9,6 @@
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
-#include <QTcpServer>
 #include <QUrl>
 #include <functional>
 
@@ -135,10 +134,9 @@ void InfoWebServer::stop()
 {
     if (!m_http)
         return;
-    for (QTcpServer *s : m_http->servers())
-        s->close();
-    // Open connections may still be in a handler: let the event loop end them.
-    m_http.release()->deleteLater();
+    // The listening servers and their connections are its children: all end here. Settings
+    // are applied from the event loop, never from inside a request.
+    m_http.reset();
     m_port = 0;
 }
 
@@ -158,8 +156,8 @@ bool InfoWebServer::apply()
         const InfoAnswer answer = decideInfoRequest(r, o.WWWPassword, o.WWWAllowNetworkWithoutPassword);
         const QByteArray server = infoServerName(m_ctx.programName).toUtf8();
         if (answer.kind == InfoAnswer::Kind::Refused) {
-            out.write(QByteArray("Without a password only this computer is answered.\r\n"),
-                      {{"Server", server}, {"Content-Type", "text/plain"}},
+            out.write(QStringLiteral("Без пароля WEB-сервер отвечает только этому компьютеру.\r\n").toUtf8(),
+                      {{"Server", server}, {"Content-Type", "text/plain; charset=utf-8"}},
                       QHttpServerResponder::StatusCode::Forbidden);
             return;
         }
