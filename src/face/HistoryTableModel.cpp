@@ -1,7 +1,7 @@
 #include "face/HistoryTableModel.h"
 
-#include "face/BalanceCells.h"
 #include "accounts/BalanceColumns.h"
+#include "face/BalanceCells.h"
 
 #include <QColor>
 #include <QFont>
