@@ -9,6 +9,7 @@
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QTcpSocket>
 #include <QUrl>
 #include <functional>
 
@@ -18,14 +19,14 @@ namespace sdm {
 class InfoHttpFront : public QAbstractHttpServer
 {
 public:
-    using Handler = std::function<void(const QHttpServerRequest &, QHttpServerResponder &)>;
+    using Handler = std::function<void(const QHttpServerRequest &, QHttpServerResponder &, QTcpSocket *)>;
     explicit InfoHttpFront(Handler handler) : m_handler(std::move(handler)) {}
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
     {
         QHttpServerResponder responder = makeResponder(request, socket);
-        m_handler(request, responder);
+        m_handler(request, responder, socket);
         return true;
     }
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override
@@ -146,31 +147,39 @@ bool InfoWebServer::apply()
     recordsChanged();
     if (!m_ctx.options.WWWEnabled)
         return true;
-    m_http = std::make_unique<InfoHttpFront>([this](const QHttpServerRequest &req, QHttpServerResponder &out) {
-        InfoRequest r;
-        r.isGet = req.method() == QHttpServerRequest::Method::Get;
-        r.path = req.url().path();
-        r.body = req.body();
-        r.fromLoopback = isLoopback(req.remoteAddress());
-        const TOptions &o = m_ctx.options;
-        const InfoAnswer answer = decideInfoRequest(r, o.WWWPassword, o.WWWAllowNetworkWithoutPassword);
-        const QByteArray server = infoServerName(m_ctx.programName).toUtf8();
-        if (answer.kind == InfoAnswer::Kind::Refused) {
-            out.write(QStringLiteral("Без пароля WEB-сервер отвечает только этому компьютеру.\r\n").toUtf8(),
-                      {{"Server", server}, {"Content-Type", "text/plain; charset=utf-8"}},
-                      QHttpServerResponder::StatusCode::Forbidden);
-            return;
-        }
-        QByteArray body;
-        try {
-            body = answerBody(answer);
-        } catch (...) {
-            m_ctx.log(currentExceptionMessage(), true);
-            out.write(QHttpServerResponder::StatusCode::InternalServerError);
-            return;
-        }
-        out.write(body, {{"Server", server}, {"Content-Type", answer.mimeType}});
-    });
+    m_http = std::make_unique<InfoHttpFront>(
+        [this](const QHttpServerRequest &req, QHttpServerResponder &out, QTcpSocket *socket) {
+            InfoRequest r;
+            r.isGet = req.method() == QHttpServerRequest::Method::Get;
+            r.path = req.url().path();
+            r.body = req.body();
+            r.fromLoopback = isLoopback(req.remoteAddress());
+            const TOptions &o = m_ctx.options;
+            const InfoAnswer answer = decideInfoRequest(r, o.WWWPassword, o.WWWAllowNetworkWithoutPassword);
+            const QByteArray server = infoServerName(m_ctx.programName).toUtf8();
+            if (answer.kind == InfoAnswer::Kind::Refused) {
+                out.write(QStringLiteral("Без пароля WEB-сервер отвечает только этому компьютеру.\r\n").toUtf8(),
+                          {{"Server", server}, {"Content-Type", "text/plain; charset=utf-8"}},
+                          QHttpServerResponder::StatusCode::Forbidden);
+                return;
+            }
+            QByteArray body;
+            try {
+                body = answerBody(answer);
+            } catch (...) {
+                m_ctx.log(currentExceptionMessage(), true);
+                out.write(QHttpServerResponder::StatusCode::InternalServerError);
+                return;
+            }
+            out.writeStatusLine();
+            out.writeHeader("Server", server);
+            out.writeHeader("Content-Type", answer.mimeType);
+            out.writeHeader("Content-Length", QByteArray::number(body.size()));
+            out.writeBody("", 0); // ends the headers
+            // The kept page goes to the socket as the shared array it is: the responder would
+            // copy its megabyte for every request.
+            socket->write(body);
+        });
     m_port = m_http->listen(QHostAddress::Any, quint16(m_ctx.options.WWWPort));
     if (m_port == 0) {
         m_http.reset();
