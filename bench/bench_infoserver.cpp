@@ -7,6 +7,7 @@
 #include "util/DateTime.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <cstdio>
 #include <random>
@@ -76,7 +77,10 @@ int main(int argc, char **argv)
         return 1;
     InfoAnswer answer;
     answer.kind = InfoAnswer::Kind::InfoPage;
-    page.write(server.answerBody(answer));
+    QElapsedTimer built;
+    built.start();
+    page.write(server.answerBody(answer)); // the first answer builds the page
+    std::printf("page built in %lld ms\n", built.elapsed());
     page.close();
     std::printf("listening on %u\n", unsigned(server.port()));
     std::fflush(stdout);

@@ -68,6 +68,7 @@ for _ in $(seq 50); do curl -sf -o /dev/null "http://127.0.0.1:$PORT_NGINX/bench
 # Same bytes from both, so the comparison is fair.
 size_sdm=$(curl -s "http://127.0.0.1:$PORT_SDM/bench/" | wc -c)
 size_nginx=$(curl -s "http://127.0.0.1:$PORT_NGINX/bench/" | wc -c)
+grep "page built" "$tmp/sdm.log"
 echo "page: $size_sdm bytes (nginx: $size_nginx bytes), $CONNECTIONS keep-alive connections, ${DURATION}s each"
 [[ "$size_sdm" == "$size_nginx" && "$size_sdm" -gt 100000 ]] || { echo "the two pages differ" >&2; exit 1; }
 
