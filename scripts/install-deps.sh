@@ -14,7 +14,7 @@ PACKAGES=(
 )
 if [[ "${SALDOMIR_TEST_DEPS:-0}" == 1 ]]; then
   PACKAGES+=(postgresql python3-aiosmtpd mdbtools clang-format python3-openpyxl
-             xvfb xauth trayer xdotool x11-utils)
+             xvfb xauth trayer xdotool x11-utils chromium wrk nginx-light curl)
 fi
 
 missing=()

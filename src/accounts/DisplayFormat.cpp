@@ -82,6 +82,11 @@ QString phoneDisplay(const QString &phoneReal, const QString &phoneNumber)
     s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     s.replace(QLatin1Char('"'), QLatin1String("\\\""));
     s.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return phoneLayout(s);
+}
+
+QString phoneLayout(const QString &s)
+{
     QString c = s;
     if (c.size() == 12 && c.startsWith(QLatin1Char('+')))
         c.remove(0, 1);

@@ -569,8 +569,7 @@ const std::vector<OptionKey> &OptionKeys()
                 boolKey(kMail, "AsHtml", &TOptions::AsHtml, false),
                 boolKey(kMail, "AsHtmlFull", &TOptions::AsHtmlFull, false),
                 boolKey(kMail, "EveryRequest", &TOptions::EveryRequest, true),
-                boolKey(kMail, "rbOneDay", &TOptions::rbOneDay, false),
-                timeKey(kMail, "dtOneDay", &TOptions::dtOneDay),
+                boolKey(kMail, "rbOneDay", &TOptions::rbOneDay, false), timeKey(kMail, "dtOneDay", &TOptions::dtOneDay),
                 boolKey(kMail, "SendOnlyRed", &TOptions::SendOnlyRed, false),
                 loadOnly(boolKey(kMail, "AllowPlainPasswordAuth", &TOptions::AllowPlainPasswordAuth, false)),
 
@@ -579,9 +578,12 @@ const std::vector<OptionKey> &OptionKeys()
                 boolKey(kZez, "Enabled", &TOptions::ZezeduvivoEnabled, false),
 
                 boolKey(kWWW, "ShowSumm", &TOptions::WWWShowSumm, false),
-                intKey(kWWW, "Port", &TOptions::WWWPort, 19778),
-                secretKey(kWWW, "Password", &TOptions::WWWPassword),
+                intKey(kWWW, "Port", &TOptions::WWWPort, 19778), secretKey(kWWW, "Password", &TOptions::WWWPassword),
                 boolKey(kWWW, "Enabled", &TOptions::WWWEnabled, false),
+                // Set by hand (no control); a save leaves the file's line as it is, so files
+                // without it stay byte for byte what earlier versions wrote.
+                loadOnly(
+                    boolKey(kWWW, "AllowNetworkWithoutPassword", &TOptions::WWWAllowNetworkWithoutPassword, false)),
 
                 loadOnly(textKey(kParamSet, "Current", &TOptions::ParamSetCurrent)), // SetCurrentParamSet writes it
             });

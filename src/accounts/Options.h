@@ -137,6 +137,8 @@ struct TOptions
     int WWWPort{};
     QString WWWPassword; // plain; scrambled in the file
     bool WWWEnabled{};
+    // Without a password the server answers only this computer unless this is set.
+    bool WWWAllowNetworkWithoutPassword{};
     // ParamSet
     QString ParamSetCurrent;
 

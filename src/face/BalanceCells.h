@@ -2,9 +2,9 @@
 // What one cell of the balance table shows (text, alignment, bold, text colour), the
 // totals line, the balloon texts and the colours of the table, all without a display.
 
+#include "accounts/BalanceColumns.h"
 #include "accounts/Issa.h"
 #include "accounts/PhoneSettings.h"
-#include "face/BalanceColumns.h"
 
 #include <QColor>
 #include <QString>

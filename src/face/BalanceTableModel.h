@@ -4,9 +4,9 @@
 // filled and when an account's query starts or ends; the row colour of the request state
 // is read at display time.
 
+#include "accounts/BalanceColumns.h"
 #include "app/AppContext.h"
 #include "face/BalanceCells.h"
-#include "face/BalanceColumns.h"
 #include "face/BalanceRoles.h"
 #include "face/BalanceSort.h"
 

@@ -1,7 +1,7 @@
 #include "face/HistoryTableModel.h"
 
+#include "accounts/BalanceColumns.h"
 #include "face/BalanceCells.h"
-#include "face/BalanceColumns.h"
 
 #include <QColor>
 #include <QFont>

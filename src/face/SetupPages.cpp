@@ -1,10 +1,10 @@
 // The pages of the settings window: which control edits which option, and the rules that
 // enable one control by another.
 #include "accounts/AccountList.h"
+#include "accounts/BalanceColumns.h"
 #include "accounts/Options.h"
 #include "app/AppContext.h"
 #include "face/BalanceCells.h"
-#include "face/BalanceColumns.h"
 #include "face/ButtonCellDelegate.h"
 #include "face/PasswordDelegate.h"
 #include "face/PhoneRowsModel.h"

@@ -1,7 +1,7 @@
 // Columns and cells of the balance table: which columns show, what each cell says for
 // queried, never-queried and zero values, and the colours.
+#include "accounts/BalanceColumns.h"
 #include "face/BalanceCells.h"
-#include "face/BalanceColumns.h"
 #include "util/DateTime.h"
 
 #include <QtTest>

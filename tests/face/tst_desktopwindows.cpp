@@ -1,9 +1,9 @@
 // The program's windows following a round: the tray's menu and animation, the table's rows
 // as accounts start and finish, the table shown and hidden, and the table opening by itself
 // where there is no tray (the offscreen platform has none).
+#include "accounts/BalanceColumns.h"
 #include "app/RequestCycle.h"
 #include "face/BalanceCells.h"
-#include "face/BalanceColumns.h"
 #include "face/BalanceTableWindow.h"
 #include "face/DesktopWindows.h"
 #include "face/PhoneRowsModel.h"

@@ -1,4 +1,4 @@
-#include "face/BalanceColumns.h"
+#include "accounts/BalanceColumns.h"
 
 namespace sdm {
 namespace {

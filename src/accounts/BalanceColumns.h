@@ -79,6 +79,14 @@ QString columnWidthKey(const QString &id);
 // Whether the account has a value for the column, as a greyed check box asks.
 bool columnHasValue(Col col, const TIssa &issa, const TPhoneSetting &setting);
 
+// Whether a column with a check box is shown: its box checked, or greyed while some
+// monitored account has a value in it (`hasValue(col)`); LastQueryTime shows when greyed.
+template <class HasValue>
+bool columnVisible(Col col, int boxState, HasValue hasValue)
+{
+    return boxState == 1 || (boxState == 2 && (col == Col::LastQueryTime || hasValue(col)));
+}
+
 // The visible columns in display order. NN is always the first (it is hidden by a zero
 // width, see nnShown); Balance is always there. `hasValue(col)` answers for a greyed box
 // whether some monitored account has a value in that column.
@@ -92,9 +100,7 @@ std::vector<Col> visibleColumnsBy(StateOf stateOf, HasValue hasValue)
             cols.push_back(c.col);
             continue;
         }
-        const int state = stateOf(c);
-        const bool greyedShows = c.col == Col::LastQueryTime || hasValue(c.col);
-        if (state == 1 || (state == 2 && greyedShows))
+        if (columnVisible(c.col, stateOf(c), hasValue))
             cols.push_back(c.col);
     }
     return cols;

@@ -1,0 +1,210 @@
+#include "app/InfoWebServer.h"
+
+#include "app/AppContext.h"
+#include "app/InfoPage.h"
+#include "util/Cp1251.h"
+
+#include <QAbstractHttpServer>
+#include <QCryptographicHash>
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTcpSocket>
+#include <QUrl>
+#include <functional>
+
+namespace sdm {
+
+// QAbstractHttpServer hands each parsed request to one function.
+class InfoHttpFront : public QAbstractHttpServer
+{
+public:
+    using Handler = std::function<void(const QHttpServerRequest &, QHttpServerResponder &, QTcpSocket *)>;
+    explicit InfoHttpFront(Handler handler) : m_handler(std::move(handler)) {}
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
+    {
+        QHttpServerResponder responder = makeResponder(request, socket);
+        m_handler(request, responder, socket);
+        return true;
+    }
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override
+    {
+        makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+    }
+
+private:
+    Handler m_handler;
+};
+
+namespace {
+
+// The form field "passw" of an url-encoded post body.
+QString formField(const QByteArray &body, const QByteArray &name)
+{
+    for (const QByteArray &pair : body.split('&')) {
+        const int eq = pair.indexOf('=');
+        const QByteArray key = eq < 0 ? pair : pair.left(eq);
+        if (key != name)
+            continue;
+        QByteArray value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
+        value.replace('+', ' ');
+        return QUrl::fromPercentEncoding(value);
+    }
+    return QString();
+}
+
+bool isLoopback(const QHostAddress &address)
+{
+    bool v4 = false;
+    const quint32 ip4 = address.toIPv4Address(&v4);
+    if (v4)
+        return QHostAddress(ip4).isLoopback();
+    return address.isLoopback();
+}
+
+// cp1251 as the page declares; what cp1251 lacks goes as a character reference.
+QByteArray pageBytes(const QString &text)
+{
+    if (fitsCp1251(text))
+        return toCp1251(text);
+    QString safe;
+    safe.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const uint code = text.at(i).isHighSurrogate() && i + 1 < text.size()
+                              ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                              : text.at(i).unicode();
+        const QString one = code > 0xFFFF ? text.mid(i, 2) : text.mid(i, 1);
+        if (code > 0xFFFF)
+            ++i;
+        safe += fitsCp1251(one) ? one : QStringLiteral("&#%1;").arg(code);
+    }
+    return toCp1251(safe);
+}
+
+} // namespace
+
+QString infoServerName(const QString &programName) { return programName + QLatin1Char(' ') + kInfoPageVersion; }
+
+bool sameSecret(const QString &given, const QString &expected)
+{
+    // Digests first, so neither the place of a difference nor the length shows in the time.
+    const QByteArray a = QCryptographicHash::hash(given.toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray b = QCryptographicHash::hash(expected.toUtf8(), QCryptographicHash::Sha256);
+    unsigned char diff = 0;
+    for (int i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+InfoAnswer decideInfoRequest(const InfoRequest &request, const QString &password, bool allowNetworkWithoutPassword)
+{
+    InfoAnswer a;
+    a.mimeType
+        = request.path.toLower().endsWith(QLatin1String(".xml")) ? QByteArray("text/xml") : QByteArray("text/html");
+    if (password.isEmpty() && !allowNetworkWithoutPassword && !request.fromLoopback) {
+        a.kind = InfoAnswer::Kind::Refused;
+        return a;
+    }
+    if (!request.isGet) {
+        const bool right = sameSecret(formField(request.body, "passw"), password);
+        a.kind = right ? InfoAnswer::Kind::InfoPage : InfoAnswer::Kind::LoginPage;
+        if (!right)
+            a.message = QStringLiteral("Неправильный пароль!");
+        return a;
+    }
+    if (request.path == QLatin1String("/")) {
+        a.kind = InfoAnswer::Kind::LoginPage;
+        return a;
+    }
+    // "/" + password + "/" opens the page: compare the first segment of the path.
+    const int end = request.path.startsWith(QLatin1Char('/')) ? request.path.indexOf(QLatin1Char('/'), 1) : -1;
+    const bool right = end > 0 && sameSecret(request.path.mid(1, end - 1), password);
+    a.kind = right ? InfoAnswer::Kind::InfoPage : InfoAnswer::Kind::LoginPage;
+    if (!right)
+        a.message = QStringLiteral("Неправильный адрес!");
+    return a;
+}
+
+InfoWebServer::InfoWebServer(AppContext &ctx, QObject *parent) : QObject(parent), m_ctx(ctx) {}
+
+InfoWebServer::~InfoWebServer() = default;
+
+void InfoWebServer::stop()
+{
+    if (!m_http)
+        return;
+    // The listening servers and their connections are its children: all end here. Settings
+    // are applied from the event loop, never from inside a request.
+    m_http.reset();
+    m_port = 0;
+}
+
+bool InfoWebServer::apply()
+{
+    stop();
+    recordsChanged();
+    if (!m_ctx.options.WWWEnabled)
+        return true;
+    m_http = std::make_unique<InfoHttpFront>(
+        [this](const QHttpServerRequest &req, QHttpServerResponder &out, QTcpSocket *socket) {
+            InfoRequest r;
+            r.isGet = req.method() == QHttpServerRequest::Method::Get;
+            r.path = req.url().path();
+            r.body = req.body();
+            r.fromLoopback = isLoopback(req.remoteAddress());
+            const TOptions &o = m_ctx.options;
+            const InfoAnswer answer = decideInfoRequest(r, o.WWWPassword, o.WWWAllowNetworkWithoutPassword);
+            const QByteArray server = infoServerName(m_ctx.programName).toUtf8();
+            if (answer.kind == InfoAnswer::Kind::Refused) {
+                out.write(QStringLiteral("Без пароля WEB-сервер отвечает только этому компьютеру.\r\n").toUtf8(),
+                          {{"Server", server}, {"Content-Type", "text/plain; charset=utf-8"}},
+                          QHttpServerResponder::StatusCode::Forbidden);
+                return;
+            }
+            QByteArray body;
+            try {
+                body = answerBody(answer);
+            } catch (...) {
+                m_ctx.log(currentExceptionMessage(), true);
+                out.write(QHttpServerResponder::StatusCode::InternalServerError);
+                return;
+            }
+            out.writeStatusLine();
+            out.writeHeader("Server", server);
+            out.writeHeader("Content-Type", answer.mimeType);
+            out.writeHeader("Content-Length", QByteArray::number(body.size()));
+            out.writeBody("", 0); // ends the headers
+            // The kept page goes to the socket as the shared array it is: the responder would
+            // copy its megabyte for every request.
+            socket->write(body);
+        });
+    m_port = m_http->listen(QHostAddress::Any, quint16(m_ctx.options.WWWPort));
+    if (m_port == 0) {
+        m_http.reset();
+        m_ctx.log(QStringLiteral("Невозможно запустить встроенный WEB-сервер на порту %1").arg(m_ctx.options.WWWPort),
+                  true);
+        return false;
+    }
+    return true;
+}
+
+bool InfoWebServer::isListening() const { return m_http != nullptr; }
+
+quint16 InfoWebServer::port() const { return m_port; }
+
+void InfoWebServer::recordsChanged() { ++m_version; }
+
+QByteArray InfoWebServer::answerBody(const InfoAnswer &answer)
+{
+    if (answer.kind == InfoAnswer::Kind::LoginPage)
+        return pageBytes(LoginPage(m_ctx.programName, answer.message));
+    if (m_pageVersion != m_version) {
+        m_page = pageBytes(WWW_InfoPage(InfoPageSnapshot(m_ctx)));
+        m_pageVersion = m_version;
+    }
+    return m_page;
+}
+
+} // namespace sdm

@@ -1,0 +1,76 @@
+#pragma once
+// The built-in web server: the information page for a browser on another computer or a
+// phone, guarded by the password of the settings (in the address or through a log-in form).
+// Requests are answered on the main thread, which owns the records; the page is built once
+// and kept until the records or the settings change.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QHostAddress;
+
+namespace sdm {
+
+struct AppContext;
+class InfoHttpFront;
+
+// What one request asks for, and the answer without the transport.
+struct InfoRequest
+{
+    bool isGet = true;
+    QString path;    // the document path, "/" for the root
+    QByteArray body; // the form of a post
+    bool fromLoopback = true;
+};
+
+struct InfoAnswer
+{
+    enum class Kind { InfoPage, LoginPage, Refused };
+    Kind kind = Kind::LoginPage;
+    QString message;     // of the log-in page
+    QByteArray mimeType; // "text/html" or "text/xml"
+};
+
+// The server's software name: the program's name, a blank and the page version.
+QString infoServerName(const QString &programName);
+
+// The decision of one request by the password and the network rule.
+InfoAnswer decideInfoRequest(const InfoRequest &request, const QString &password, bool allowNetworkWithoutPassword);
+
+// Equal texts, in a time that does not depend on where they differ.
+bool sameSecret(const QString &given, const QString &expected);
+
+class InfoWebServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit InfoWebServer(AppContext &ctx, QObject *parent = nullptr);
+    ~InfoWebServer() override;
+
+    // Applies WWW/Enabled and WWW/Port of the options: stops, and listens again when enabled
+    // (port 0 takes a free one). False when it should listen and cannot; the log says why.
+    bool apply();
+    void stop();
+    bool isListening() const;
+    quint16 port() const;
+
+    // The answer's body for a request as the server would send it (cp1251).
+    QByteArray answerBody(const InfoAnswer &answer);
+
+public Q_SLOTS:
+    // The records or the options the page shows have changed: the next request rebuilds it.
+    void recordsChanged();
+
+private:
+    AppContext &m_ctx;
+    std::unique_ptr<InfoHttpFront> m_http;
+    quint16 m_port = 0;
+    quint64 m_version = 1;
+    quint64 m_pageVersion = 0;
+    QByteArray m_page;
+};
+
+} // namespace sdm

@@ -1,0 +1,305 @@
+// The built-in web server over real HTTP on a loopback port: the log-in form, the password
+// in the address and in the form, the content types, keep-alive, many clients, the rule
+// for an empty password, and the page as a real browser shows it.
+#include "app/InfoWebServer.h"
+
+#include "app/AppContext.h"
+#include "support/FixedClock.h"
+#include "support/TestSupport.h"
+#include "util/Cp1251.h"
+
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+#include <memory>
+
+using namespace sdm;
+
+namespace {
+
+struct Reply
+{
+    int status = 0;
+    QMap<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+};
+
+// Reads one response; the server runs on this thread, so the wait keeps the loop going.
+bool readReply(QTcpSocket &s, Reply *r, QByteArray &buffer)
+{
+    QDeadlineTimer deadline(5000);
+    int headerEnd = -1;
+    qsizetype length = -1;
+    while (!deadline.hasExpired()) {
+        buffer += s.readAll();
+        if (headerEnd < 0 && (headerEnd = int(buffer.indexOf("\r\n\r\n"))) >= 0) {
+            const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+            r->status = lines.value(0).split(' ').value(1).toInt();
+            for (const QByteArray &l : lines.mid(1)) {
+                const int colon = int(l.indexOf(':'));
+                r->headers[l.left(colon).trimmed().toLower()] = l.mid(colon + 1).trimmed();
+            }
+            length = r->headers.value("content-length", "0").toLongLong();
+        }
+        if (headerEnd >= 0 && buffer.size() >= headerEnd + 4 + length) {
+            r->body = buffer.mid(headerEnd + 4, length);
+            buffer.remove(0, headerEnd + 4 + length);
+            return true;
+        }
+        QTest::qWait(1);
+    }
+    return false;
+}
+
+QByteArray getRequest(const QByteArray &path)
+{
+    return "GET " + path + " HTTP/1.1\r\nHost: evil.example\r\nConnection: keep-alive\r\n\r\n";
+}
+
+QByteArray postRequest(const QByteArray &form)
+{
+    return "POST / HTTP/1.1\r\nHost: h\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+           + QByteArray::number(form.size()) + "\r\n\r\n" + form;
+}
+
+QHostAddress nonLoopbackAddress()
+{
+    for (const QHostAddress &a : QNetworkInterface::allAddresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            return a;
+    }
+    return QHostAddress();
+}
+
+} // namespace
+
+class TstInfoWebServer : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<InfoWebServer> server;
+    QStringList logLines;
+
+    Reply ask(const QByteArray &request, const QHostAddress &to = QHostAddress::LocalHost)
+    {
+        QTcpSocket s;
+        s.connectToHost(to, server->port());
+        s.write(request);
+        Reply r;
+        QByteArray buffer;
+        if (!readReply(s, &r, buffer))
+            r.status = -1;
+        return r;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        ctx = std::make_unique<AppContext>();
+        logLines.clear();
+        ctx->logger = std::make_unique<TLogger>(QString(), false, ctx->clock);
+        ctx->logger->redirect = [this](const QString &text, bool) { logLines << text; };
+        ctx->phones.setPhoneCount(2);
+        for (int n = 1; n <= 2; ++n)
+            ctx->phones.editRow(n).Monitor = true;
+        ctx->phones.editRow(1).Alias = QStringLiteral("<script>alert(1)</script>");
+        ctx->phones.editRow(2).Alias = QStringLiteral("Дача");
+        ctx->issas[1].Success = true;
+        ctx->issas[1].LastQueryTime = 46000.5;
+        ctx->issas[1].Balance = Money::fromDouble(12.5);
+        ctx->options.columns.setValue(QStringLiteral("cbAlias"), 1);
+        ctx->options.WWWEnabled = true;
+        ctx->options.WWWPort = 0;
+        ctx->options.WWWPassword = QStringLiteral("pw7");
+        server = std::make_unique<InfoWebServer>(*ctx);
+        QVERIFY(server->apply());
+        QVERIFY(server->port() != 0);
+    }
+    void cleanup() { server.reset(); }
+
+    void decisions_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("isGet");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("form");
+        QTest::addColumn<bool>("loopback");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QByteArray>("mime");
+        const int page = int(InfoAnswer::Kind::InfoPage);
+        const int login = int(InfoAnswer::Kind::LoginPage);
+        const int refused = int(InfoAnswer::Kind::Refused);
+        const QString badPass = QStringLiteral("Неправильный пароль!");
+        const QString badPath = QStringLiteral("Неправильный адрес!");
+        QTest::newRow("root") << "pw" << true << "/" << QByteArray() << true << login << QString()
+                              << QByteArray("text/html");
+        QTest::newRow("post right") << "pw" << false << "/" << QByteArray("passw=pw") << true << page << QString()
+                                    << QByteArray("text/html");
+        QTest::newRow("post wrong case") << "pw" << false << "/" << QByteArray("passw=PW") << true << login << badPass
+                                         << QByteArray("text/html");
+        QTest::newRow("post without field")
+            << "pw" << false << "/" << QByteArray("x=pw") << true << login << badPass << QByteArray("text/html");
+        QTest::newRow("path") << "pw" << true << "/pw/" << QByteArray() << true << page << QString()
+                              << QByteArray("text/html");
+        QTest::newRow("path without slash")
+            << "pw" << true << "/pw" << QByteArray() << true << login << badPath << QByteArray("text/html");
+        QTest::newRow("longer segment") << "pw" << true << "/pwx/" << QByteArray() << true << login << badPath
+                                        << QByteArray("text/html");
+        QTest::newRow("xml") << "pw" << true << "/pw/a.XML" << QByteArray() << true << page << QString()
+                             << QByteArray("text/xml");
+        QTest::newRow("empty password, //")
+            << "" << true << "//" << QByteArray() << true << page << QString() << QByteArray("text/html");
+        QTest::newRow("empty password, empty field")
+            << "" << false << "/" << QByteArray("passw=") << true << page << QString() << QByteArray("text/html");
+        QTest::newRow("empty password from the network")
+            << "" << true << "//" << QByteArray() << false << refused << QString() << QByteArray("text/html");
+        QTest::newRow("password from the network")
+            << "pw" << true << "/pw/" << QByteArray() << false << page << QString() << QByteArray("text/html");
+    }
+    void decisions()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, isGet);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, form);
+        QFETCH(bool, loopback);
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        QFETCH(QByteArray, mime);
+        const InfoAnswer a = decideInfoRequest({isGet, path, form, loopback}, password, false);
+        QCOMPARE(int(a.kind), kind);
+        QCOMPARE(a.message, message);
+        QCOMPARE(a.mimeType, mime);
+        if (!loopback)
+            QCOMPARE(decideInfoRequest({isGet, path, form, loopback}, password, true).kind, InfoAnswer::Kind::InfoPage);
+    }
+
+    void oneKeptAliveConnection()
+    {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, server->port());
+        QByteArray buffer;
+        Reply r;
+
+        s.write(getRequest("/"));
+        QVERIFY(readReply(s, &r, buffer));
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.headers.value("server"), QByteArray("Saldomir 18.03"));
+        QCOMPARE(r.headers.value("content-type"), QByteArray("text/html"));
+        const QString login = fromCp1251(r.body);
+        QVERIFY(login.contains(QLatin1String("<form action=\"/\" method=\"POST\">")));
+        QVERIFY(!login.contains(QLatin1String("evil.example")));
+
+        s.write(postRequest("passw=pw8"));
+        QVERIFY(readReply(s, &r, buffer));
+        QVERIFY(fromCp1251(r.body).contains(QStringLiteral("Неправильный пароль!")));
+
+        s.write(postRequest("passw=pw7"));
+        QVERIFY(readReply(s, &r, buffer));
+        const QString page = fromCp1251(r.body);
+        QVERIFY(page.contains(QLatin1String("      <td id=\"Alias\">&lt;script&gt;alert(1)&lt;/script&gt;</td>")));
+        QVERIFY(page.contains(QStringLiteral("      <td id=\"Alias\">Дача</td>")));
+        QVERIFY(page.contains(QLatin1String("      <td id=\"Balance\">12.5</td>")));
+        QVERIFY(!page.contains(QLatin1String("<script>")));
+
+        s.write(getRequest("/pw7/info.xml"));
+        QVERIFY(readReply(s, &r, buffer));
+        QCOMPARE(r.headers.value("content-type"), QByteArray("text/xml"));
+        QCOMPARE(fromCp1251(r.body), page);
+
+        s.write(getRequest("/pw7"));
+        QVERIFY(readReply(s, &r, buffer));
+        QVERIFY(fromCp1251(r.body).contains(QStringLiteral("Неправильный адрес!")));
+        QCOMPARE(s.state(), QAbstractSocket::ConnectedState);
+    }
+
+    void pageIsKeptUntilTheRecordsChange()
+    {
+        QVERIFY(fromCp1251(ask(getRequest("/pw7/")).body).contains(QLatin1String(">12.5</td>")));
+        ctx->issas[1].Balance = Money::fromDouble(99);
+        QVERIFY(fromCp1251(ask(getRequest("/pw7/")).body).contains(QLatin1String(">12.5</td>")));
+        server->recordsChanged();
+        QVERIFY(fromCp1251(ask(getRequest("/pw7/")).body).contains(QLatin1String(">99</td>")));
+    }
+
+    void manyClientsAtOnce()
+    {
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (int i = 0; i < 40; ++i) {
+            sockets.push_back(std::make_unique<QTcpSocket>());
+            sockets.back()->connectToHost(QHostAddress::LocalHost, server->port());
+            sockets.back()->write(getRequest("/pw7/"));
+        }
+        for (auto &s : sockets) {
+            Reply r;
+            QByteArray buffer;
+            QVERIFY(readReply(*s, &r, buffer));
+            QVERIFY(r.body.endsWith("</html>\r\n"));
+        }
+    }
+
+    void emptyPasswordAnswersOnlyThisComputer()
+    {
+        const QHostAddress outside = nonLoopbackAddress();
+        if (outside.isNull())
+            QSKIP("no network address besides loopback");
+        ctx->options.WWWPassword.clear();
+        QCOMPARE(ask(getRequest("//"), outside).status, 403);
+        QCOMPARE(ask(getRequest("//"), QHostAddress::LocalHost).status, 200);
+        ctx->options.WWWAllowNetworkWithoutPassword = true;
+        QCOMPARE(ask(getRequest("//"), outside).status, 200);
+        ctx->options.WWWPassword = QStringLiteral("pw7");
+        ctx->options.WWWAllowNetworkWithoutPassword = false;
+        QCOMPARE(ask(getRequest("/pw7/"), outside).status, 200);
+    }
+
+    void settingsStartAndStopIt()
+    {
+        const quint16 first = server->port();
+        ctx->options.WWWEnabled = false;
+        QVERIFY(server->apply());
+        QVERIFY(!server->isListening());
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, first);
+        QVERIFY(!probe.waitForConnected(1000));
+
+        // A port that is taken: false, and the log says so.
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::Any));
+        ctx->options.WWWEnabled = true;
+        ctx->options.WWWPort = taken.serverPort();
+        QVERIFY(!server->apply());
+        QVERIFY(!server->isListening());
+        QCOMPARE(logLines.size(), 1);
+
+        ctx->options.WWWPort = 0;
+        QVERIFY(server->apply());
+        QCOMPARE(ask(getRequest("/")).status, 200);
+    }
+
+    void aBrowserShowsTheTable()
+    {
+        const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+        if (chromium.isEmpty())
+            QSKIP("chromium is not installed");
+        QProcess browser;
+        browser.start(chromium,
+                      {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                       QStringLiteral("--dump-dom"), QStringLiteral("http://127.0.0.1:%1/pw7/").arg(server->port())});
+        QTRY_VERIFY_WITH_TIMEOUT(browser.state() == QProcess::NotRunning, 60000);
+        const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
+        QVERIFY2(dom.contains(QLatin1String("<table id=\"InfoTable\"")), qPrintable(dom.left(500)));
+        // The alias is text in a cell, never a script element.
+        QVERIFY(dom.contains(QLatin1String("&lt;script&gt;alert(1)&lt;/script&gt;</td>")));
+        QCOMPARE(dom.count(QLatin1String("<script")), 0);
+        QVERIFY(dom.contains(QLatin1String("<td id=\"Balance\">12.5</td>")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstInfoWebServer)
+#include "tst_infowebserver.moc"
