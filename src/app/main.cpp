@@ -8,6 +8,8 @@
 #include "app/ConsoleInstaller.h"
 #include "app/ExternalPlugins.h"
 #include "app/HeadlessPlatform.h"
+#include "app/InfoPage.h"
+#include "app/InfoWebServer.h"
 #include "app/MailReport.h"
 #include "app/MainRun.h"
 #include "app/ProgressLines.h"
@@ -168,9 +170,18 @@ int main(int argc, char *argv[])
     // External plug-ins run before and after full rounds and by their schedules.
     sdm::ExternalPlugins plugins(ctx);
     plugins.Reload();
+    // The information page: served by the web server, and the mail's full-page format.
+    const std::function<QString()> infoPage = [&ctx] { return sdm::WWW_InfoPage(sdm::InfoPageSnapshot(ctx)); };
+    // The web server listens in the normal run only (below); the windows apply it after a save.
+    sdm::InfoWebServer www(ctx);
     if (desktop) {
-        desktop->settingsSaved = [&plugins] { plugins.Reload(); };
+        desktop->settingsSaved = [&plugins, &www, &batch, &onePhone] {
+            plugins.Reload();
+            if (!batch.active && !onePhone.active)
+                www.apply();
+        };
         desktop->runPlugin = [&plugins](const sdm::TPlugin &plugin) { plugins.RunPlugin(plugin); };
+        desktop->infoPage = infoPage;
     }
     // Every query runs in a worker process; this process keeps the accounts and the files.
     sdm::WorkerEngine engine(ctx, sdm::WorkerPoolSettingsFor(ctx));
@@ -178,11 +189,8 @@ int main(int argc, char *argv[])
     hooks.trimWorkingSet = trimWorkingSet;
     plugins.AttachTo(hooks);
     // The mail report after full rounds and at its daily time, sent in the background.
-    hooks.sendMail = [&ctx, &desktop](bool onlyMarked) {
-        sdm::SendBalanceInfoToMail(ctx, onlyMarked,
-                                   sdm::MailChannel{QCoreApplication::instance(),
-                                                    desktop ? desktop->infoPage : std::function<QString()>(),
-                                                    {}});
+    hooks.sendMail = [&ctx, &infoPage](bool onlyMarked) {
+        sdm::SendBalanceInfoToMail(ctx, onlyMarked, sdm::MailChannel{QCoreApplication::instance(), infoPage, {}});
     };
     sdm::RequestCycle cycle(ctx, engine, hooks);
 
@@ -213,6 +221,9 @@ int main(int argc, char *argv[])
             .arg(QDir::toNativeSeparators(ctx.workDir))
             .toLocal8Bit()
             .constData());
+    // The information web page, rebuilt when an account's result changes.
+    www.apply();
+    QObject::connect(&cycle, &sdm::RequestCycle::accountFinished, &www, &sdm::InfoWebServer::recordsChanged);
     sdm::MainRun run(ctx, cycle, windows);
     run.trimWorkingSet = trimWorkingSet;
     if (desktop)
