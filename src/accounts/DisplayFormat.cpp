@@ -100,4 +100,16 @@ QString phoneLayout(const QString &s)
     return s;
 }
 
+QString InternetText(double v)
+{
+    if (v == 0)
+        return QString();
+    if (v == -3)
+        return QStringLiteral("неограничено");
+    QString s = formatN(v, 2);
+    if (s.endsWith(QLatin1String(".00")))
+        s.chop(3);
+    return s;
+}
+
 } // namespace sdm

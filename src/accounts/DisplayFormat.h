@@ -27,6 +27,10 @@ QString minutesAndSeconds(int minutes, int seconds);
 // "%.0f" rounding half away from zero.
 QString formatRounded(double x);
 
+// The internet remainder as the table and the page show it: empty for 0, "неограничено" for
+// -3, else "%.2n" without a final ".00".
+QString InternetText(double v);
+
 // Phone number as the views show it: the " #NN" suffix dropped, quotes and backslashes
 // escaped, then the Russian and Belarusian layouts.
 QString phoneDisplay(const QString &phoneReal, const QString &phoneNumber);

@@ -85,18 +85,6 @@ QString spendText(double v, int digits)
     return s == QLatin1String("0") ? QString() : s;
 }
 
-QString internetText(double v)
-{
-    if (v == 0)
-        return QString();
-    if (v == -3)
-        return QStringLiteral("неограничено");
-    QString s = formatN(v, 2);
-    if (s.endsWith(QLatin1String(".00")))
-        s.chop(3);
-    return s;
-}
-
 QString balExpiredText(const TIssa &i)
 {
     if (i.JeansExpired == 0 && !i.BeeExpired.isEmpty())
@@ -157,7 +145,7 @@ QString cellText(Col col, const InfoPageAccount &a, int digits)
     case Col::MinDelta: return blank(trimmedN(i.MinDelta, 2));
     case Col::MinDeltaQuery: return blank(trimmedN(i.MinDeltaQuery, 2));
     case Col::SpendMin: return blank(trimmedN(i.SpendMin, 2));
-    case Col::Internet: return blank(internetText(i.Internet));
+    case Col::Internet: return blank(InternetText(i.Internet));
     case Col::BalExpired: return blank(esc(balExpiredText(i)));
     case Col::LicSchet: return dashed(esc(i.LicSchet));
     case Col::TarifPlan: return dashed(esc(i.TarifPlan));

@@ -13,18 +13,6 @@ QString moneyOrEmpty(double v, int digits) { return v == 0 ? QString() : formatM
 QString fixed2OrEmpty(double v) { return v == 0 ? QString() : QString::number(v, 'f', 2); }
 QString trimmed2OrEmpty(double v) { return v == 0 ? QString() : trimFractionZeros(formatN(v, 2)); }
 
-QString internetText(double v)
-{
-    if (v == 0)
-        return QString();
-    if (v == -3)
-        return QStringLiteral("неограничено");
-    QString s = formatN(v, 2);
-    if (s.endsWith(QLatin1String(".00")))
-        s.chop(3);
-    return s;
-}
-
 QString turnOffText(const TIssa &i) { return i.TurnOff != 0 ? QString::number(i.TurnOff) : i.TurnOffStr.trimmed(); }
 
 QString balExpiredText(const TIssa &i)
@@ -143,7 +131,7 @@ BalanceCell balanceCell(Col col, const CellInput &in)
     case Col::SMS: c.text = blank(integerOrEmpty(i.SMS)); break;
     case Col::Min: c.text = blank(minutesAndSeconds(i.Minutes, i.Seconds)); break;
     case Col::BalExpired: c.text = blank(balExpiredText(i)); break;
-    case Col::Internet: c.text = blank(internetText(i.Internet)); break;
+    case Col::Internet: c.text = blank(InternetText(i.Internet)); break;
     case Col::LastQueryTime:
         c.text = never ? kNeverQueried : formatOleDateTimeRu(i.LastQueryTime);
         c.rightAlign = false;

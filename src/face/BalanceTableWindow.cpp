@@ -6,6 +6,7 @@
 #include "face/BalanceFindWindow.h"
 #include "face/BalanceMenu.h"
 #include "face/PhoneDescriptionWindow.h"
+#include "face/WindowPlace.h"
 #include "util/SdmError.h"
 
 #include <QApplication>
@@ -214,22 +215,7 @@ void BalanceTableWindow::saveLayout()
     m_saving = false;
 }
 
-void BalanceTableWindow::restorePlace()
-{
-    TRestoreRequest r;
-    r.current = geometry();
-    if (QScreen *s = screen()) {
-        r.desktop = s->virtualGeometry();
-        r.screen = s->availableGeometry();
-    } else {
-        r.desktop = r.screen = QRect(0, 0, 1920, 1080);
-    }
-    const TRestorePlan plan = RestoreWindowPosition(m_ctx.optionsIni, QString::fromLatin1(kSection), r);
-    if (plan.maximize)
-        setWindowState(windowState() | Qt::WindowMaximized);
-    else if (plan.geometry.isValid())
-        setGeometry(plan.geometry);
-}
+void BalanceTableWindow::restorePlace() { RestoreWindowPlace(this, m_ctx.optionsIni, QString::fromLatin1(kSection)); }
 
 void BalanceTableWindow::showEvent(QShowEvent *event)
 {

@@ -8,6 +8,7 @@
 #include "face/HistoryCharts.h"
 #include "face/HistoryTableModel.h"
 #include "face/PeriodSpendingRead.h"
+#include "face/WindowPlace.h"
 #include "util/SdmError.h"
 
 #include <QApplication>
@@ -381,16 +382,7 @@ void TfrmHistoryPhone::buildManagementPage()
 void TfrmHistoryPhone::restorePlacement()
 {
     resize(900, 600);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    TRestoreRequest r;
-    r.current = geometry();
-    r.desktop = screen ? screen->virtualGeometry() : QRect(0, 0, 1920, 1080);
-    r.screen = screen ? screen->availableGeometry() : r.desktop;
-    const TRestorePlan plan = RestoreWindowPosition(m_ctx.optionsIni, kSection, r);
-    if (plan.maximize)
-        setWindowState(windowState() | Qt::WindowMaximized);
-    else
-        setGeometry(plan.geometry);
+    RestoreWindowPlace(this, m_ctx.optionsIni, kSection);
 }
 
 void TfrmHistoryPhone::savePlacementAndSettings()

@@ -3,6 +3,7 @@
 #include "accounts/UslugiOnStore.h"
 #include "accounts/WindowPlacement.h"
 #include "app/AppContext.h"
+#include "face/WindowPlace.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
 
@@ -69,23 +70,13 @@ TfrmUslugiOn::TfrmUslugiOn(AppContext &ctx, QWidget *parent) : QWidget(parent, Q
     };
 
     resize(700, 500);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    TRestoreRequest r;
-    r.current = geometry();
-    r.desktop = screen ? screen->virtualGeometry() : QRect(0, 0, 1920, 1080);
-    r.screen = screen ? screen->availableGeometry() : r.desktop;
-    const TRestorePlan plan = RestoreWindowPosition(ctx.optionsIni, kPlacementSection, r);
-    if (plan.maximize)
-        setWindowState(windowState() | Qt::WindowMaximized);
-    else
-        setGeometry(plan.geometry);
+    RestoreWindowPlace(this, ctx.optionsIni, kPlacementSection);
 }
 
 TfrmUslugiOn::~TfrmUslugiOn()
 {
     try {
-        SaveWindowPosition(m_ctx.optionsIni, kPlacementSection, geometry(),
-                           isMaximized() ? TWindowState::Maximized : TWindowState::Normal);
+        SaveWindowPlace(this, m_ctx.optionsIni, kPlacementSection);
     } catch (...) {
         m_ctx.appendError(currentExceptionMessage());
     }

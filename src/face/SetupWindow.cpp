@@ -17,6 +17,7 @@
 #include "face/ProxyDialog.h"
 #include "face/SetupPluginPages.h"
 #include "face/WindowOpeners.h"
+#include "face/WindowPlace.h"
 #include "util/SdmError.h"
 
 #include <QCheckBox>
@@ -266,15 +267,7 @@ void TfrmSetup::onCancel()
 void TfrmSetup::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    TRestoreRequest r;
-    r.current = geometry();
-    r.desktop = screen ? screen->virtualGeometry() : QRect(0, 0, 1920, 1080);
-    r.screen = screen ? screen->availableGeometry() : r.desktop;
-    r.positionOnly = true;
-    const TRestorePlan plan = RestoreWindowPosition(m_ctx.optionsIni, kPlacementSection, r);
-    if (!plan.maximize)
-        setGeometry(plan.geometry);
+    RestoreWindowPlace(this, m_ctx.optionsIni, kPlacementSection, true);
 }
 
 void TfrmSetup::closeEvent(QCloseEvent *event)
@@ -286,8 +279,7 @@ void TfrmSetup::closeEvent(QCloseEvent *event)
 void TfrmSetup::savePlacement()
 {
     try {
-        SaveWindowPosition(m_ctx.optionsIni, kPlacementSection, geometry(),
-                           isMaximized() ? TWindowState::Maximized : TWindowState::Normal);
+        SaveWindowPlace(this, m_ctx.optionsIni, kPlacementSection);
     } catch (...) {
         m_ctx.appendError(currentExceptionMessage());
     }

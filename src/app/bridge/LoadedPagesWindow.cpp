@@ -3,6 +3,7 @@
 #include "accounts/WindowPlacement.h"
 #include "app/AppContext.h"
 #include "face/WindowOpeners.h"
+#include "face/WindowPlace.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
 
@@ -146,14 +147,7 @@ TfrmLoadedPages::TfrmLoadedPages(AppContext &ctx, QWidget *parent) : QDialog(par
     };
 
     resize(900, 650);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    TRestoreRequest r;
-    r.current = geometry();
-    r.desktop = screen ? screen->virtualGeometry() : QRect(0, 0, 1920, 1080);
-    r.screen = screen ? screen->availableGeometry() : r.desktop;
-    const TRestorePlan plan = RestoreWindowPosition(ctx.optionsIni, kPlacementSection, r);
-    if (!plan.maximize)
-        setGeometry(plan.geometry);
+    RestoreWindowPlace(this, ctx.optionsIni, kPlacementSection);
 }
 
 TfrmLoadedPages::~TfrmLoadedPages()
@@ -161,8 +155,7 @@ TfrmLoadedPages::~TfrmLoadedPages()
     // The page goes before its profile.
     delete m_view;
     try {
-        if (!isMaximized() && !isMinimized())
-            SaveWindowPosition(m_ctx.optionsIni, kPlacementSection, geometry(), TWindowState::Normal);
+        SaveWindowPlace(this, m_ctx.optionsIni, kPlacementSection);
     } catch (...) {
         m_ctx.appendError(currentExceptionMessage());
     }

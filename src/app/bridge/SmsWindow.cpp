@@ -3,6 +3,7 @@
 #include "accounts/WindowPlacement.h"
 #include "app/AppContext.h"
 #include "face/WindowOpeners.h"
+#include "face/WindowPlace.h"
 #include "query/SmsPageFill.h"
 #include "util/SdmError.h"
 
@@ -45,14 +46,7 @@ TfrmSendSMS::TfrmSendSMS(AppContext &ctx, int n, QWidget *parent) : QDialog(pare
     connect(m_view, &QWebEngineView::loadFinished, this, &TfrmSendSMS::documentLoaded);
 
     resize(900, 650);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    TRestoreRequest r;
-    r.current = geometry();
-    r.desktop = screen ? screen->virtualGeometry() : QRect(0, 0, 1920, 1080);
-    r.screen = screen ? screen->availableGeometry() : r.desktop;
-    const TRestorePlan plan = RestoreWindowPosition(ctx.optionsIni, kPlacementSection, r);
-    if (!plan.maximize)
-        setGeometry(plan.geometry);
+    RestoreWindowPlace(this, ctx.optionsIni, kPlacementSection);
     if (!entry.SMS_URL.isEmpty())
         m_view->load(QUrl(entry.SMS_URL));
 }
@@ -60,7 +54,7 @@ TfrmSendSMS::TfrmSendSMS(AppContext &ctx, int n, QWidget *parent) : QDialog(pare
 TfrmSendSMS::~TfrmSendSMS()
 {
     try {
-        SaveWindowPosition(m_ctx.optionsIni, kPlacementSection, geometry(), TWindowState::Normal);
+        SaveWindowPlace(this, m_ctx.optionsIni, kPlacementSection);
     } catch (...) {
         m_ctx.appendError(currentExceptionMessage());
     }
