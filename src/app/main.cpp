@@ -20,6 +20,7 @@
 #include "app/SystemIntegration.h"
 #include "app/WorkDirLock.h"
 #include "app/WorkerEngine.h"
+#include "app/bridge/CabinetWindow.h"
 #include "app/bridge/CustomTrialOpener.h"
 #include "app/bridge/LoadedPagesWindow.h"
 #include "app/bridge/QueryWorker.h"
@@ -153,6 +154,7 @@ int main(int argc, char *argv[])
         sdm::SetCustomTrialOpener(desktop->openers);
         sdm::SetSmsOpener(desktop->openers, ctx);
         sdm::SetLoadedPagesOpener(desktop->openers, ctx);
+        sdm::SetCabinetOpener(desktop->openers, ctx);
     }
     sdm::AppWindows &windows = desktop ? static_cast<sdm::AppWindows &>(*desktop) : headless;
     {

@@ -22,8 +22,7 @@ QString CabinetPhoneLabel(const QString &login, const QString &alias)
 
 std::vector<CabinetStep> CabinetScriptSteps(const QString &script, const QString &login, const QString &password)
 {
-    static const QRegularExpression command(QStringLiteral(".*?;"),
-                                            QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression command(QStringLiteral(".*?;"), QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression waitBrowser(QStringLiteral("waitbrowser.*?\\((\\d+)\\)"));
     static const QRegularExpression sleep(QStringLiteral("sleep.*?\\((\\d+)\\)"));
     std::vector<CabinetStep> steps;
@@ -68,19 +67,17 @@ std::vector<QStringList> CabinetFormFillGroups(const TGoToIssaRec &record, const
                       QStringLiteral("document.all.ctl00$placer$btnEnter.click()")});
     for (const char *area : {"phContent", "MainContent"}) {
         const QString a = QLatin1String(area);
-        groups.push_back({set(QStringLiteral("ctl00$%1$tbPhoneNumber").arg(a), l),
-                          set(QStringLiteral("ctl00$%1$tbPassword").arg(a), p),
-                          QStringLiteral("if (document.all.ctl00$%1$cbAgreement) document.all.ctl00$%1$cbAgreement.checked=true")
-                              .arg(a),
-                          QStringLiteral("document.all.ctl00$%1$btnEnter.click()").arg(a)});
+        groups.push_back(
+            {set(QStringLiteral("ctl00$%1$tbPhoneNumber").arg(a), l),
+             set(QStringLiteral("ctl00$%1$tbPassword").arg(a), p),
+             QStringLiteral("if (document.all.ctl00$%1$cbAgreement) document.all.ctl00$%1$cbAgreement.checked=true")
+                 .arg(a),
+             QStringLiteral("document.all.ctl00$%1$btnEnter.click()").arg(a)});
     }
     return groups;
 }
 
-GoToIssaStore::GoToIssaStore(const QString &path) : m_ini(path)
-{
-    m_ini.load();
-}
+GoToIssaStore::GoToIssaStore(const QString &path) : m_ini(path) { m_ini.load(); }
 
 QString GoToIssaStore::password(const QString &login) const
 {

@@ -23,10 +23,10 @@ private Q_SLOTS:
 
     void scriptSteps()
     {
-        const auto steps = CabinetScriptSteps(
-            QStringLiteral("document.location='https://x/login'; WaitBrowser(5000); Sleep (300);"
-                           "document.all.l.value='<%login%>';document.all.p.value='<%PASSWORD%>'"),
-            QStringLiteral("9161234567"), QStringLiteral("pa'ss\"word"));
+        const auto steps
+            = CabinetScriptSteps(QStringLiteral("document.location='https://x/login'; WaitBrowser(5000); Sleep (300);"
+                                                "document.all.l.value='<%login%>';document.all.p.value='<%PASSWORD%>'"),
+                                 QStringLiteral("9161234567"), QStringLiteral("pa'ss\"word"));
         QCOMPARE(int(steps.size()), 5);
         QCOMPARE(steps[0].command, QStringLiteral("document.location='https://x/login';"));
         QCOMPARE(int(steps[1].kind), int(CabinetStep::WaitBrowser));
@@ -47,8 +47,8 @@ private Q_SLOTS:
         r.Script = QStringLiteral("document.forms[0].submit()");
         const auto groups = CabinetFormFillGroups(r, QStringLiteral("9161234567"), QStringLiteral("p\"w"));
         QCOMPARE(int(groups.size()), 4);
-        QCOMPARE(groups[0], (QStringList{"document.all.login.value=\"9161234567\"", "document.all.pass.value=\"p\\\"w\"",
-                                         "document.forms[0].submit()"}));
+        QCOMPARE(groups[0], (QStringList{"document.all.login.value=\"9161234567\"",
+                                         "document.all.pass.value=\"p\\\"w\"", "document.forms[0].submit()"}));
         QVERIFY(groups[2].at(2).startsWith(QStringLiteral("if (document.all.ctl00$phContent$cbAgreement)")));
         QCOMPARE(groups[3].at(3), QStringLiteral("document.all.ctl00$MainContent$btnEnter.click()"));
     }
