@@ -71,7 +71,8 @@ CabinetBrowser::CabinetBrowser(const QString &profileDir, const QString &caption
         if (auto step = std::exchange(m_onLoad, nullptr))
             step();
     });
-    chooseDownload = [this](const QString &proposed) { return QFileDialog::getSaveFileName(this, QString(), proposed); };
+    chooseDownload
+        = [this](const QString &proposed) { return QFileDialog::getSaveFileName(this, QString(), proposed); };
     connect(m_profile, &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest *download) {
         const QString path = chooseDownload(QDir(download->downloadDirectory()).filePath(download->downloadFileName()));
         if (path.isEmpty()) {
@@ -145,15 +146,15 @@ void CabinetBrowser::runSteps(std::vector<CabinetStep> steps, size_t next)
     case CabinetStep::Sleep: QTimer::singleShot(step.ms, this, then); break;
     case CabinetStep::Run:
         m_lastCommand = step.command;
-        m_view->page()->runJavaScript(QStringLiteral("(function(){try{%1\nreturn true;}catch(e){return false;}})()")
-                                          .arg(step.command),
-                                      [this, then](const QVariant &ok) {
-                                          if (!ok.toBool()) {
-                                              finish(CabinetErrorText(m_lastCommand));
-                                              return;
-                                          }
-                                          QTimer::singleShot(300, this, then);
-                                      });
+        m_view->page()->runJavaScript(
+            QStringLiteral("(function(){try{%1\nreturn true;}catch(e){return false;}})()").arg(step.command),
+            [this, then](const QVariant &ok) {
+                if (!ok.toBool()) {
+                    finish(CabinetErrorText(m_lastCommand));
+                    return;
+                }
+                QTimer::singleShot(300, this, then);
+            });
         break;
     }
 }
@@ -245,8 +246,8 @@ void TfrmGoToIssa::enter()
     } catch (...) {
         m_ctx.appendError(currentExceptionMessage());
     }
-    const QString key =
-        QString::fromLatin1(QCryptographicHash::hash(m_login.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    const QString key
+        = QString::fromLatin1(QCryptographicHash::hash(m_login.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
     auto *browser = new CabinetBrowser(m_ctx.path(QStringLiteral("Cabinets/") + key), m_caption);
     browser->show();
     QPointer<CabinetBrowser> shown(browser);
