@@ -44,8 +44,14 @@ void TJsPluginFile::LoadFromText(const QString &text)
     Version = firstValue(header, "Version");
     Author = firstValue(header, "Author");
     const QString icon = firstValue(header, "Icon");
-    if (!icon.isEmpty())
+    if (!icon.isEmpty()) {
         Icon = DecodePluginIcon(icon);
+        m_loadedIcon = Icon;
+        m_loadedIconText = icon;
+    }
+    if (!text.contains(QLatin1Char('\r')))
+        LineBreak = QStringLiteral("\n");
+    FinalLineBreak = text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'));
     QRegularExpressionMatchIterator it = headerKey("Descript").globalMatch(header);
     while (it.hasNext())
         Description << it.next().captured(1).trimmed();
@@ -57,6 +63,20 @@ void TJsPluginFile::LoadFromFile(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         throw SdmError(QStringLiteral("Не удалось открыть файл плагина %1: %2").arg(path, f.errorString()));
     LoadFromText(fromCp1251(f.readAll()));
+}
+
+QString TJsPluginFile::BodyText() const
+{
+    QString text = Body.join(LineBreak);
+    if (FinalLineBreak && !Body.isEmpty())
+        text += LineBreak;
+    return text;
+}
+
+void TJsPluginFile::SetBodyText(const QString &text)
+{
+    Body = splitLines(text);
+    FinalLineBreak = text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'));
 }
 
 QString TJsPluginFile::ToText() const
@@ -71,15 +91,17 @@ QString TJsPluginFile::ToText() const
         << QStringLiteral("//") << QStringLiteral("// FullName  : ") + FullName.trimmed()
         << QStringLiteral("// ShortName : ") + ShortName.trimmed()
         << QStringLiteral("// Version   : ") + Version.trimmed()
-        << QStringLiteral("// Icon      : ") + (Icon.isEmpty() ? QString() : EncodePluginIcon(Icon))
+        << QStringLiteral("// Icon      : ")
+               + (Icon.isEmpty()         ? QString()
+                  : Icon == m_loadedIcon ? m_loadedIconText
+                                         : EncodePluginIcon(Icon))
         << QStringLiteral("// Author    : ") + Author.trimmed() << QStringLiteral("// Types     : ") + Author.trimmed();
     const QString description = Description.join(QStringLiteral("\r\n")).trimmed();
     if (!description.isEmpty())
         for (const QString &line : splitLines(description))
             out << QStringLiteral("// Descript  : ") + line.trimmed();
     out << QString();
-    out << Body;
-    return out.join(QStringLiteral("\r\n"));
+    return out.join(LineBreak) + LineBreak + BodyText();
 }
 
 void TJsPluginFile::SaveToFile(const QString &path) const

@@ -108,6 +108,49 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::exception, back.LoadFromFile(dir.file(QStringLiteral("none.jssdm"))));
     }
 
+    // A file read and written back unedited comes out byte for byte: its line ends, the end
+    // of its last line, tabs and blanks in the body, and an icon another zlib writer packed.
+    void unchangedFileKeepsItsBytes_data()
+    {
+        TJsPluginFile f;
+        f.FullName = QStringLiteral("Оператор");
+        f.ShortName = QStringLiteral("Op");
+        f.Version = QStringLiteral("1");
+        f.Author = QStringLiteral("Автор");
+        f.Body = QStringList{QStringLiteral("if (a) {"), QStringLiteral("\tb();  "), QString(), QStringLiteral("}")};
+        const QString crlf = f.ToText();
+        QString lf = crlf;
+        lf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QByteArray bmp("BM");
+        bmp.append(QByteArray(600, '\x11'));
+        QString otherIcon = crlf;
+        otherIcon.replace(QStringLiteral("// Icon      : "),
+                          QStringLiteral("// Icon      : ")
+                              + QString::fromLatin1(qCompress(bmp, 9).mid(4).toHex().toUpper()));
+        QVERIFY(EncodePluginIcon(bmp) != QString::fromLatin1(qCompress(bmp, 9).mid(4).toHex().toUpper()));
+
+        QTest::addColumn<QString>("text");
+        QTest::newRow("CR LF, last line open") << crlf;
+        QTest::newRow("CR LF, last line ended") << crlf + QStringLiteral("\r\n");
+        QTest::newRow("LF only") << lf + QStringLiteral("\n");
+        QTest::newRow("icon packed at another level") << otherIcon;
+    }
+    void unchangedFileKeepsItsBytes()
+    {
+        QFETCH(QString, text);
+        sdmtest::TempWorkDir dir;
+        const QString path = dir.file(QStringLiteral("p.jssdm"));
+        sdmtest::writeBytes(path, toCp1251(text));
+        TJsPluginFile f;
+        f.LoadFromFile(path);
+        f.SetBodyText(f.BodyText()); // as the editor hands the body back
+        f.SaveToFile(path);
+        QCOMPARE(fromCp1251(sdmtest::readBytes(path)), text);
+        // An edited icon is packed anew.
+        f.Icon.append('\0');
+        QVERIFY(f.ToText().contains(QStringLiteral("// Icon      : ") + EncodePluginIcon(f.Icon)));
+    }
+
     // Every key of the table with its conversion; keys in any case.
     void keyTable()
     {
