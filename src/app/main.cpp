@@ -23,6 +23,7 @@
 #include "app/bridge/CabinetWindow.h"
 #include "app/bridge/CustomTrialOpener.h"
 #include "app/bridge/LoadedPagesWindow.h"
+#include "app/bridge/PluginEditorMode.h"
 #include "app/bridge/QueryWorker.h"
 #include "app/bridge/SmsWindow.h"
 #include "face/DesktopWindows.h"
@@ -118,10 +119,16 @@ int main(int argc, char *argv[])
     if (sdm::hasSwitch(args, QStringLiteral("QueryWorker")))
         return sdm::RunQueryWorker(ctx, &qtMessages);
 
+    // The plug-in editor: its only window, next to a running copy if there is one.
     if (sdm::hasSwitch(args, QStringLiteral("CreateEditPlugin"))) {
-        std::fprintf(stderr, "%s\n",
-                     QStringLiteral("Редактор плагинов в этой версии ещё не доступен").toLocal8Bit().constData());
-        return 2;
+        if (!sdm::hasDisplay()) {
+            std::fprintf(stderr, "%s\n",
+                         QStringLiteral("Редактору плагинов нужен экран: запустите его в графическом сеансе")
+                             .toLocal8Bit()
+                             .constData());
+            return 2;
+        }
+        return sdm::RunPluginEditor(ctx);
     }
 
     // Remote control: a running copy takes the command; without one such a switch ends quietly.
@@ -155,6 +162,7 @@ int main(int argc, char *argv[])
         sdm::SetSmsOpener(desktop->openers, ctx);
         sdm::SetLoadedPagesOpener(desktop->openers, ctx);
         sdm::SetCabinetOpener(desktop->openers, ctx);
+        sdm::SetPluginEditorOpener(desktop->openers, ctx);
     }
     sdm::AppWindows &windows = desktop ? static_cast<sdm::AppWindows &>(*desktop) : headless;
     {
