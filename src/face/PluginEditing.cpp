@@ -6,9 +6,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 #include <QFileInfo>
 #include <QImage>
+#include <QStringDecoder>
 
 namespace sdm {
 

@@ -16,8 +16,8 @@ namespace sdm {
 struct TPluginFileRead
 {
     TJsPluginFile plugin;
-    QString error;   // nothing could be loaded
-    QString warning; // loaded, but not as it stands on disk: the user is told why
+    QString error;        // nothing could be loaded
+    QString warning;      // loaded, but not as it stands on disk: the user is told why
     bool changed = false; // the editor holds what the file does not: saving it writes a new file
 };
 

@@ -10,7 +10,6 @@
 #include "util/SdmError.h"
 #include "util/TextConv.h"
 
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -77,11 +76,10 @@ TfrmCreateEditPlugin::TfrmCreateEditPlugin(IniFile &options, const QString &work
     chooseFile = [this](FileQuestion question, const QString &folder, int *filterIndex) {
         const QString filter = filterOf(question);
         QString selected;
-        const QString name
-            = question == FileQuestion::OpenPlugin || question == FileQuestion::Icon
-                  ? QFileDialog::getOpenFileName(this, QString(), folder, filter, &selected)
-                  : QFileDialog::getSaveFileName(this, QString(), folder, filter, &selected,
-                                                 QFileDialog::DontConfirmOverwrite);
+        const QString name = question == FileQuestion::OpenPlugin || question == FileQuestion::Icon
+                                 ? QFileDialog::getOpenFileName(this, QString(), folder, filter, &selected)
+                                 : QFileDialog::getSaveFileName(this, QString(), folder, filter, &selected,
+                                                                QFileDialog::DontConfirmOverwrite);
         if (filterIndex)
             *filterIndex = filter.split(QStringLiteral(";;")).indexOf(selected);
         return name;
@@ -156,8 +154,10 @@ QWidget *TfrmCreateEditPlugin::buildHeaderGroup()
     form->addRow(QStringLiteral("Полное название плагина"), m_edFullName);
     m_edShortName = namedEdit("edShortName", group);
     m_edShortName->setMaxLength(7);
+    m_edShortName->setMinimumWidth(m_edShortName->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 8);
     m_edShortName->setToolTip(QStringLiteral("3-5 символов (буквы/цифры)"));
     m_edVersion = namedEdit("edVersion", group);
+    m_edVersion->setMinimumWidth(m_edVersion->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 12);
     m_edVersion->setToolTip(QStringLiteral("Как правило, дата создания в формате dd.mm.yyyy"));
     auto *shortRow = new QHBoxLayout;
     shortRow->addWidget(m_edShortName);
@@ -200,8 +200,8 @@ QWidget *TfrmCreateEditPlugin::buildBrowserGroup()
     view->setParent(group);
     view->setMinimumSize(240, 160);
     layout->addWidget(view, 1);
-    auto *saveHtml = new QPushButton(
-        QStringLiteral("Сохранить содержимое document.documentElement.outerHTML как..."), group);
+    auto *saveHtml
+        = new QPushButton(QStringLiteral("Сохранить содержимое document.documentElement.outerHTML как..."), group);
     saveHtml->setObjectName(QStringLiteral("bnSaveOuterHtml"));
     connect(saveHtml, &QPushButton::clicked, this, &TfrmCreateEditPlugin::saveMarkup);
     layout->addWidget(saveHtml);
@@ -392,7 +392,7 @@ bool TfrmCreateEditPlugin::loadPlugin(const QString &path)
     showIcon();
     m_memDescript->setPlainText(m_loaded.Description.join(QLatin1Char('\n')));
     m_memBody->setEolMode(m_loaded.LineBreak == QLatin1String("\n") ? QsciScintilla::EolUnix
-                                                                     : QsciScintilla::EolWindows);
+                                                                    : QsciScintilla::EolWindows);
     m_memBody->setText(m_loaded.BodyText());
     m_fileName = path;
     setWindowTitle(PluginEditorCaption(kBaseCaption, m_fileName));
@@ -457,7 +457,8 @@ bool TfrmCreateEditPlugin::askSaveChanges()
     if (!isModified())
         return true;
     m_lastMessage = QStringLiteral("Плагин был изменен. Сохранить изменения?");
-    switch (ask(QStringLiteral("Сохранить?"), m_lastMessage, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    switch (
+        ask(QStringLiteral("Сохранить?"), m_lastMessage, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
     case QMessageBox::Yes:
         // A save that was refused keeps the changes here: going on would lose them.
         return save();
@@ -535,9 +536,8 @@ void TfrmCreateEditPlugin::startStop(bool oneCommand)
     run.plugin = editedPlugin();
     run.login = m_edLogin->text();
     run.password = m_edPasword->text();
-    int minutes = strToIntDef(m_options.readString(QStringLiteral("Connection"), QStringLiteral("TimeOutMinutes"))
-                                  .trimmed(),
-                              3);
+    int minutes = strToIntDef(
+        m_options.readString(QStringLiteral("Connection"), QStringLiteral("TimeOutMinutes")).trimmed(), 3);
     if (minutes <= 0)
         minutes = 3;
     run.timeOutMs = minutes * 60000;

@@ -26,10 +26,7 @@ PluginMessageWindow::PluginMessageWindow(QWidget *owner, const QString &title, c
     layout->addWidget(close, 0, Qt::AlignRight);
 }
 
-QString PluginMessageWindow::html() const
-{
-    return findChild<QTextBrowser *>(QStringLiteral("wbMessage"))->toHtml();
-}
+QString PluginMessageWindow::html() const { return findChild<QTextBrowser *>(QStringLiteral("wbMessage"))->toHtml(); }
 
 PluginMessageWindow *PluginMessageWindow::showMessage(QWidget *owner, const QString &html, int width, int height,
                                                       int left, int top)

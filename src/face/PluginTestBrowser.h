@@ -24,8 +24,8 @@ struct TPluginTestRun
 
 struct TPluginTestOutcome
 {
-    QString failure;    // an error that ended the run (not a script error: those are shown as they come)
-    QString report;     // the results report when it was asked for and the run completed
+    QString failure; // an error that ended the run (not a script error: those are shown as they come)
+    QString report;  // the results report when it was asked for and the run completed
     bool cancelled = false;
     bool timedOut = false;
 };

@@ -1,7 +1,6 @@
 #include "face/ScriptEditor.h"
 #include "face/QsciHeaders.h"
 
-
 #include <QFontDatabase>
 
 namespace sdm {
@@ -36,7 +35,8 @@ QsciScintilla *NewScriptEditor(ScriptEditorKind kind, QWidget *parent)
         QObject::connect(e, &QsciScintilla::linesChanged, e, [e] { showLineNumbers(e, true); });
     } else {
         showLineNumbers(e, false);
-        e->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // A long command scrolls with the caret; a scroll bar would take half the room.
+        e->SendScintilla(QsciScintillaBase::SCI_SETHSCROLLBAR, 0UL);
         QObject::connect(e, &QsciScintilla::linesChanged, e, [e] { showLineNumbers(e, e->lines() > 1); });
     }
     return e;

@@ -67,8 +67,8 @@ struct Editor
     IniFile options;
     RecordingBrowser::State browser;
     std::unique_ptr<TfrmCreateEditPlugin> w;
-    QString chosen;                     // what the next file question answers
-    QStringList questions;              // the questions asked, in order
+    QString chosen;                               // what the next file question answers
+    QStringList questions;                        // the questions asked, in order
     QVector<QMessageBox::StandardButton> answers; // answers in order; Yes when they run out
 
     Editor()
@@ -89,7 +89,8 @@ struct Editor
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     }
 
-    template<class T> T *child(const char *name) const
+    template <class T>
+    T *child(const char *name) const
     {
         T *c = w->findChild<T *>(QString::fromLatin1(name));
         if (!c)
@@ -161,8 +162,8 @@ private Q_SLOTS:
         e.chosen = e.dir.file(QStringLiteral("other"));
         e.answers = {QMessageBox::No};
         QVERIFY(!e.w->saveAs());
-        QCOMPARE(e.questions.last(),
-                 QStringLiteral("Файл ") + e.dir.file(QStringLiteral("other.jssdm")) + QStringLiteral(" существует. Заменить?"));
+        QCOMPARE(e.questions.last(), QStringLiteral("Файл ") + e.dir.file(QStringLiteral("other.jssdm"))
+                                         + QStringLiteral(" существует. Заменить?"));
         QCOMPARE(sdmtest::readBytes(e.dir.file(QStringLiteral("other.jssdm"))), QByteArray("keep"));
     }
 
@@ -231,7 +232,8 @@ private Q_SLOTS:
     void unchangedFileKeepsItsBytes_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        const QByteArray crlf = pluginBytes(QStringLiteral("Оператор"), QStringLiteral("if (a) {\r\n\tb();  \r\n}\r\n"));
+        const QByteArray crlf
+            = pluginBytes(QStringLiteral("Оператор"), QStringLiteral("if (a) {\r\n\tb();  \r\n}\r\n"));
         QByteArray lf = crlf;
         lf.replace("\r\n", "\n");
         QTest::newRow("CR LF") << crlf;

@@ -53,7 +53,8 @@ void SetPluginEditorOpener(WindowOpeners &openers, const AppContext &ctx)
     const QString program = ctx.programPath;
     const QString workDir = ctx.workDir;
     openers.pluginEditor = [program, workDir] {
-        if (!QProcess::startDetached(program, {QStringLiteral("CreateEditPlugin"), QStringLiteral("WorkDir=") + workDir}))
+        if (!QProcess::startDetached(program,
+                                     {QStringLiteral("CreateEditPlugin"), QStringLiteral("WorkDir=") + workDir}))
             QMessageBox::warning(nullptr, QStringLiteral("Редактор плагинов"),
                                  QStringLiteral("Не удалось запустить редактор плагинов: ") + program);
     };

@@ -151,8 +151,8 @@ TPluginTestOutcome EnginePluginTestBrowser::run(const TPluginTestRun &run, const
         return out;
     }
     if (result.failedLoad) {
-        out.failure = e.host.record.ErrorMsg.isEmpty() ? QStringLiteral("страница не загрузилась")
-                                                        : e.host.record.ErrorMsg;
+        out.failure
+            = e.host.record.ErrorMsg.isEmpty() ? QStringLiteral("страница не загрузилась") : e.host.record.ErrorMsg;
         return out;
     }
     if (run.showResult && !e.host.record.Pages.isEmpty())
