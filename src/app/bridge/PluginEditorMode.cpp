@@ -54,7 +54,7 @@ void SetPluginEditorOpener(WindowOpeners &openers, const AppContext &ctx)
     const QString workDir = ctx.workDir;
     openers.pluginEditor = [program, workDir] {
         if (!QProcess::startDetached(program,
-                                     {QStringLiteral("CreateEditPlugin"), QStringLiteral("WorkDir=") + workDir}))
+                                     {QStringLiteral("/CreateEditPlugin"), QStringLiteral("WorkDir=") + workDir}))
             QMessageBox::warning(nullptr, QStringLiteral("Редактор плагинов"),
                                  QStringLiteral("Не удалось запустить редактор плагинов: ") + program);
     };
