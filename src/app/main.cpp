@@ -29,6 +29,7 @@
 #include "face/DesktopWindows.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -199,8 +200,12 @@ int main(int argc, char *argv[])
     hooks.trimWorkingSet = trimWorkingSet;
     plugins.AttachTo(hooks);
     // The mail report after full rounds and at its daily time, sent in the background.
-    hooks.sendMail = [&ctx, &infoPage](bool onlyMarked) {
-        sdm::SendBalanceInfoToMail(ctx, onlyMarked, sdm::MailChannel{QCoreApplication::instance(), infoPage, {}});
+    // Batch mode waits for the mails under way before it ends; they would be cut off otherwise.
+    int mailsUnderWay = 0;
+    hooks.sendMail = [&ctx, &infoPage, &mailsUnderWay](bool onlyMarked) {
+        ++mailsUnderWay;
+        sdm::SendBalanceInfoToMail(ctx, onlyMarked, sdm::MailChannel{QCoreApplication::instance(), infoPage, {}},
+                                   [&mailsUnderWay](const QString &) { --mailsUnderWay; });
     };
     sdm::RequestCycle cycle(ctx, engine, hooks);
 
@@ -212,8 +217,12 @@ int main(int argc, char *argv[])
     }
     if (batch.active) {
         const sdm::CommandLineOutcome outcome = sdm::RunBatchMode(ctx, cycle, batch);
-        // The plug-ins of the round get to finish before the process ends.
+        // The plug-ins of the round get to finish before the process ends, and so does the mail
+        // (the mail connection gives up by itself after three minutes).
         plugins.WaitUntilIdle();
+        QDeadlineTimer mailDeadline(200000);
+        while (mailsUnderWay > 0 && !mailDeadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         return printOutcome(outcome);
     }
     if (onePhone.active)

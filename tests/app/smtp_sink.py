@@ -6,9 +6,10 @@ recipients, whether the connection was encrypted, the login and mechanism used).
 Prints "PORT <n>" once it listens on a free loopback port, then runs until killed.
 
   smtp_sink.py OUTDIR [--tls CERT KEY] [--implicit-tls] [--port N] [--auth USER PASSWORD]
-               [--auth-without-tls]
+               [--auth-without-tls] [--delay SECONDS]
 
 --tls offers STARTTLS; with --implicit-tls the connection is TLS from the start instead.
+--delay keeps each message that long before accepting it (a slow server).
 """
 import argparse
 import asyncio
@@ -23,11 +24,14 @@ from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 
 class Sink:
-    def __init__(self, outdir):
+    def __init__(self, outdir, delay):
         self.outdir = outdir
+        self.delay = delay
         self.count = 0
 
     async def handle_DATA(self, server, session, envelope):
+        if self.delay:
+            await asyncio.sleep(self.delay)
         self.count += 1
         base = os.path.join(self.outdir, str(self.count))
         with open(base + ".eml", "wb") as f:
@@ -52,6 +56,7 @@ def main():
     p.add_argument("--auth-without-tls", action="store_true")
     p.add_argument("--implicit-tls", action="store_true")
     p.add_argument("--port", type=int, default=0)
+    p.add_argument("--delay", type=float, default=0)
     a = p.parse_args()
     # Refused handshakes and logins are what some tests expect; keep their tracebacks out.
     logging.getLogger("mail.log").setLevel(logging.CRITICAL)
@@ -71,7 +76,7 @@ def main():
             session.sink_login, session.sink_password, session.sink_mechanism = login, password, mechanism
         return AuthResult(success=ok, handled=False)
 
-    sink = Sink(a.outdir)
+    sink = Sink(a.outdir, a.delay)
     # The server counts only STARTTLS as encryption when it decides to offer AUTH.
     require_tls = not (a.auth_without_tls or a.implicit_tls)
     kwargs = dict(tls_context=None if a.implicit_tls else context, auth_require_tls=require_tls,

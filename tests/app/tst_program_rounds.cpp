@@ -5,6 +5,7 @@
 #include "app/WorkDirLock.h"
 #include "support/OperatorSimulator.h"
 #include "support/RunningProgram.h"
+#include "support/SmtpSink.h"
 #include "support/TestSupport.h"
 #include "util/Cp1251.h"
 
@@ -180,6 +181,24 @@ private Q_SLOTS:
         QCOMPARE(sdmtest::runSaldomir({"/OutFile=" + dir->file("out.txt"), workDirArg()}), 0);
         QVERIFY(QFile::exists(dir->file("out.txt")));
         QVERIFY(!QFile::exists(dir->file(sdm::WorkDirLock::fileName())));
+    }
+
+    // The mail report of a batch round reaches a slow mail server: the run waits for it.
+    void batchRoundWaitsForItsMail()
+    {
+        sdmtest::SmtpSink sink({QStringLiteral("--delay"), QStringLiteral("3")});
+        QVERIFY(sink.port > 0);
+        writeWorkDir({kFirst});
+        QFile options(dir->file("Options.ini"));
+        QVERIFY(options.open(QIODevice::Append));
+        options.write(QStringLiteral("[Send Mail]\r\nSendMail=1\r\nEveryRequest=1\r\nSmtpServer=%1\r\n"
+                                     "MailAddress=owner@example.org\r\nFromAddress=robot@example.org\r\n")
+                          .arg(sink.server())
+                          .toLatin1());
+        options.close();
+        QCOMPARE(sdmtest::runSaldomir({"/OutFile=" + dir->file("out.txt"), workDirArg()}), 0);
+        QVERIFY(sink.received(1));
+        QVERIFY(sink.message(1).endsWith(": 250.75\r\n"));
     }
 
     // The one-shot query keeps its result in the history.

@@ -4,6 +4,7 @@
 #include "app/MailReport.h"
 #include "app/SmtpMail.h"
 #include "support/FixedClock.h"
+#include "support/SmtpSink.h"
 #include "support/TestSupport.h"
 #include "util/Cp1251.h"
 
@@ -18,44 +19,6 @@ using namespace sdm;
 namespace {
 
 const QDateTime kNow(QDate(2024, 3, 5), QTime(9, 7, 41), QTimeZone(3 * 3600));
-
-// tests/app/smtp_sink.py: a server that writes every message it accepts to a folder.
-class SmtpSink
-{
-public:
-    explicit SmtpSink(const QStringList &options)
-    {
-        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments(QStringList{QStringLiteral(SALDOMIR_SOURCE_DIR "/tests/app/smtp_sink.py"), m_dir.path()}
-                               + options);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (!m_process.waitForStarted())
-            return;
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {}
-        const QByteArray line = m_process.readLine().trimmed();
-        if (line.startsWith("PORT "))
-            port = line.mid(5).toInt();
-    }
-    ~SmtpSink()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    QString server() const { return QStringLiteral("127.0.0.1:%1").arg(port); }
-    // The n-th message received (1-based), once it is there.
-    bool received(int n) const { return QFile::exists(m_dir.filePath(QStringLiteral("%1.json").arg(n))); }
-    QByteArray message(int n) const { return sdmtest::readBytes(m_dir.filePath(QStringLiteral("%1.eml").arg(n))); }
-    QJsonObject envelope(int n) const
-    {
-        return QJsonDocument::fromJson(sdmtest::readBytes(m_dir.filePath(QStringLiteral("%1.json").arg(n)))).object();
-    }
-    int port = 0;
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-};
 
 SmtpMessage plainMessage(const QString &server)
 {
@@ -158,7 +121,7 @@ private Q_SLOTS:
 
     void sendsOverPlainSmtp()
     {
-        SmtpSink sink({});
+        sdmtest::SmtpSink sink({});
         QVERIFY(sink.port > 0);
         const QString error = SendSmtpMessage(plainMessage(sink.server()), kNow);
         QCOMPARE(error, QString());
@@ -176,8 +139,8 @@ private Q_SLOTS:
 
     void startTlsAndLogin()
     {
-        SmtpSink sink({QStringLiteral("--tls"), m_cert, m_key, QStringLiteral("--auth"), QStringLiteral("robot"),
-                       QStringLiteral("пароль-1")});
+        sdmtest::SmtpSink sink({QStringLiteral("--tls"), m_cert, m_key, QStringLiteral("--auth"),
+                                QStringLiteral("robot"), QStringLiteral("пароль-1")});
         QVERIFY(sink.port > 0);
         SmtpMessage m = plainMessage(sink.server());
         m.user = QStringLiteral("robot");
@@ -204,7 +167,7 @@ private Q_SLOTS:
 
     void startTlsWithoutPassword()
     {
-        SmtpSink sink({QStringLiteral("--tls"), m_cert, m_key});
+        sdmtest::SmtpSink sink({QStringLiteral("--tls"), m_cert, m_key});
         QVERIFY(sink.port > 0);
         SmtpMessage m = plainMessage(sink.server());
         m.caFile = m_cert;
@@ -217,9 +180,9 @@ private Q_SLOTS:
     // Port 465 is TLS from the first byte; the password goes over it.
     void implicitTlsOnPort465()
     {
-        SmtpSink sink({QStringLiteral("--tls"), m_cert, m_key, QStringLiteral("--implicit-tls"),
-                       QStringLiteral("--port"), QStringLiteral("465"), QStringLiteral("--auth"),
-                       QStringLiteral("robot"), QStringLiteral("secret")});
+        sdmtest::SmtpSink sink({QStringLiteral("--tls"), m_cert, m_key, QStringLiteral("--implicit-tls"),
+                                QStringLiteral("--port"), QStringLiteral("465"), QStringLiteral("--auth"),
+                                QStringLiteral("robot"), QStringLiteral("secret")});
         if (sink.port != 465)
             QSKIP("port 465 cannot be opened here");
         SmtpMessage m = plainMessage(sink.server());
@@ -234,8 +197,8 @@ private Q_SLOTS:
 
     void passwordNeverInTheClear()
     {
-        SmtpSink sink({QStringLiteral("--auth"), QStringLiteral("robot"), QStringLiteral("secret"),
-                       QStringLiteral("--auth-without-tls")});
+        sdmtest::SmtpSink sink({QStringLiteral("--auth"), QStringLiteral("robot"), QStringLiteral("secret"),
+                                QStringLiteral("--auth-without-tls")});
         QVERIFY(sink.port > 0);
         SmtpMessage m = plainMessage(sink.server());
         m.user = QStringLiteral("robot");
@@ -254,7 +217,7 @@ private Q_SLOTS:
     // a failed send is logged with its prefix.
     void testMailFromTheSettings()
     {
-        auto sink = std::make_unique<SmtpSink>(QStringList{});
+        auto sink = std::make_unique<sdmtest::SmtpSink>(QStringList{});
         QVERIFY(sink->port > 0);
         sdmtest::TempWorkDir dir;
         FixedClock clock(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 41)));

@@ -42,7 +42,11 @@ class TstPluginEditor : public QObject
             w->ask = [](const QString &, const QString &, QMessageBox::StandardButtons) { return QMessageBox::No; };
             w->show();
         }
-        template<class T> T *child(const char *name) const { return w->findChild<T *>(QString::fromLatin1(name)); }
+        template <class T>
+        T *child(const char *name) const
+        {
+            return w->findChild<T *>(QString::fromLatin1(name));
+        }
     };
 
 private Q_SLOTS:
@@ -55,11 +59,11 @@ private Q_SLOTS:
     void runsTheExamplePlugin()
     {
         Editor e;
-        const QString example = fromCp1251(
-            sdmtest::readBytes(QStringLiteral(SALDOMIR_SOURCE_DIR "/plugins/examples/get_balance.jssdm")));
+        const QString example
+            = fromCp1251(sdmtest::readBytes(QStringLiteral(SALDOMIR_SOURCE_DIR "/plugins/examples/get_balance.jssdm")));
         const QString path = e.dir.file(QStringLiteral("get_balance.jssdm"));
-        sdmtest::writeBytes(path, toCp1251(QString(example).replace(QStringLiteral("http://127.0.0.1:19780"),
-                                                                    sim.url(QString()))));
+        sdmtest::writeBytes(
+            path, toCp1251(QString(example).replace(QStringLiteral("http://127.0.0.1:19780"), sim.url(QString()))));
         QVERIFY(e.w->loadPlugin(path));
         e.child<QLineEdit>("edLogin")->setText(QStringLiteral("9004445566"));
 
@@ -73,8 +77,8 @@ private Q_SLOTS:
         QVERIFY(shown.contains(QStringLiteral("Плагинный Плюс")));
         report->close();
         QCOMPARE(sim.requestsTo(QStringLiteral("/plugin/balance")).size(), 1);
-        const QString agent = sim.requestsTo(QStringLiteral("/plugin/balance")).first().headers.value(
-            QStringLiteral("user-agent"));
+        const QString agent
+            = sim.requestsTo(QStringLiteral("/plugin/balance")).first().headers.value(QStringLiteral("user-agent"));
         QCOMPARE(agent, EnginePluginTestBrowser::kUserAgent);
 
         // One command on the host the run left: its variables and the page are still there.

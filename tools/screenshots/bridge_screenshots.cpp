@@ -80,8 +80,7 @@ int main(int argc, char *argv[])
     QString report;
     {
         auto *browser = new sdm::EnginePluginTestBrowser(ctx);
-        sdm::TfrmCreateEditPlugin editor(ctx.optionsIni, ctx.workDir,
-                                         std::unique_ptr<sdm::PluginTestBrowser>(browser));
+        sdm::TfrmCreateEditPlugin editor(ctx.optionsIni, ctx.workDir, std::unique_ptr<sdm::PluginTestBrowser>(browser));
         editor.resize(1100, 820);
         editor.show();
         editor.loadPlugin(pluginPath);
