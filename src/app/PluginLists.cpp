@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 #include <algorithm>
 
 namespace sdm {
@@ -99,31 +100,11 @@ QString PluginAnswerElement(const QString &answer, const QString &name)
     return answer.mid(a + open.size(), b - a - open.size());
 }
 
-PluginInfoAnswer AskPluginInfo(const QString &runner, PluginLibraryKind kind, const QString &library, int timeoutMs)
+namespace {
+
+PluginInfoAnswer answerOf(QProcess &process, const QString &library)
 {
     PluginInfoAnswer out;
-    if (!QFileInfo(runner).isExecutable()) {
-        out.error = QStringLiteral("Не найдена программа запуска плагинов ") + QDir::toNativeSeparators(runner);
-        return out;
-    }
-    QProcess process;
-    process.setProgram(runner);
-    process.setArguments(
-        {kind == PluginLibraryKind::Operator ? kIssaInfoRunnerSwitch : kInfoWindowInfoRunnerSwitch, library});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start();
-    // The answer is a few kilobytes at most, so the pipes cannot fill while waiting.
-    if (!process.waitForStarted(timeoutMs)) {
-        out.error = QStringLiteral("Не удалось запустить ") + QDir::toNativeSeparators(runner) + QStringLiteral(": ")
-                    + process.errorString();
-        return out;
-    }
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-        out.error = QStringLiteral("Плагин ") + library + QStringLiteral(" не ответил");
-        return out;
-    }
     const QString stdErr = QString::fromLocal8Bit(process.readAllStandardError().left(kStdErrKept)).trimmed();
     if (process.exitStatus() == QProcess::CrashExit) {
         out.error = QStringLiteral("Плагин ") + library + QStringLiteral(" завершился аварийно");
@@ -145,6 +126,53 @@ PluginInfoAnswer AskPluginInfo(const QString &runner, PluginLibraryKind kind, co
     return out;
 }
 
+} // namespace
+
+void AskPluginInfo(QObject *context, const QString &runner, PluginLibraryKind kind, const QString &library,
+                   std::function<void(const PluginInfoAnswer &)> done, int timeoutMs)
+{
+    if (!QFileInfo(runner).isExecutable()) {
+        PluginInfoAnswer out;
+        out.error = QStringLiteral("Не найдена программа запуска плагинов ") + QDir::toNativeSeparators(runner);
+        done(out);
+        return;
+    }
+    auto *process = new QProcess(context);
+    process->setProgram(runner);
+    process->setArguments(
+        {kind == PluginLibraryKind::Operator ? kIssaInfoRunnerSwitch : kInfoWindowInfoRunnerSwitch, library});
+    process->setStandardInputFile(QProcess::nullDevice());
+    auto timedOut = std::make_shared<bool>(false);
+    auto *limit = new QTimer(process);
+    limit->setSingleShot(true);
+    QObject::connect(limit, &QTimer::timeout, process, [process, timedOut] {
+        *timedOut = true;
+        process->kill();
+    });
+    // Exactly one of the two ends the query: a helper that started always finishes.
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, runner, done](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart)
+            return;
+        PluginInfoAnswer out;
+        out.error = QStringLiteral("Не удалось запустить ") + QDir::toNativeSeparators(runner) + QStringLiteral(": ")
+                    + process->errorString();
+        process->deleteLater();
+        done(out);
+    });
+    QObject::connect(process, &QProcess::finished, process, [process, library, timedOut, done] {
+        PluginInfoAnswer out;
+        if (*timedOut)
+            out.error = QStringLiteral("Плагин ") + library + QStringLiteral(" не ответил");
+        else
+            out = answerOf(*process, library);
+        process->deleteLater();
+        done(out);
+    });
+    // The answer is a few kilobytes at most: it waits in the pipe until the helper has ended.
+    process->start();
+    limit->start(timeoutMs);
+}
+
 QString NotOperatorPluginMessage(const QString &path)
 {
     return QStringLiteral("Файл ") + path + QStringLiteral(" не является плагином из раздела \"Операторы\"");
@@ -155,72 +183,74 @@ QString NotInfoWindowPluginMessage(const QString &path)
     return QStringLiteral("Файл ") + path + QStringLiteral(" не является плагином из раздела \"Информационное окно\"");
 }
 
-PluginAddOutcome AddOperatorPlugin(std::vector<TPluginOperator> &list, const QString &file, const QString &workDir,
-                                   const QString &runner, const PluginQuestion &ask)
+void AddOperatorPlugin(QObject *context, std::vector<TPluginOperator> &list, const QString &file,
+                       const QString &workDir, const QString &runner, const PluginQuestion &ask, PluginAddDone done)
 {
-    PluginAddOutcome out;
     const QString name = QFileInfo(file).fileName();
     for (const TPluginOperator &op : list) {
         if (storedFileName(op.Path).compare(name, Qt::CaseInsensitive) == 0) {
             if (!ask(kPluginAlreadyLoaded))
-                return out;
+                return done({});
             break;
         }
     }
-    TPluginOperator op;
     if (isJsPluginFile(file)) {
+        PluginAddOutcome out;
         TJsPluginFile js;
         try {
             js.LoadFromFile(file);
         } catch (...) {
             out.message = currentExceptionMessage();
-            return out;
+            return done(out);
         }
-        op.Name = js.FullName;
-        op.ShortName = js.ShortName;
-    } else {
-        const PluginInfoAnswer info = AskPluginInfo(runner, PluginLibraryKind::Operator, file);
-        if (info.status == TPluginCallStatus::NoExport) {
-            out.message = NotOperatorPluginMessage(file);
-            return out;
-        }
-        if (info.status != TPluginCallStatus::Called) {
-            out.message = info.error;
-            return out;
-        }
-        op.Name = PluginAnswerElement(info.answer, QStringLiteral("Operator"));
-        op.ShortName = PluginAnswerElement(info.answer, QStringLiteral("ShortName"));
+        list.push_back({js.FullName, StoredPluginPath(file, workDir), js.ShortName});
+        out.added = true;
+        return done(out);
     }
-    op.Path = StoredPluginPath(file, workDir);
-    list.push_back(op);
-    out.added = true;
-    return out;
+    std::vector<TPluginOperator> *target = &list;
+    AskPluginInfo(context, runner, PluginLibraryKind::Operator, file,
+                  [target, file, workDir, done](const PluginInfoAnswer &info) {
+                      PluginAddOutcome out;
+                      if (info.status == TPluginCallStatus::NoExport) {
+                          out.message = NotOperatorPluginMessage(file);
+                      } else if (info.status != TPluginCallStatus::Called) {
+                          out.message = info.error;
+                      } else {
+                          target->push_back({PluginAnswerElement(info.answer, QStringLiteral("Operator")),
+                                             StoredPluginPath(file, workDir),
+                                             PluginAnswerElement(info.answer, QStringLiteral("ShortName"))});
+                          out.added = true;
+                      }
+                      done(out);
+                  });
 }
 
-PluginAddOutcome AddInfoWindowPlugin(std::vector<TInfoWindowPlugin> &list, const QString &file, const QString &workDir,
-                                     const QString &runner, const PluginQuestion &ask)
+void AddInfoWindowPlugin(QObject *context, std::vector<TInfoWindowPlugin> &list, const QString &file,
+                         const QString &workDir, const QString &runner, const PluginQuestion &ask, PluginAddDone done)
 {
-    PluginAddOutcome out;
     const QString whole = canonicalOrClean(file);
     for (const TInfoWindowPlugin &p : list) {
         if (canonicalOrClean(ResolvePluginPath(p.Path, workDir)).compare(whole, Qt::CaseInsensitive) == 0) {
             if (!ask(kPluginAlreadyLoaded))
-                return out;
+                return done({});
             break;
         }
     }
-    const PluginInfoAnswer info = AskPluginInfo(runner, PluginLibraryKind::InfoWindow, file);
-    if (info.status == TPluginCallStatus::NoExport) {
-        out.message = NotInfoWindowPluginMessage(file);
-        return out;
-    }
-    if (info.status != TPluginCallStatus::Called) {
-        out.message = info.error;
-        return out;
-    }
-    list.push_back({PluginAnswerElement(info.answer, QStringLiteral("Name")), StoredPluginPath(file, workDir)});
-    out.added = true;
-    return out;
+    std::vector<TInfoWindowPlugin> *target = &list;
+    AskPluginInfo(context, runner, PluginLibraryKind::InfoWindow, file,
+                  [target, file, workDir, done](const PluginInfoAnswer &info) {
+                      PluginAddOutcome out;
+                      if (info.status == TPluginCallStatus::NoExport) {
+                          out.message = NotInfoWindowPluginMessage(file);
+                      } else if (info.status != TPluginCallStatus::Called) {
+                          out.message = info.error;
+                      } else {
+                          target->push_back({PluginAnswerElement(info.answer, QStringLiteral("Name")),
+                                             StoredPluginPath(file, workDir)});
+                          out.added = true;
+                      }
+                      done(out);
+                  });
 }
 
 int InsertAfterRunPlugin(QVector<TPlugin> &list, int selected)

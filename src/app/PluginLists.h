@@ -10,6 +10,7 @@
 #include "query/IssaPluginCall.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -57,11 +58,12 @@ struct PluginInfoAnswer
     QString error;  // why there is no answer (helper missing, crashed, timed out)
 };
 
-// Runs the helper program with "/Info" or "/InfoWindowInfo" and waits for its answer. A
-// helper that cannot be started, crashes or outlives timeoutMs gives status NotLoaded and a
-// message in `error`.
-PluginInfoAnswer AskPluginInfo(const QString &runner, PluginLibraryKind kind, const QString &library,
-                               int timeoutMs = 30000);
+// Runs the helper program with "/Info" or "/InfoWindowInfo" without waiting for it; `done`
+// gets the answer on the caller's thread (and is not called once `context` is gone). A helper
+// that cannot be started, crashes or outlives timeoutMs gives status NotLoaded and a message
+// in `error`.
+void AskPluginInfo(QObject *context, const QString &runner, PluginLibraryKind kind, const QString &library,
+                   std::function<void(const PluginInfoAnswer &)> done, int timeoutMs = 30000);
 
 inline const QString kPluginAlreadyLoaded
     = QStringLiteral("Этот плагин уже загружен. Вы хотите загрузить его еще раз?");
@@ -77,15 +79,18 @@ struct PluginAddOutcome
     QString message; // a refusal or failure to show; empty when there is none
 };
 
+using PluginAddDone = std::function<void(const PluginAddOutcome &)>;
+
 // "Добавить" of the operator page: asks before adding a file whose name (folder and case
 // ignored) is already listed; a ".jssdm" file is read for its names, any other file is an
-// operator library asked for "Info" through the runner. A library that does not load is
-// skipped without a message. Appends the entry on success.
-PluginAddOutcome AddOperatorPlugin(std::vector<TPluginOperator> &list, const QString &file, const QString &workDir,
-                                   const QString &runner, const PluginQuestion &ask);
+// operator library asked for "Info" through the runner, in the background. A library that
+// does not load is skipped without a message. Appends the entry to `list` on success, then
+// calls `done` once (at once when no library had to be asked); `list` must outlive `context`.
+void AddOperatorPlugin(QObject *context, std::vector<TPluginOperator> &list, const QString &file,
+                       const QString &workDir, const QString &runner, const PluginQuestion &ask, PluginAddDone done);
 // "Добавить" of the information-window page: the duplicate test on the whole path.
-PluginAddOutcome AddInfoWindowPlugin(std::vector<TInfoWindowPlugin> &list, const QString &file, const QString &workDir,
-                                     const QString &runner, const PluginQuestion &ask);
+void AddInfoWindowPlugin(QObject *context, std::vector<TInfoWindowPlugin> &list, const QString &file,
+                         const QString &workDir, const QString &runner, const PluginQuestion &ask, PluginAddDone done);
 
 // Inserts a new entry ("Новая надстройка") before `selected` (at the top when it is -1 or
 // out of range); returns its index.

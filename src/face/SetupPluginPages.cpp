@@ -213,15 +213,23 @@ void SetupPluginPages::addOperator()
     const QString file = chooseFile(operatorFilter());
     if (file.isEmpty())
         return;
-    const PluginAddOutcome r
-        = AddOperatorPlugin(m_lists.operators, file, m_workDir, m_runner, [this](const QString &q) {
-              m_lastMessage = q;
-              return ask(q);
-          });
-    if (r.added)
-        fillOperators();
-    if (!r.message.isEmpty())
-        message(r.message);
+    // A library answers in the background; the button waits for it.
+    auto *button = m_operatorsPage->findChild<QPushButton *>(QStringLiteral("bnAddOperatorPlugin"));
+    button->setEnabled(false);
+    AddOperatorPlugin(
+        this, m_lists.operators, file, m_workDir, m_runner,
+        [this](const QString &q) {
+            m_lastMessage = q;
+            return ask(q);
+        },
+        [this, button](const PluginAddOutcome &r) {
+            button->setEnabled(true);
+            if (r.added)
+                fillOperators();
+            if (!r.message.isEmpty())
+                message(r.message);
+            Q_EMIT pluginAdded();
+        });
 }
 
 void SetupPluginPages::addInfoWindow()
@@ -229,15 +237,22 @@ void SetupPluginPages::addInfoWindow()
     const QString file = chooseFile(infoWindowFilter());
     if (file.isEmpty())
         return;
-    const PluginAddOutcome r
-        = AddInfoWindowPlugin(m_lists.infoWindow, file, m_workDir, m_runner, [this](const QString &q) {
-              m_lastMessage = q;
-              return ask(q);
-          });
-    if (r.added)
-        fillInfoWindow();
-    if (!r.message.isEmpty())
-        message(r.message);
+    auto *button = m_infoWindowPage->findChild<QPushButton *>(QStringLiteral("bnAddInfoWindowPlugin"));
+    button->setEnabled(false);
+    AddInfoWindowPlugin(
+        this, m_lists.infoWindow, file, m_workDir, m_runner,
+        [this](const QString &q) {
+            m_lastMessage = q;
+            return ask(q);
+        },
+        [this, button](const PluginAddOutcome &r) {
+            button->setEnabled(true);
+            if (r.added)
+                fillInfoWindow();
+            if (!r.message.isEmpty())
+                message(r.message);
+            Q_EMIT pluginAdded();
+        });
 }
 
 void SetupPluginPages::editSelectedAfterRun()

@@ -53,6 +53,10 @@ public:
     // The text of the last message or question shown.
     QString lastMessage() const { return m_lastMessage; }
 
+Q_SIGNALS:
+    // A "Добавить" has ended (added, refused or declined); a library answers in the background.
+    void pluginAdded();
+
 private:
     void buildOperatorsPage();
     void buildInfoWindowPage();

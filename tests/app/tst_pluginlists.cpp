@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+#include <optional>
 
 using namespace sdm;
 
@@ -39,6 +40,38 @@ struct Asker
         };
     }
 };
+
+// "Добавить" to its end: a library answers in the background.
+template <class List, class Add>
+PluginAddOutcome addAndWait(Add add, List &list, const QString &file, const QString &work, const QString &runner,
+                            const PluginQuestion &ask)
+{
+    QObject context;
+    std::optional<PluginAddOutcome> result;
+    add(&context, list, file, work, runner, ask, [&result](const PluginAddOutcome &r) { result = r; });
+    QDeadlineTimer deadline(30000);
+    while (!result && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return result ? *result : PluginAddOutcome{false, QStringLiteral("(no answer)")};
+}
+
+PluginAddOutcome AddOperatorPlugin(std::vector<TPluginOperator> &list, const QString &file, const QString &work,
+                                   const QString &runner, const PluginQuestion &ask)
+{
+    return addAndWait(
+        static_cast<void (*)(QObject *, std::vector<TPluginOperator> &, const QString &, const QString &,
+                             const QString &, const PluginQuestion &, PluginAddDone)>(&sdm::AddOperatorPlugin),
+        list, file, work, runner, ask);
+}
+
+PluginAddOutcome AddInfoWindowPlugin(std::vector<TInfoWindowPlugin> &list, const QString &file, const QString &work,
+                                     const QString &runner, const PluginQuestion &ask)
+{
+    return addAndWait(
+        static_cast<void (*)(QObject *, std::vector<TInfoWindowPlugin> &, const QString &, const QString &,
+                             const QString &, const PluginQuestion &, PluginAddDone)>(&sdm::AddInfoWindowPlugin),
+        list, file, work, runner, ask);
+}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -41,6 +42,14 @@ class TstSetupPluginPages : public QObject
         return w;
     }
     void click(const QString &button) { child<QPushButton>(button)->click(); }
+    // "Добавить" with a file chosen: a library answers in the background.
+    void add(const QString &button)
+    {
+        QSignalSpy done(pages, &SetupPluginPages::pluginAdded);
+        click(button);
+        if (done.isEmpty())
+            QVERIFY(done.wait(30000));
+    }
     void show(QWidget *page)
     {
         page->setParent(window.get());
@@ -88,7 +97,7 @@ private Q_SLOTS:
         QCOMPARE(list->topLevelItemCount(), 1);
 
         chosen = jsPlugin("new.jssdm", "Новый оператор", "НовОп");
-        click("bnAddOperatorPlugin");
+        add("bnAddOperatorPlugin");
         QVERIFY(filters.last().contains("*.jssdm"));
         QCOMPARE(list->topLevelItemCount(), 2);
         QCOMPARE(list->topLevelItem(1)->text(0), "Новый оператор");
@@ -97,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(questions, 0);
 
         // The same file again: asked, and No adds nothing.
-        click("bnAddOperatorPlugin");
+        add("bnAddOperatorPlugin");
         QCOMPARE(questions, 1);
         QCOMPARE(pages->lastMessage(), kPluginAlreadyLoaded);
         QCOMPARE(list->topLevelItemCount(), 2);
@@ -126,7 +135,7 @@ private Q_SLOTS:
         show(pages->infoWindowPage());
         auto *list = child<QTreeWidget>("lvInfoWindowPlugins");
         chosen = SDM_ISSAPLUGIN_EXAMPLE;
-        click("bnAddInfoWindowPlugin");
+        add("bnAddInfoWindowPlugin");
         QCOMPARE(list->topLevelItemCount(), 0);
         const QString refusal = "Файл " + chosen + " не является плагином из раздела \"Информационное окно\"";
         QCOMPARE(pages->lastMessage(), refusal);
@@ -136,7 +145,7 @@ private Q_SLOTS:
         box->close();
 
         chosen = SDM_INFOWINDOW_EXAMPLE;
-        click("bnAddInfoWindowPlugin");
+        add("bnAddInfoWindowPlugin");
         QCOMPARE(list->topLevelItemCount(), 1);
         QCOMPARE(list->topLevelItem(0)->text(0), "Пример окна 10000 NoRequest");
         list->setCurrentItem(list->topLevelItem(0));
