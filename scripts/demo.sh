@@ -13,16 +13,8 @@ WORK="$ROOT/demo-work"
 mkdir -p "$WORK"
 
 # The demo operator site, on a free loopback port.
-SIM_OUT=$(mktemp)
-python3 tools/simulator/operator_sim.py --port 0 --https-port -1 --watch-stdin >"$SIM_OUT" 2>"$WORK/simulator.log" < <(sleep infinity) &
-SIM_PID=$!
-trap 'kill $SIM_PID 2>/dev/null || true; rm -f "$SIM_OUT"' EXIT
-for _ in $(seq 1 100); do
-  grep -q SIM_READY "$SIM_OUT" && break
-  sleep 0.1
-done
-PORT=$(sed -n 's/^SIM_READY http=\([0-9]*\).*/\1/p' "$SIM_OUT")
-[[ -n "$PORT" ]] || { echo "The demo operator site did not start; see $WORK/simulator.log" >&2; exit 1; }
+source scripts/demo-site.sh
+start_demo_site "$WORK/simulator.log"
 echo "Demo operator site: http://127.0.0.1:$PORT/"
 
 printf '[Hosts]\r\nDemoSite=http://127.0.0.1:%s\r\n' "$PORT" > "$WORK/OperatorHosts.ini"

@@ -210,45 +210,45 @@ void SetupPluginPages::fillAfterRun(int select)
 
 void SetupPluginPages::addOperator()
 {
-    const QString file = chooseFile(operatorFilter());
-    if (file.isEmpty())
-        return;
-    // A library answers in the background; the button waits for it.
-    auto *button = m_operatorsPage->findChild<QPushButton *>(QStringLiteral("bnAddOperatorPlugin"));
-    button->setEnabled(false);
-    AddOperatorPlugin(
-        this, m_lists.operators, file, m_workDir, m_runner,
-        [this](const QString &q) {
-            m_lastMessage = q;
-            return ask(q);
+    startAdding(
+        m_operatorsPage, QStringLiteral("bnAddOperatorPlugin"), operatorFilter(),
+        [this](const QString &file, const PluginQuestion &ask, PluginAddDone done) {
+            AddOperatorPlugin(this, m_lists.operators, file, m_workDir, m_runner, ask, std::move(done));
         },
-        [this, button](const PluginAddOutcome &r) {
-            button->setEnabled(true);
-            if (r.added)
-                fillOperators();
-            if (!r.message.isEmpty())
-                message(r.message);
-            Q_EMIT pluginAdded();
-        });
+        [this] { fillOperators(); });
 }
 
 void SetupPluginPages::addInfoWindow()
 {
-    const QString file = chooseFile(infoWindowFilter());
+    startAdding(
+        m_infoWindowPage, QStringLiteral("bnAddInfoWindowPlugin"), infoWindowFilter(),
+        [this](const QString &file, const PluginQuestion &ask, PluginAddDone done) {
+            AddInfoWindowPlugin(this, m_lists.infoWindow, file, m_workDir, m_runner, ask, std::move(done));
+        },
+        [this] { fillInfoWindow(); });
+}
+
+void SetupPluginPages::startAdding(
+    QWidget *page, const QString &buttonName, const QString &filter,
+    const std::function<void(const QString &, const PluginQuestion &, PluginAddDone)> &add,
+    const std::function<void()> &refill)
+{
+    const QString file = chooseFile(filter);
     if (file.isEmpty())
         return;
-    auto *button = m_infoWindowPage->findChild<QPushButton *>(QStringLiteral("bnAddInfoWindowPlugin"));
+    // A library answers in the background; the button waits for it.
+    auto *button = page->findChild<QPushButton *>(buttonName);
     button->setEnabled(false);
-    AddInfoWindowPlugin(
-        this, m_lists.infoWindow, file, m_workDir, m_runner,
+    add(
+        file,
         [this](const QString &q) {
             m_lastMessage = q;
             return ask(q);
         },
-        [this, button](const PluginAddOutcome &r) {
+        [this, button, refill](const PluginAddOutcome &r) {
             button->setEnabled(true);
             if (r.added)
-                fillInfoWindow();
+                refill();
             if (!r.message.isEmpty())
                 message(r.message);
             Q_EMIT pluginAdded();

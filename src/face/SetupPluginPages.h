@@ -66,6 +66,10 @@ private:
     void fillAfterRun(int select);
     void addOperator();
     void addInfoWindow();
+    // The file chosen, the question of a listed file, the answer in the background.
+    void startAdding(QWidget *page, const QString &buttonName, const QString &filter,
+                     const std::function<void(const QString &, const PluginQuestion &, PluginAddDone)> &add,
+                     const std::function<void()> &refill);
     void editSelectedAfterRun();
     void message(const QString &text);
     QWidget *dialogParent() const;
