@@ -76,10 +76,11 @@ private Q_SLOTS:
         // Only the round right after start; no periodic rounds.
         sdmtest::writeBytes(dir.file("Options.ini"),
                             "[Connection]\r\nTimeOutMinutes=1\r\nPeriodical=0\r\ncbExecAfterRun=1\r\n");
-        sdmtest::writeBytes(dir.file("phones.ini"),
-                            sdm::toCp1251(QStringLiteral("[Phone] #1\r\nRegion = ТЕСТ\r\nMonitor = TRUE\r\nNumber = %1\r\n"
-                                                         "Password = %2\r\nPauseBeforeRequest = 0\r\n\r\n")
-                                              .arg(login, sdm::EncodePass(QStringLiteral("demo")))));
+        sdmtest::writeBytes(
+            dir.file("phones.ini"),
+            sdm::toCp1251(QStringLiteral("[Phone] #1\r\nRegion = ТЕСТ\r\nMonitor = TRUE\r\nNumber = %1\r\n"
+                                         "Password = %2\r\nPauseBeforeRequest = 0\r\n\r\n")
+                              .arg(login, sdm::EncodePass(QStringLiteral("demo")))));
         const QByteArray optionsBefore = sdmtest::readBytes(dir.file("Options.ini"));
 
         QProcess program;
