@@ -65,6 +65,7 @@ TfrmInstall::TfrmInstall(Installer installer, QWidget *parent) : QDialog(parent)
     m_folder->setText(QDir::toNativeSeparators(m_installer.proposedFolder()));
     m_folder->setMinimumWidth(360);
     QPushButton *browseButton = NamedButton(QStringLiteral("btnBrowse"), QStringLiteral("..."), this);
+    browseButton->setMaximumWidth(40);
     auto *folderRow = new QHBoxLayout;
     folderRow->addWidget(m_folder, 1);
     folderRow->addWidget(browseButton);
