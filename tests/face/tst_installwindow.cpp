@@ -190,6 +190,21 @@ private Q_SLOTS:
         QVERIFY(!w->isVisible());
     }
 
+    void shortcutThatCannotBeMade()
+    {
+        // The program is in place; the missing shortcut is told, then the usual question.
+        installer.desktopDir = dir->file("source/desktop"); // below a plain file
+        auto w = window();
+        w->show();
+        install(*w, dir->file("target"));
+        QCOMPARE(sdmtest::readBytes(dir->file("target/Saldomir")), QByteArray("new program"));
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[0].icon, QMessageBox::Warning);
+        QCOMPARE(boxes[0].text, "Не удается записать файл " + dir->file("source/desktop/Saldomir.desktop"));
+        QCOMPARE(boxes[1].title, QStringLiteral("Запуск?"));
+        QVERIFY(!w->isVisible());
+    }
+
     void copyThatCannotBeDeleted()
     {
         // A folder in the program's place cannot be removed as a file.
