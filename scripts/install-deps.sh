@@ -14,7 +14,8 @@ PACKAGES=(
 )
 if [[ "${SALDOMIR_TEST_DEPS:-0}" == 1 ]]; then
   PACKAGES+=(postgresql python3-aiosmtpd mdbtools clang-format python3-openpyxl
-             xvfb xauth trayer xdotool x11-utils chromium wrk nginx-light curl)
+             xvfb xauth trayer xdotool x11-utils chromium wrk nginx-light curl
+             dpkg-dev desktop-file-utils appstream groff-base man-db systemd)
 fi
 
 missing=()

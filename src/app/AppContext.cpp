@@ -45,9 +45,25 @@ bool folderWritable(const QString &dir)
 
 } // namespace
 
+bool isInstalledProgram(const QString &programPath)
+{
+    const QString dir = QDir::cleanPath(QFileInfo(programPath).absolutePath());
+    return dir.endsWith(QLatin1String("/lib/saldomir"));
+}
+
+QString userDataWorkDir()
+{
+    const QString dir
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Saldomir");
+    QDir().mkpath(dir);
+    return dir;
+}
+
 QString resolveWorkDir(const QString &programPath, const QStringList &args, QString *warning)
 {
-    QString dir = QFileInfo(programPath).absolutePath();
+    // An installed program keeps its data with the user, never beside the program file,
+    // even when it runs as root and could write there.
+    QString dir = isInstalledProgram(programPath) ? userDataWorkDir() : QFileInfo(programPath).absolutePath();
     for (const QString &a : args) {
         const int at = a.indexOf(QLatin1String("WorkDir"), 0, Qt::CaseInsensitive);
         if (at < 0)
@@ -60,9 +76,7 @@ QString resolveWorkDir(const QString &programPath, const QStringList &args, QStr
         }
     }
     if (!folderWritable(dir)) {
-        const QString fallback
-            = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Saldomir");
-        QDir().mkpath(fallback);
+        const QString fallback = userDataWorkDir();
         if (warning && warning->isEmpty())
             *warning = QStringLiteral("Папка \"%1\" недоступна для записи, используется \"%2\"").arg(dir, fallback);
         dir = fallback;
@@ -86,7 +100,7 @@ void InitCommon(AppContext &ctx)
         ctx.optionsIni.load();
         const bool erase = ctx.optionsIni.readBool(QStringLiteral("Debug"), QStringLiteral("EraseLogFile"), true);
         QString logFile = logFileNameForProgram(ctx.programPath);
-        if (!folderWritable(QFileInfo(logFile).absolutePath()))
+        if (isInstalledProgram(ctx.programPath) || !folderWritable(QFileInfo(logFile).absolutePath()))
             logFile = ctx.path(QFileInfo(logFile).fileName());
         ctx.logger = std::make_unique<TLogger>(logFile, erase, ctx.clock);
         ctx.logger->EnableLogFile

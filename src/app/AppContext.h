@@ -75,10 +75,17 @@ void atBoundary(AppContext &ctx, const char *where, F &&f)
     }
 }
 
-// The working directory: the program's folder, or the existing folder an argument
-// `WorkDir=` names. Where the program's folder is not writable (an installed copy), the
-// user's data folder for the program. `warning` gets a message when the named folder
-// could not be used.
+// True for a program installed by the package: its file lies in a folder lib/saldomir
+// (under /usr, or wherever the package was unpacked).
+bool isInstalledProgram(const QString &programPath);
+
+// The user's data folder for the program (~/.local/share/Saldomir), created when missing.
+QString userDataWorkDir();
+
+// The working directory: the existing folder an argument `WorkDir=` names, else the
+// program's folder; for an installed program, or where the program's folder is not
+// writable, the user's data folder. `warning` gets a message when the named folder or the
+// program's folder could not be used.
 QString resolveWorkDir(const QString &programPath, const QStringList &args, QString *warning = nullptr);
 
 // Program name and edition from a first argument "name=..." or the program file name.

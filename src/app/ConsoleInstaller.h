@@ -1,9 +1,10 @@
 #pragma once
-// The installer as it runs from a terminal: copies the program into its folder (the one of
-// the last installed copy, or ~/Saldomir) and puts a shortcut on the desktop. On a terminal
-// it asks before it replaces an installed copy; without one it leaves that copy alone.
+// The installer as it runs from a terminal (or without a display): the installer's steps with
+// /Folder= for the folder and /MenuShortcut for the menu entry. On a terminal it asks before it
+// replaces an installed copy; without one it leaves that copy alone.
 
-#include <QString>
+#include "app/Installer.h"
+
 #include <QStringList>
 #include <QTextStream>
 
@@ -12,14 +13,9 @@ namespace sdm {
 class ConsoleInstaller
 {
 public:
-    QString sourceProgram;        // the program file to copy
-    QString lastInstalledProgram; // the copy the previous installation left, if any
-    QString homeDir;
-    QString desktopDir;
-    QString menuDir;
+    Installer installer;
 
-    // Paths of the running program and of the user's folders.
-    static ConsoleInstaller forThisProgram();
+    static ConsoleInstaller forThisProgram() { return ConsoleInstaller{Installer::forThisProgram()}; }
 
     // Reads the answer from `in` only when `inputIsTerminal`; returns the exit code.
     int run(const QStringList &args, QTextStream &in, QTextStream &out, bool inputIsTerminal) const;

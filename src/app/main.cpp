@@ -5,6 +5,7 @@
 #include "app/AppWindows.h"
 #include "app/BatchMode.h"
 #include "app/CommandLine.h"
+#include "app/CommandLineHelp.h"
 #include "app/ConsoleInstaller.h"
 #include "app/ExternalPlugins.h"
 #include "app/HeadlessPlatform.h"
@@ -27,6 +28,7 @@
 #include "app/bridge/QueryWorker.h"
 #include "app/bridge/SmsWindow.h"
 #include "face/DesktopWindows.h"
+#include "face/InstallWindow.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -79,6 +81,11 @@ void onTerminateSignal(int) { g_terminate = 1; }
 int main(int argc, char *argv[])
 {
     const QStringList args = argumentsOf(argc, argv);
+    if (const sdm::InfoSwitch info = sdm::infoSwitchOf(args); info != sdm::InfoSwitch::None) {
+        const QString name = QStringLiteral("Saldomir");
+        QTextStream(stdout) << (info == sdm::InfoSwitch::Help ? sdm::helpText(name) : sdm::versionText(name));
+        return 0;
+    }
     {
         // The password encoder ends the process before any application object exists.
         const sdm::EncoderCliOutcome encoder = sdm::RunPasswordEncoderCli(args);
@@ -95,6 +102,9 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     if (sdm::IsInstallerName(QCoreApplication::applicationFilePath())) {
+        // The window on a desktop; the terminal form where nothing can be shown.
+        if (sdm::hasDisplay())
+            return sdm::RunInstallWindow(sdm::Installer::forThisProgram());
         QTextStream in(stdin);
         QTextStream out(stdout);
         return sdm::ConsoleInstaller::forThisProgram().run(args, in, out, isatty(fileno(stdin)));

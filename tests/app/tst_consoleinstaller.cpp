@@ -12,14 +12,15 @@ class TstConsoleInstaller : public QObject
 {
     Q_OBJECT
     std::unique_ptr<sdmtest::TempWorkDir> dir;
-    ConsoleInstaller installer;
+    ConsoleInstaller console;
+    Installer &installer = console.installer;
 
     int run(const QStringList &args, const QString &answer, bool terminal, QString *printed)
     {
         QString input = answer;
         QTextStream in(&input, QIODevice::ReadOnly);
         QTextStream out(printed, QIODevice::WriteOnly);
-        return installer.run(args, in, out, terminal);
+        return console.run(args, in, out, terminal);
     }
 
     QString header(const QString &folder) const
@@ -33,7 +34,7 @@ private Q_SLOTS:
     {
         dir = std::make_unique<sdmtest::TempWorkDir>();
         sdmtest::writeBytes(dir->file("source"), "new program");
-        installer = ConsoleInstaller();
+        console = ConsoleInstaller();
         installer.sourceProgram = dir->file("source");
         installer.homeDir = dir->file("home");
         installer.desktopDir = dir->file("desktop");
@@ -61,7 +62,7 @@ private Q_SLOTS:
         installer.lastInstalledProgram = dir->file("old place/Saldomir");
         printed.clear();
         QCOMPARE(run({}, QString(), false, &printed), 0);
-        QVERIFY(printed.startsWith(header(dir->file("old place"))));
+        QVERIFY(printed.startsWith(header(dir->file("old place/"))));
         QVERIFY(QFile::exists(dir->file("old place/Saldomir")));
     }
 

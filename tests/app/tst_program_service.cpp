@@ -1,0 +1,116 @@
+// The real program as the user service runs it: no display, a round on the timer after start,
+// and SIGTERM (what systemd sends to stop it) ending it cleanly, after a round and in the
+// middle of one: exit code 0, the options saved, the folder's lock and the socket released.
+#include "accounts/Passw.h"
+#include "app/WorkDirLock.h"
+#include "support/OperatorSimulator.h"
+#include "support/RunningProgram.h"
+#include "support/TestSupport.h"
+#include "util/Cp1251.h"
+
+#include <QLockFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUrlQuery>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+const QString kSlow = QStringLiteral("9005550000"); // the demo site answers it after 4 s
+const QString kFirst = QStringLiteral("9001112233");
+
+} // namespace
+
+class TstProgramService : public QObject
+{
+    Q_OBJECT
+
+    sdmtest::OperatorSimulator sim;
+
+    int answers() const { return int(sim.requestsTo(QStringLiteral("/demo/ROBOTS/SC_TRAY_INFO")).size()); }
+
+    // Rows of the history: a round has ended when its result is stored.
+    static int storedRows(const QString &file)
+    {
+        int rows = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("service"));
+            db.setDatabaseName(file);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            QSqlQuery q(db);
+            if (db.open() && q.exec(QStringLiteral("select count(*) from Phones")) && q.next())
+                rows = q.value(0).toInt();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("service"));
+        return rows;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(sim.start(&error), qPrintable(error));
+    }
+
+    void sigtermEndsCleanly_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("waitForTheRound");
+        QTest::newRow("after the round") << kFirst << true;
+        QTest::newRow("during the round") << kSlow << false;
+    }
+    void sigtermEndsCleanly()
+    {
+        QFETCH(QString, login);
+        QFETCH(bool, waitForTheRound);
+        if (sdmtest::saldomirListening())
+            QSKIP("a copy of Saldomir already runs for this user");
+        sim.clearRequests();
+        sdmtest::TempWorkDir dir;
+        sdmtest::writeBytes(dir.file("OperatorHosts.ini"),
+                            QStringLiteral("[Hosts]\r\nDemoSite=%1\r\n").arg(sim.url(QString())).toLatin1());
+        // Only the round right after start; no periodic rounds.
+        sdmtest::writeBytes(dir.file("Options.ini"),
+                            "[Connection]\r\nTimeOutMinutes=1\r\nPeriodical=0\r\ncbExecAfterRun=1\r\n");
+        sdmtest::writeBytes(
+            dir.file("phones.ini"),
+            sdm::toCp1251(QStringLiteral("[Phone] #1\r\nRegion = ТЕСТ\r\nMonitor = TRUE\r\nNumber = %1\r\n"
+                                         "Password = %2\r\nPauseBeforeRequest = 0\r\n\r\n")
+                              .arg(login, sdm::EncodePass(QStringLiteral("demo")))));
+        const QByteArray optionsBefore = sdmtest::readBytes(dir.file("Options.ini"));
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")); // as the unit sets it
+        env.remove(QStringLiteral("DISPLAY"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(sdmtest::saldomirProgram(), {QStringLiteral("WorkDir=") + dir.path()});
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(sdmtest::saldomirListening(), 30000);
+        // The timer's round asks the site (start-up work after 1 s, the round 5 s later).
+        QTRY_COMPARE_WITH_TIMEOUT(answers(), 1, 60000);
+        if (waitForTheRound)
+            QTRY_COMPARE_WITH_TIMEOUT(storedRows(dir.file("BalanceHistory.db")), 1, 30000);
+
+        QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+        QVERIFY(program.waitForFinished(15000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+
+        // The options were written on the way out (saving adds the keys the file lacked).
+        QVERIFY(sdmtest::readBytes(dir.file("Options.ini")) != optionsBefore);
+        QFile errors(dir.file("Errors.txt")); // present only when something was written to it
+        QVERIFY(!errors.open(QIODevice::ReadOnly) || !errors.readAll().contains("HaltTimerTimer"));
+        QLockFile lock(dir.file(sdm::WorkDirLock::fileName()));
+        QVERIFY(lock.tryLock(0));
+        QVERIFY(!sdmtest::saldomirListening());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstProgramService)
+#include "tst_program_service.moc"
