@@ -1,6 +1,7 @@
 #include "app/PluginLists.h"
 
 #include "app/AppContext.h"
+#include "parsers/BalanceParser_Common.h"
 #include "query/InfoWindowPluginCall.h"
 #include "query/JsPluginFile.h"
 #include "util/Cp1251.h"
@@ -88,16 +89,6 @@ QString StoredPluginPath(const QString &file, const QString &workDir)
     if (path.startsWith(dir, cs))
         return QDir::toNativeSeparators(path.mid(dir.size()));
     return QDir::toNativeSeparators(path);
-}
-
-QString PluginAnswerElement(const QString &answer, const QString &name)
-{
-    const QString open = QLatin1Char('<') + name + QLatin1Char('>');
-    const qsizetype a = answer.indexOf(open);
-    const qsizetype b = answer.indexOf(QStringLiteral("</") + name + QLatin1Char('>'));
-    if (a < 0 || b < 0 || b < a + open.size())
-        return QString();
-    return answer.mid(a + open.size(), b - a - open.size());
 }
 
 namespace {
@@ -216,9 +207,9 @@ void AddOperatorPlugin(QObject *context, std::vector<TPluginOperator> &list, con
                       } else if (info.status != TPluginCallStatus::Called) {
                           out.message = info.error;
                       } else {
-                          target->push_back({PluginAnswerElement(info.answer, QStringLiteral("Operator")),
+                          target->push_back({GetTagValue(info.answer, QStringLiteral("Operator")),
                                              StoredPluginPath(file, workDir),
-                                             PluginAnswerElement(info.answer, QStringLiteral("ShortName"))});
+                                             GetTagValue(info.answer, QStringLiteral("ShortName"))});
                           out.added = true;
                       }
                       done(out);
@@ -237,20 +228,20 @@ void AddInfoWindowPlugin(QObject *context, std::vector<TInfoWindowPlugin> &list,
         }
     }
     std::vector<TInfoWindowPlugin> *target = &list;
-    AskPluginInfo(context, runner, PluginLibraryKind::InfoWindow, file,
-                  [target, file, workDir, done](const PluginInfoAnswer &info) {
-                      PluginAddOutcome out;
-                      if (info.status == TPluginCallStatus::NoExport) {
-                          out.message = NotInfoWindowPluginMessage(file);
-                      } else if (info.status != TPluginCallStatus::Called) {
-                          out.message = info.error;
-                      } else {
-                          target->push_back({PluginAnswerElement(info.answer, QStringLiteral("Name")),
-                                             StoredPluginPath(file, workDir)});
-                          out.added = true;
-                      }
-                      done(out);
-                  });
+    AskPluginInfo(
+        context, runner, PluginLibraryKind::InfoWindow, file,
+        [target, file, workDir, done](const PluginInfoAnswer &info) {
+            PluginAddOutcome out;
+            if (info.status == TPluginCallStatus::NoExport) {
+                out.message = NotInfoWindowPluginMessage(file);
+            } else if (info.status != TPluginCallStatus::Called) {
+                out.message = info.error;
+            } else {
+                target->push_back({GetTagValue(info.answer, QStringLiteral("Name")), StoredPluginPath(file, workDir)});
+                out.added = true;
+            }
+            done(out);
+        });
 }
 
 int InsertAfterRunPlugin(QVector<TPlugin> &list, int selected)

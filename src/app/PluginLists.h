@@ -46,9 +46,6 @@ void SavePluginLists(AppContext &ctx, PluginLists &lists);
 // a subfolder too), otherwise absolute; native separators.
 QString StoredPluginPath(const QString &file, const QString &workDir);
 
-// What lies between the first "<name>" and the first "</name>"; empty when either is missing.
-QString PluginAnswerElement(const QString &answer, const QString &name);
-
 enum class PluginLibraryKind { Operator, InfoWindow };
 
 struct PluginInfoAnswer

@@ -1,24 +1,13 @@
 #include "face/ServicesPage.h"
 
 #include "accounts/DisplayFormat.h"
+#include "parsers/BalanceParser_Common.h"
 
 #include <QRegularExpression>
 
 namespace sdm {
 
 namespace {
-
-QString tagValue(const QString &line, const QString &tag)
-{
-    const QString open = QLatin1Char('<') + tag + QLatin1Char('>');
-    const QString close = QStringLiteral("</") + tag + QLatin1Char('>');
-    const int from = line.indexOf(open);
-    const int to = line.indexOf(close);
-    if (from < 0 || to < 0)
-        return QString();
-    const int start = from + open.size();
-    return to >= start ? line.mid(start, to - start) : QString();
-}
 
 double number(const QString &text)
 {
@@ -40,7 +29,7 @@ QStringList serviceLines(const QString &text)
 {
     QStringList out;
     for (const QString &line : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
-        if (!line.trimmed().isEmpty() && !tagValue(line, QStringLiteral("Name")).isEmpty())
+        if (!line.trimmed().isEmpty() && !GetTagValue(line, QStringLiteral("Name")).isEmpty())
             out << line;
     return out;
 }
@@ -78,8 +67,8 @@ ServicesPage BuildServicesPage(const QString &phoneText, const QString &requestT
         int shown = 0;
         for (const QString &line : serviceLines(servicesText)) {
             ++page.all;
-            const double c1 = number(tagValue(line, mts ? QStringLiteral("Cost") : QStringLiteral("Cost1")));
-            const double c2 = mts ? 0 : number(tagValue(line, QStringLiteral("Cost2")));
+            const double c1 = number(GetTagValue(line, mts ? QStringLiteral("Cost") : QStringLiteral("Cost1")));
+            const double c2 = mts ? 0 : number(GetTagValue(line, QStringLiteral("Cost2")));
             const bool paid = c1 != 0 || c2 != 0;
             if (paid)
                 ++page.paid;
@@ -87,14 +76,14 @@ ServicesPage BuildServicesPage(const QString &phoneText, const QString &requestT
                 continue;
             QString cost = QStringLiteral("&nbsp;");
             if (paid)
-                cost = mts ? tagValue(line, QStringLiteral("Cost")).toHtmlEscaped()
+                cost = mts ? GetTagValue(line, QStringLiteral("Cost")).toHtmlEscaped()
                            : shortNumber(c1) + QLatin1Char('/') + shortNumber(c2);
             table << QStringLiteral("<tr>") << QStringLiteral("<td align=\"right\">%1</td>").arg(++shown)
-                  << QStringLiteral("<td>") + tagValue(line, QStringLiteral("Name")).toHtmlEscaped()
+                  << QStringLiteral("<td>") + GetTagValue(line, QStringLiteral("Name")).toHtmlEscaped()
                          + QStringLiteral("</td>");
             if (mts)
                 table << QStringLiteral("<td align=\"center\">")
-                             + tagValue(line, QStringLiteral("DateOn")).toHtmlEscaped() + QStringLiteral("</td>");
+                             + GetTagValue(line, QStringLiteral("DateOn")).toHtmlEscaped() + QStringLiteral("</td>");
             table << QStringLiteral("<td align=\"right\"><b>") + cost + QStringLiteral("</b></td>")
                   << QStringLiteral("</tr>");
             sum1 += c1;

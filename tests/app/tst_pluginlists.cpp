@@ -4,6 +4,7 @@
 // question and the refusals, and the after-run list operations.
 #include "app/AppContext.h"
 #include "app/PluginLists.h"
+#include "parsers/BalanceParser_Common.h"
 #include "query/JsPluginFile.h"
 #include "support/TestSupport.h"
 #include "util/Cp1251.h"
@@ -232,7 +233,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, answer);
         QFETCH(QString, expected);
-        QCOMPARE(PluginAnswerElement(answer, "Operator"), expected);
+        QCOMPARE(GetTagValue(answer, "Operator"), expected);
     }
 
     void jsPluginAddedByItsNamesWithTheDuplicateQuestion()
