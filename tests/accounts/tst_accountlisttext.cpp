@@ -2,6 +2,7 @@
 // the rows, and files that must be refused without touching them.
 #include "accounts/AccountListText.h"
 #include "accounts/PhoneSettings.h"
+#include "support/AccountRows.h"
 #include "support/TestSupport.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
@@ -16,20 +17,6 @@ Q_DECLARE_METATYPE(sdm::AccountList)
 namespace {
 
 // A row with something in every part an import must clear.
-TPhoneSetting busyRow(int n)
-{
-    TPhoneSetting r;
-    r.Number = QStringLiteral("916000%1").arg(n, 4, 10, QLatin1Char('0'));
-    r.Password = QStringLiteral("пароль%1").arg(n);
-    r.Alias = QStringLiteral("Псевдоним %1").arg(n);
-    r.Region = n % 2 ? QStringLiteral("MgfV") : QStringLiteral("Bee");
-    r.Monitor = true;
-    r.ExSetup.Individual = true;
-    r.ExSetup.Indication = QStringLiteral("Семья");
-    r.Custom.URL = QStringLiteral("http://example.invalid/");
-    return r;
-}
-
 AccountListEntry entry(const char *login, const char *password, const char *alias, const char *code)
 {
     return {QString::fromUtf8(login), QString::fromUtf8(password), QString::fromUtf8(alias), QString::fromUtf8(code)};
@@ -57,11 +44,11 @@ void TestAccountListText::exportWritesMonitoredRowsOnly()
 {
     sdmtest::TempWorkDir dir;
     PhoneSettings phones(4);
-    phones.setRow(1, busyRow(1));
-    TPhoneSetting off = busyRow(2);
+    phones.setRow(1, sdmtest::sampleAccount(1));
+    TPhoneSetting off = sdmtest::sampleAccount(2);
     off.Monitor = false;
     phones.setRow(2, off);
-    TPhoneSetting longRow = busyRow(3);
+    TPhoneSetting longRow = sdmtest::sampleAccount(3);
     longRow.Number = QString(60, QLatin1Char('7'));
     longRow.Alias = QString(160, QChar(0x0416)); // Ж
     longRow.Region = QString(25, QLatin1Char('R'));
@@ -80,7 +67,7 @@ void TestAccountListText::exportAddsSuffixOnlyWithoutExtension()
 {
     sdmtest::TempWorkDir dir;
     PhoneSettings phones(1);
-    phones.setRow(1, busyRow(1));
+    phones.setRow(1, sdmtest::sampleAccount(1));
     SaveAccountListText(phones, dir.file(QStringLiteral("plain")));
     SaveAccountListText(phones, dir.file(QStringLiteral("other.txt")));
     QVERIFY(QFile::exists(dir.file(QStringLiteral("plain.csv"))));
@@ -94,8 +81,8 @@ void TestAccountListText::failedExportKeepsTheOldFile()
     const QString path = dir.file(QStringLiteral("list.csv"));
     sdmtest::writeBytes(path, "old\r\n");
     PhoneSettings phones(2);
-    phones.setRow(1, busyRow(1));
-    phones.editRow(2) = busyRow(2);
+    phones.setRow(1, sdmtest::sampleAccount(1));
+    phones.editRow(2) = sdmtest::sampleAccount(2);
     phones.editRow(2).Alias = QStringLiteral("Дом \U0001F3E0"); // no cp1251 byte for it
     try {
         SaveAccountListText(phones, path);
@@ -112,7 +99,7 @@ void TestAccountListText::roundTripOfAFullList()
     sdmtest::TempWorkDir dir;
     PhoneSettings source(1310);
     for (int n = 1; n <= 1310; ++n)
-        source.setRow(n, busyRow(n));
+        source.setRow(n, sdmtest::sampleAccount(n));
     const QString path = dir.file(QStringLiteral("all.csv"));
     QCOMPARE(SaveAccountListText(source, path), 1310);
 
@@ -120,15 +107,7 @@ void TestAccountListText::roundTripOfAFullList()
     int lastProgress = 0;
     QCOMPARE(LoadAccountListText(target, path, [&](int done) { lastProgress = done; }), 1310);
     QCOMPARE(lastProgress, 1310);
-    for (int n = 1; n <= 1310; ++n) {
-        const TPhoneSetting &r = target.row(n);
-        QCOMPARE(r.Number, source.row(n).Number);
-        QCOMPARE(r.Alias, source.row(n).Alias);
-        QCOMPARE(r.Region, source.row(n).Region);
-        QVERIFY(r.Password.isEmpty());
-        QVERIFY(r.Monitor);
-        QCOMPARE(r.TrayShow, n == 1);
-    }
+    sdmtest::verifyImportedRows(source, target, 1310);
 }
 
 void TestAccountListText::importLines_data()
@@ -186,7 +165,7 @@ void TestAccountListText::importReplacesEveryRow()
     sdmtest::TempWorkDir dir;
     PhoneSettings phones(4);
     for (int n = 1; n <= 4; ++n)
-        phones.setRow(n, busyRow(n));
+        phones.setRow(n, sdmtest::sampleAccount(n));
     phones.editRow(3).TrayShow = true;
     const QString path = dir.file(QStringLiteral("in.csv"));
     sdmtest::writeBytes(path, toCp1251(QStringLiteral("\r\n111\tпароль\tНовый\tMgfM\r\nбез табуляций\r\n")));
@@ -231,7 +210,7 @@ void TestAccountListText::refusedFilesLeaveRowsAlone()
     sdmtest::TempWorkDir dir;
     PhoneSettings phones(3);
     for (int n = 1; n <= 3; ++n)
-        phones.setRow(n, busyRow(n));
+        phones.setRow(n, sdmtest::sampleAccount(n));
     const PhoneSettings before = phones;
     const QString path = dir.file(QStringLiteral("bad.csv"));
     sdmtest::writeBytes(path, file);

@@ -4,6 +4,7 @@
 #include "face/AccountListWorkbook.h"
 
 #include "accounts/PhoneSettings.h"
+#include "support/AccountRows.h"
 #include "support/TestSupport.h"
 #include "util/SdmError.h"
 
@@ -33,17 +34,6 @@ namespace {
 
 // The files of a zip package, in order.
 using Parts = QList<QPair<QString, QByteArray>>;
-
-TPhoneSetting account(int n)
-{
-    TPhoneSetting r;
-    r.Number = QStringLiteral("916000%1").arg(n, 4, 10, QLatin1Char('0'));
-    r.Password = QStringLiteral("secret%1").arg(n);
-    r.Alias = QStringLiteral("Псевдоним %1").arg(n);
-    r.Region = n % 2 ? QStringLiteral("MgfV") : QStringLiteral("Bee");
-    r.Monitor = true;
-    return r;
-}
 
 // Runs a Python script with openpyxl, the workbook's path as its argument; its output lines.
 QStringList runPython(const char *script, const QString &path)
@@ -136,11 +126,11 @@ void TestAccountListWorkbook::exportAsAnotherReaderSeesIt()
 {
     sdmtest::TempWorkDir dir;
     PhoneSettings phones(3);
-    phones.setRow(1, account(1));
-    TPhoneSetting off = account(2);
+    phones.setRow(1, sdmtest::sampleAccount(1));
+    TPhoneSetting off = sdmtest::sampleAccount(2);
     off.Monitor = false;
     phones.setRow(2, off);
-    TPhoneSetting numeric = account(3);
+    TPhoneSetting numeric = sdmtest::sampleAccount(3);
     numeric.Number = QStringLiteral("007");
     numeric.Alias.clear();
     phones.setRow(3, numeric);
@@ -161,7 +151,7 @@ void TestAccountListWorkbook::failedExportNamesTheButton()
     // Leaving an existing file alone is the shared workbook writer's (see the balance export).
     sdmtest::TempWorkDir dir;
     PhoneSettings phones(1);
-    phones.setRow(1, account(1));
+    phones.setRow(1, sdmtest::sampleAccount(1));
     try {
         SaveAccountListWorkbook(phones, dir.file(QStringLiteral("missing/list.xlsx")));
         QFAIL("the workbook was written");
@@ -176,21 +166,13 @@ void TestAccountListWorkbook::roundTripOfAFullList()
     sdmtest::TempWorkDir dir;
     PhoneSettings source(1310);
     for (int n = 1; n <= 1310; ++n)
-        source.setRow(n, account(n));
+        source.setRow(n, sdmtest::sampleAccount(n));
     const QString path = dir.file(QStringLiteral("all.xlsx"));
     QCOMPARE(SaveAccountListWorkbook(source, path), 1310);
 
     PhoneSettings target(1310);
     QCOMPARE(LoadAccountListWorkbook(target, path), 1310);
-    for (int n = 1; n <= 1310; ++n) {
-        const TPhoneSetting &r = target.row(n);
-        QCOMPARE(r.Number, source.row(n).Number);
-        QCOMPARE(r.Alias, source.row(n).Alias);
-        QCOMPARE(r.Region, source.row(n).Region);
-        QVERIFY(r.Password.isEmpty());
-        QVERIFY(r.Monitor);
-        QCOMPARE(r.TrayShow, n == 1);
-    }
+    sdmtest::verifyImportedRows(source, target, 1310);
 }
 
 void TestAccountListWorkbook::importStopsAtTheFirstEmptyLogin()
@@ -200,7 +182,7 @@ void TestAccountListWorkbook::importStopsAtTheFirstEmptyLogin()
     runPython(kWriter, path);
     PhoneSettings phones(5);
     for (int n = 1; n <= 5; ++n)
-        phones.setRow(n, account(n));
+        phones.setRow(n, sdmtest::sampleAccount(n));
 
     QCOMPARE(LoadAccountListWorkbook(phones, path), 2);
     const TPhoneSetting &first = phones.row(1);
@@ -285,7 +267,7 @@ void TestAccountListWorkbook::refusedFilesLeaveRowsAlone()
         writeZip(path, parts);
     PhoneSettings phones(3);
     for (int n = 1; n <= 3; ++n)
-        phones.setRow(n, account(n));
+        phones.setRow(n, sdmtest::sampleAccount(n));
     const PhoneSettings before = phones;
     try {
         LoadAccountListWorkbook(phones, path);
