@@ -169,25 +169,14 @@ QWidget *TfrmSetup::buildPhonesPage()
     connect(m_rowsModel, &PhoneRowsModel::trayAccountChosen, this, [this](int n) {
         if (n <= 0)
             return;
-        // Neither of the two: a group with exclusive off lets both go.
-        m_trayMinimal->setAutoExclusive(false);
-        m_trayNothing->setAutoExclusive(false);
-        m_trayMinimal->setChecked(false);
-        m_trayNothing->setChecked(false);
-        m_trayMinimal->setAutoExclusive(true);
-        m_trayNothing->setAutoExclusive(true);
+        setTrayChoices(false, false);
     });
     m_bind.custom(
         [this](const TOptions &o) {
             bool anyRow = false;
             for (int n = 1; n <= m_rows.PhoneCount() && !anyRow; ++n)
                 anyRow = m_rows.row(n).TrayShow;
-            m_trayMinimal->setAutoExclusive(false);
-            m_trayNothing->setAutoExclusive(false);
-            m_trayMinimal->setChecked(o.rbTrayShowMinimal);
-            m_trayNothing->setChecked(!o.rbTrayShowMinimal && !anyRow);
-            m_trayMinimal->setAutoExclusive(true);
-            m_trayNothing->setAutoExclusive(true);
+            setTrayChoices(o.rbTrayShowMinimal, !o.rbTrayShowMinimal && !anyRow);
         },
         [](TOptions &) {});
     v->addWidget(m_trayMinimal);
@@ -825,6 +814,17 @@ void TfrmSetup::updateEnabled()
     m_smtpPassword->setEnabled(m_mailAuth->isChecked());
     m_oneDayTime->setEnabled(m_oneDay->isChecked());
     m_wwwPage->setEnabled(m_wwwEnabled->isChecked());
+}
+
+void TfrmSetup::setTrayChoices(bool minimal, bool nothing)
+{
+    // Both off needs the group's exclusivity off while they are set.
+    m_trayMinimal->setAutoExclusive(false);
+    m_trayNothing->setAutoExclusive(false);
+    m_trayMinimal->setChecked(minimal);
+    m_trayNothing->setChecked(nothing);
+    m_trayMinimal->setAutoExclusive(true);
+    m_trayNothing->setAutoExclusive(true);
 }
 
 } // namespace sdm

@@ -369,12 +369,7 @@ void TfrmSetup::importAccounts(ListFormat format)
         });
         m_rowsModel->rowsReplaced();
         // Row 1 has the tray now.
-        m_trayMinimal->setAutoExclusive(false);
-        m_trayNothing->setAutoExclusive(false);
-        m_trayMinimal->setChecked(false);
-        m_trayNothing->setChecked(false);
-        m_trayMinimal->setAutoExclusive(true);
-        m_trayNothing->setAutoExclusive(true);
+        setTrayChoices(false, false);
         message(ImportDoneText(count), false);
     } catch (...) {
         message(currentExceptionMessage(), true);

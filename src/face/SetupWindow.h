@@ -95,6 +95,8 @@ private:
     void addPage(const QString &caption, QWidget *page);
     void updateEnabled();
     void updatePeriodWords();
+    // The two tray choices outside the account rows ("minimal", "nothing"); both may be off.
+    void setTrayChoices(bool minimal, bool nothing);
     void updateWebAddress();
     void loadColumns(const TColumnSet &set);
     TColumnSet columns() const;
