@@ -1,4 +1,5 @@
 #include "face/BalanceTableWindow.h"
+#include "face/Notice.h"
 
 #include "accounts/WindowPlacement.h"
 #include "app/RequestCycle.h"
@@ -399,11 +400,8 @@ void BalanceTableWindow::openHistory(int n)
 void BalanceTableWindow::inform(const QString &text, QWidget *parent)
 {
     // Not modal in the event loop's sense: the table keeps refreshing behind it.
-    auto *box
-        = new QMessageBox(QMessageBox::Information, m_ctx.programName, text, QMessageBox::Ok, parent ? parent : this);
-    box->setObjectName(QStringLiteral("msgInformation"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    ShowNotice(parent ? parent : this, QMessageBox::Information, m_ctx.programName, text,
+               QStringLiteral("msgInformation"));
 }
 
 void BalanceTableWindow::showDescription(int n)

@@ -1,4 +1,5 @@
 #include "face/CustomTrialWindow.h"
+#include "face/Notice.h"
 
 #include "parsers/BalanceParser_Custom.h"
 
@@ -127,12 +128,9 @@ void TfrmCustomTest::test(CustomRuleButton button)
 void TfrmCustomTest::report(bool error, const QString &text)
 {
     // Not waited for: the page and the selection stay in view behind the box.
-    auto *box = new QMessageBox(error ? QMessageBox::Critical : QMessageBox::Information, windowTitle(), text,
-                                QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("reportBox"));
+    QMessageBox *box = ShowNotice(this, error ? QMessageBox::Critical : QMessageBox::Information, windowTitle(), text,
+                                  QStringLiteral("reportBox"));
     box->setTextFormat(Qt::PlainText); // the value comes from the page
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
 }
 
 } // namespace sdm

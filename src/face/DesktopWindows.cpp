@@ -1,4 +1,5 @@
 #include "face/DesktopWindows.h"
+#include "face/Notice.h"
 
 #include "accounts/InfoWindowPlugins.h"
 #include "app/AppContext.h"
@@ -120,7 +121,7 @@ void DesktopWindows::CreateWindows(AppContext &ctx)
             ShowServicesForPhone(*m_ctx, n, m_table.get());
         } catch (...) {
             m_ctx->appendError(currentExceptionMessage());
-            QMessageBox::warning(m_table.get(), m_ctx->programName, currentExceptionMessage());
+            ShowNotice(m_table.get(), QMessageBox::Warning, m_ctx->programName, currentExceptionMessage());
         }
     };
 
@@ -152,9 +153,9 @@ SetupWindowHooks DesktopWindows::setupHooks()
         QPointer<QWidget> parent = m_setup.get();
         SendTestMail(*m_ctx, edited, MailChannel{m_setup.get(), infoPage, {}}, [this, parent](const QString &error) {
             if (error.isEmpty())
-                QMessageBox::information(parent, m_ctx->programName, QString::fromUtf8(kTestMailSentText));
+                ShowNotice(parent, QMessageBox::Information, m_ctx->programName, QString::fromUtf8(kTestMailSentText));
             else
-                QMessageBox::critical(parent, m_ctx->programName, error);
+                ShowNotice(parent, QMessageBox::Critical, m_ctx->programName, error);
         });
     };
     h.runAfterRunPlugin = [this](const TPlugin &plugin) {
@@ -163,7 +164,7 @@ SetupWindowHooks DesktopWindows::setupHooks()
         try {
             runPlugin(plugin);
         } catch (...) {
-            QMessageBox::warning(m_setup.get(), m_ctx->programName, currentExceptionMessage());
+            ShowNotice(m_setup.get(), QMessageBox::Warning, m_ctx->programName, currentExceptionMessage());
         }
     };
     h.pluginEditor = [this] { WindowOpeners::open(openers.pluginEditor, QStringLiteral("Редактор плагинов")); };
@@ -248,7 +249,7 @@ void DesktopWindows::loadInfoPlugins()
                             // a crashing library ends only its helper.
                             const auto warn = [this](const QString &error) {
                                 if (!error.isEmpty())
-                                    QMessageBox::warning(m_table.get(), m_ctx->programName, error);
+                                    ShowNotice(m_table.get(), QMessageBox::Warning, m_ctx->programName, error);
                             };
                             warn(RunInfoWindowPlugin(*m_ctx, path, n, WindowHandleHex(m_table->winId()), warn));
                         }});

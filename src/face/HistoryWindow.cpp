@@ -1,4 +1,5 @@
 #include "face/HistoryWindow.h"
+#include "face/Notice.h"
 
 #include "accounts/DisplayFormat.h"
 #include "accounts/WindowPlacement.h"
@@ -486,9 +487,7 @@ void TfrmHistoryPhone::showStatus(const QString &text, bool error)
 void TfrmHistoryPhone::showError(const QString &text)
 {
     showStatus(text, true);
-    auto *box = new QMessageBox(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    ShowNotice(this, QMessageBox::Critical, windowTitle(), text);
 }
 
 void TfrmHistoryPhone::askThen(const QString &text, const std::function<void()> &onYes)
@@ -680,11 +679,9 @@ void TfrmHistoryPhone::clearDatabase()
     } else {
         days = KeepDaysFromText(m_edKeepDays->text());
         if (days <= 0) {
-            auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                                        QStringLiteral("Неверное значение \"дней\"!"), QMessageBox::Ok, this);
-            box->setAttribute(Qt::WA_DeleteOnClose);
+            QMessageBox *box
+                = ShowNotice(this, QMessageBox::Warning, windowTitle(), QStringLiteral("Неверное значение \"дней\"!"));
             connect(box, &QMessageBox::finished, m_edKeepDays, [this] { m_edKeepDays->setFocus(); });
-            box->open();
             showStatus(box->text(), true);
             return;
         }
@@ -703,9 +700,7 @@ void TfrmHistoryPhone::clearDatabase()
             const QString done = QStringLiteral("База данных очищена. Освобождено %1 байт")
                                      .arg(formatN(double(qMax<qint64>(0, before - after)), 0));
             showStatus(done, false);
-            auto *box = new QMessageBox(QMessageBox::Information, windowTitle(), done, QMessageBox::Ok, this);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->open();
+            ShowNotice(this, QMessageBox::Information, windowTitle(), done);
         } catch (...) {
             showError(QStringLiteral("При очистке базы произошла ошибка: ") + currentExceptionMessage());
         }

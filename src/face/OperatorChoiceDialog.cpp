@@ -1,4 +1,5 @@
 #include "face/OperatorChoiceDialog.h"
+#include "face/Notice.h"
 
 #include "accounts/WindowPlacement.h"
 #include "app/AppContext.h"
@@ -619,10 +620,7 @@ void TfrmIssaUrlChoose::markPlaceholders(QTextEdit *edit)
 void TfrmIssaUrlChoose::warn(const QString &text)
 {
     // Window-modal and not waited for: the dialog stays open behind it.
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Предупреждение"), text, QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("warningBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    ShowNotice(this, QMessageBox::Warning, QStringLiteral("Предупреждение"), text, QStringLiteral("warningBox"));
 }
 
 void TfrmIssaUrlChoose::bnOKClick()

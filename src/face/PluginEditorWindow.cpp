@@ -1,4 +1,5 @@
 #include "face/PluginEditorWindow.h"
+#include "face/Notice.h"
 
 #include "face/PluginMessageWindow.h"
 #include "face/PluginTestBrowser.h"
@@ -343,9 +344,7 @@ void TfrmCreateEditPlugin::message(QMessageBox::Icon icon, const QString &captio
 {
     m_lastMessage = text;
     // Not waited for: a run may be under way.
-    auto *box = new QMessageBox(icon, caption, text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    ShowNotice(this, icon, caption, text);
 }
 
 QString TfrmCreateEditPlugin::folder() const

@@ -1,4 +1,5 @@
 #include "face/ServicesWindow.h"
+#include "face/Notice.h"
 
 #include "accounts/UslugiOnStore.h"
 #include "accounts/WindowPlacement.h"
@@ -124,7 +125,7 @@ void TfrmUslugiOn::saveToFile()
         return;
     QString error;
     if (!saveTo(path, &error))
-        QMessageBox::critical(this, windowTitle(), error);
+        ShowNotice(this, QMessageBox::Critical, windowTitle(), error);
 }
 
 void TfrmUslugiOn::keyPressEvent(QKeyEvent *event)

@@ -1,4 +1,5 @@
 #include "face/SetupPluginPages.h"
+#include "face/Notice.h"
 
 #include "face/FormControls.h"
 
@@ -102,11 +103,8 @@ void SetupPluginPages::message(const QString &text)
 {
     m_lastMessage = text;
     QWidget *owner = dialogParent();
-    auto *box = new QMessageBox(QMessageBox::Warning, owner ? owner->window()->windowTitle() : QString(), text,
-                                QMessageBox::Ok, owner);
-    box->setObjectName(QStringLiteral("messageBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    ShowNotice(owner, QMessageBox::Warning, owner ? owner->window()->windowTitle() : QString(), text,
+               QStringLiteral("messageBox"));
 }
 
 void SetupPluginPages::buildOperatorsPage()

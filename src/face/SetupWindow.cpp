@@ -1,4 +1,5 @@
 #include "face/SetupWindow.h"
+#include "face/Notice.h"
 
 #include "accounts/AccountListText.h"
 #include "accounts/WindowPlacement.h"
@@ -223,11 +224,8 @@ void TfrmSetup::showProblem(const SetupProblem &p)
 void TfrmSetup::message(const QString &text, bool error)
 {
     m_lastMessage = text;
-    auto *box = new QMessageBox(error ? QMessageBox::Critical : QMessageBox::Warning, windowTitle(), text,
-                                QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("messageBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    ShowNotice(this, error ? QMessageBox::Critical : QMessageBox::Warning, windowTitle(), text,
+               QStringLiteral("messageBox"));
 }
 
 bool TfrmSetup::ask(const QString &text)

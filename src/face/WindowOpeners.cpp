@@ -1,4 +1,5 @@
 #include "face/WindowOpeners.h"
+#include "face/Notice.h"
 
 #include <QMessageBox>
 
@@ -15,7 +16,7 @@ void WindowOpeners::open(const std::function<void()> &f, const QString &caption,
         f();
         return;
     }
-    QMessageBox::information(parent, QStringLiteral("Saldomir"), NotInThisVersionText(caption));
+    ShowNotice(parent, QMessageBox::Information, QStringLiteral("Saldomir"), NotInThisVersionText(caption));
 }
 
 } // namespace sdm

@@ -1,4 +1,5 @@
 #include "app/bridge/CabinetWindow.h"
+#include "face/Notice.h"
 
 #include "app/AppContext.h"
 #include "face/WindowOpeners.h"
@@ -253,7 +254,7 @@ void TfrmGoToIssa::enter()
     QPointer<CabinetBrowser> shown(browser);
     browser->logIn(m_script, m_record, m_login, password, [shown](const QString &error) {
         if (!error.isEmpty() && shown)
-            QMessageBox::warning(shown, shown->windowTitle(), error);
+            ShowNotice(shown, QMessageBox::Warning, shown->windowTitle(), error);
     });
     accept();
 }
@@ -266,7 +267,7 @@ void SetCabinetOpener(WindowOpeners &openers, AppContext &ctx)
             dialog->open();
         } catch (...) {
             ctx.appendError(currentExceptionMessage());
-            QMessageBox::warning(nullptr, ctx.programName, currentExceptionMessage());
+            ShowNotice(nullptr, QMessageBox::Warning, ctx.programName, currentExceptionMessage());
         }
     };
 }

@@ -1,4 +1,5 @@
 #include "app/bridge/LoadedPagesWindow.h"
+#include "face/Notice.h"
 
 #include "accounts/WindowPlacement.h"
 #include "app/AppContext.h"
@@ -203,7 +204,7 @@ void TfrmLoadedPages::save()
     try {
         guarded("TfrmLoadedPages.bnSaveClick", [&] { writeTextFileAtomic(path, m_pages[m_current - 1]); });
     } catch (...) {
-        QMessageBox::critical(this, windowTitle(), currentExceptionMessage());
+        ShowNotice(this, QMessageBox::Critical, windowTitle(), currentExceptionMessage());
     }
 }
 

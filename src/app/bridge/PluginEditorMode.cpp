@@ -1,4 +1,5 @@
 #include "app/bridge/PluginEditorMode.h"
+#include "face/Notice.h"
 
 #include "app/AppContext.h"
 #include "app/bridge/PluginTestRunner.h"
@@ -55,8 +56,8 @@ void SetPluginEditorOpener(WindowOpeners &openers, const AppContext &ctx)
     openers.pluginEditor = [program, workDir] {
         if (!QProcess::startDetached(program,
                                      {QStringLiteral("/CreateEditPlugin"), QStringLiteral("WorkDir=") + workDir}))
-            QMessageBox::warning(nullptr, QStringLiteral("Редактор плагинов"),
-                                 QStringLiteral("Не удалось запустить редактор плагинов: ") + program);
+            ShowNotice(nullptr, QMessageBox::Warning, QStringLiteral("Редактор плагинов"),
+                       QStringLiteral("Не удалось запустить редактор плагинов: ") + program);
     };
 }
 
