@@ -178,6 +178,10 @@ QString ColorToString(TColor c); // "clBlue" or "$00E1FFFF"
 bool StringToColor(const QString &text, TColor *c);
 // The colour as HTML writes it: "#RRGGBB", upper-case.
 QString ColorToHtml(TColor c);
+
+// The time-out of one query (Connection/TimeOutMinutes as entered) in milliseconds: what is no
+// positive integer counts as 3 minutes, and no more than a day is waited.
+int QueryTimeOutMs(const QString &minutesText);
 QString TimeToString(const QTime &t); // "hh:nn:ss"
 bool StringToTime(const QString &text, QTime *t);
 TColor ReadColor(const IniFile &ini, const QString &section, const QString &key, TColor def);

@@ -28,7 +28,6 @@ namespace {
 const QString kFormHeader = QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n");
 const QString kUnrecognisedError = QStringLiteral("Произошла нераспознанная ошибка. Подробности см. в Errors.txt");
 constexpr int kMaxLogLines = 2000;
-constexpr int kMaxTimeOutMinutes = 24 * 60;
 
 QString siteOf(const QString &address)
 {
@@ -151,14 +150,7 @@ TIssa &QuerySession::Issa() { return m_host.Issa(m_state.CurrentPhoneID); }
 
 bool QuerySession::StopRequested() const { return m_ctx.flags.stopRequested; }
 
-int QuerySession::TimeOutIntervalMs() const
-{
-    int minutes = strToIntDef(m_ctx.settings.TimeOutMinutes.trimmed(), 3);
-    // Zero or less would end every query at once (or, as a timer interval, never).
-    if (minutes <= 0)
-        minutes = 3;
-    return qMin(minutes, kMaxTimeOutMinutes) * 60000;
-}
+int QuerySession::TimeOutIntervalMs() const { return QueryTimeOutMs(m_ctx.settings.TimeOutMinutes); }
 
 void QuerySession::Wait(int ms) { sdm::Wait(ms, &m_ctx.flags); }
 

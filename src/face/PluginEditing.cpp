@@ -1,5 +1,7 @@
 #include "face/PluginEditing.h"
 
+#include "accounts/AccountList.h"
+#include "accounts/AccountListText.h"
 #include "util/Cp1251.h"
 #include "util/TextConv.h"
 
@@ -8,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QStringDecoder>
 
 namespace sdm {
 
@@ -18,24 +19,6 @@ namespace {
 
 // Plug-ins signed with the maker's name come from the maker only.
 const QString kMakerName = QStringLiteral("korvex");
-
-// Valid UTF-8 that uses more than ASCII: Windows-1251 text almost never is.
-bool isUtf8Text(const QByteArray &bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return true;
-    bool multiByte = false;
-    for (const char c : bytes)
-        if (uchar(c) >= 0x80) {
-            multiByte = true;
-            break;
-        }
-    if (!multiByte)
-        return false;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
-    return !utf8.hasError() && !text.isEmpty();
-}
 
 } // namespace
 
@@ -56,7 +39,7 @@ TPluginFileRead ReadPluginForEditing(const QString &path)
     }
     const QByteArray bytes = file.readAll();
     QString text;
-    if (isUtf8Text(bytes)) {
+    if (IsUtf8Text(bytes)) {
         text = QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
         out.warning = QStringLiteral("Файл %1 записан в кодировке UTF-8, а плагины хранятся в Windows-1251. "
                                      "Текст прочитан как UTF-8; при сохранении он будет записан в Windows-1251.")
@@ -125,10 +108,7 @@ QVector<TPluginSaveCheck> PluginSaveChecks(const TJsPluginFile &plugin, bool dev
     return out;
 }
 
-QString PluginSaveAsName(const QString &chosen)
-{
-    return QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".jssdm") : chosen;
-}
+QString PluginSaveAsName(const QString &chosen) { return WithDefaultSuffix(chosen, QStringLiteral(".jssdm")); }
 
 QString MarkupFileName(const QString &chosen, int filterIndex)
 {

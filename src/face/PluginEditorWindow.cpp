@@ -1,4 +1,6 @@
 #include "face/PluginEditorWindow.h"
+
+#include "accounts/Options.h"
 #include "face/Notice.h"
 
 #include "face/PluginMessageWindow.h"
@@ -369,7 +371,6 @@ TJsPluginFile TfrmCreateEditPlugin::editedPlugin() const
     p.ShortName = m_edShortName->text();
     p.Version = m_edVersion->text();
     p.Author = m_edAuthor->text();
-    p.Icon = m_icon;
     p.Description = splitLines(m_memDescript->toPlainText());
     p.SetBodyText(m_memBody->text());
     return p;
@@ -387,7 +388,6 @@ bool TfrmCreateEditPlugin::loadPlugin(const QString &path)
     m_edShortName->setText(m_loaded.ShortName);
     m_edVersion->setText(m_loaded.Version);
     m_edAuthor->setText(m_loaded.Author);
-    m_icon = m_loaded.Icon;
     showIcon();
     m_memDescript->setPlainText(m_loaded.Description.join(QLatin1Char('\n')));
     m_memBody->setEolMode(m_loaded.LineBreak == QLatin1String("\n") ? QsciScintilla::EolUnix
@@ -480,8 +480,8 @@ void TfrmCreateEditPlugin::openPlugin()
 void TfrmCreateEditPlugin::showIcon()
 {
     QPixmap icon;
-    if (!m_icon.isEmpty())
-        icon.loadFromData(m_icon, "BMP");
+    if (!m_loaded.Icon.isEmpty())
+        icon.loadFromData(m_loaded.Icon, "BMP");
     if (icon.isNull())
         icon = style()->standardIcon(QStyle::SP_FileIcon).pixmap(16, 16);
     m_imPlugin->setPixmap(icon);
@@ -498,7 +498,7 @@ void TfrmCreateEditPlugin::chooseIcon()
                 QStringLiteral("Не удалось прочитать картинку ") + chosen);
         return;
     }
-    m_icon = icon;
+    m_loaded.Icon = icon;
     showIcon();
     setModified(true);
 }
@@ -525,7 +525,6 @@ void TfrmCreateEditPlugin::startStop(bool oneCommand)
     if (!m_browser)
         return;
     m_running = true;
-    m_captionBeforeRun = m_bnStartStop->text();
     m_bnStartStop->setText(QStringLiteral("Остановить"));
     m_bnStartStop->setStyleSheet(kRunningStyle);
     for (QPushButton *b : {m_bnStartStop, m_bnRunOneCommand})
@@ -535,24 +534,15 @@ void TfrmCreateEditPlugin::startStop(bool oneCommand)
     run.plugin = editedPlugin();
     run.login = m_edLogin->text();
     run.password = m_edPasword->text();
-    int minutes = strToIntDef(
-        m_options.readString(QStringLiteral("Connection"), QStringLiteral("TimeOutMinutes")).trimmed(), 3);
-    if (minutes <= 0)
-        minutes = 3;
-    run.timeOutMs = minutes * 60000;
-    QString text;
-    if (oneCommand) {
-        text = m_edOneCommand->text();
-    } else if (m_memBody->hasSelectedText()) {
-        text = m_memBody->selectedText();
-    } else {
-        text = m_memBody->text();
-        run.newHost = true;
-        run.showResult = true;
-    }
-    if (oneCommand || !run.showResult)
-        run.newHost = false;
-    run.plugin.SetBodyText(text);
+    run.timeOutMs
+        = QueryTimeOutMs(m_options.readString(QStringLiteral("Connection"), QStringLiteral("TimeOutMinutes")));
+    // The whole body starts a new script host and reports its results; a selection or the one
+    // command runs on the host the last run left.
+    const bool selection = !oneCommand && m_memBody->hasSelectedText();
+    run.newHost = run.showResult = !oneCommand && !selection;
+    run.plugin.SetBodyText(oneCommand  ? m_edOneCommand->text()
+                           : selection ? m_memBody->selectedText()
+                                       : m_memBody->text());
 
     TPluginTestUi ui;
     ui.showError = [this](const QString &t) { message(QMessageBox::Critical, QStringLiteral("Ошибка"), t); };
@@ -573,7 +563,6 @@ void TfrmCreateEditPlugin::startStop(bool oneCommand)
     else if (!outcome.report.isEmpty())
         PluginMessageWindow::showReport(this, outcome.report);
 
-    m_bnStartStop->setText(m_captionBeforeRun);
     m_bnStartStop->setStyleSheet(kRunIdleStyle);
     for (QPushButton *b : {m_bnStartStop, m_bnRunOneCommand})
         b->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));

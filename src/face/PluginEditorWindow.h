@@ -95,11 +95,9 @@ private:
     QString m_workDir;
     std::unique_ptr<PluginTestBrowser> m_browser;
     QString m_fileName;
-    QByteArray m_icon;
-    // What the file held besides the controls (line ends, the icon's packing).
+    // The plug-in as loaded; its icon as chosen since. The other fields live in the controls.
     TJsPluginFile m_loaded;
     QString m_lastMessage;
-    QString m_captionBeforeRun;
     bool m_running = false;
     bool m_closeAfterRun = false;
     bool m_placed = false;
