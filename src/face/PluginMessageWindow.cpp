@@ -1,5 +1,7 @@
 #include "face/PluginMessageWindow.h"
 
+#include "face/WindowPlace.h"
+
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -56,12 +58,8 @@ PluginMessageWindow *PluginMessageWindow::showReport(QWidget *owner, const QStri
     auto *w = new PluginMessageWindow(owner, QStringLiteral("Сообщение браузера"), html);
     w->setObjectName(QStringLiteral("frmReport"));
     w->resize(600, 500);
-    const QScreen *screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect area = screen->availableGeometry();
-        w->move(area.right() - w->width() + 1, area.bottom() - w->height() + 1);
-    }
     w->open();
+    PlaceBottomRight(w); // once shown, the frame has its size
     return w;
 }
 

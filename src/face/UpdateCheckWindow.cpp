@@ -1,5 +1,7 @@
 #include "face/UpdateCheckWindow.h"
 
+#include "face/WindowPlace.h"
+
 #include "app/AppContext.h"
 #include "face/UpdateCheck.h"
 #include "util/Version.h"
@@ -103,17 +105,7 @@ void UpdateCheckWindow::showMessage(const QString &html)
     m_message->setText(html);
     adjustSize();
     show();
-    placeBottomRight(); // once shown, the frame has its size
-}
-
-void UpdateCheckWindow::placeBottomRight()
-{
-    const QScreen *screen = this->screen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    const QSize frame = frameGeometry().size().expandedTo(size());
-    move(area.right() + 1 - frame.width(), area.bottom() + 1 - frame.height());
+    PlaceBottomRight(this); // once shown, the frame has its size
 }
 
 void UpdateCheckWindow::end()

@@ -37,7 +37,6 @@ protected:
 
 private:
     void showMessage(const QString &html);
-    void placeBottomRight();
     void end();
 
     AppContext &m_ctx;

@@ -31,4 +31,14 @@ void SaveWindowPlace(const QWidget *w, IniFile &ini, const QString &section)
     SaveWindowPosition(ini, section, w->geometry(), state);
 }
 
+void PlaceBottomRight(QWidget *w)
+{
+    const QScreen *screen = w->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = w->frameGeometry().size().expandedTo(w->size());
+    w->move(area.right() + 1 - frame.width(), area.bottom() + 1 - frame.height());
+}
+
 } // namespace sdm

@@ -18,4 +18,7 @@ void RestoreWindowPlace(QWidget *w, const IniFile &ini, const QString &section, 
 // Raises as the options object does.
 void SaveWindowPlace(const QWidget *w, IniFile &ini, const QString &section);
 
+// Puts a shown window, frame and all, into the bottom-right corner of its screen's free area.
+void PlaceBottomRight(QWidget *w);
+
 } // namespace sdm
