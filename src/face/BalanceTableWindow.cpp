@@ -1,11 +1,11 @@
 #include "face/BalanceTableWindow.h"
-#include "face/Notice.h"
 
 #include "accounts/WindowPlacement.h"
 #include "app/RequestCycle.h"
 #include "face/BalanceDelegate.h"
 #include "face/BalanceFindWindow.h"
 #include "face/BalanceMenu.h"
+#include "face/Notice.h"
 #include "face/PhoneDescriptionWindow.h"
 #include "face/WindowPlace.h"
 #include "util/SdmError.h"

@@ -1,6 +1,6 @@
 #include "face/CustomTrialWindow.h"
-#include "face/Notice.h"
 
+#include "face/Notice.h"
 #include "parsers/BalanceParser_Custom.h"
 
 #include <QHBoxLayout>

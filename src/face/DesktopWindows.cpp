@@ -1,5 +1,4 @@
 #include "face/DesktopWindows.h"
-#include "face/Notice.h"
 
 #include "accounts/InfoWindowPlugins.h"
 #include "app/AppContext.h"
@@ -9,6 +8,7 @@
 #include "face/BalanceTableWindow.h"
 #include "face/Balloon.h"
 #include "face/HistoryWindow.h"
+#include "face/Notice.h"
 #include "face/OperatorChoice.h"
 #include "face/OperatorChoiceDialog.h"
 #include "face/ServicesWindow.h"

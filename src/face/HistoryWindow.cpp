@@ -1,5 +1,4 @@
 #include "face/HistoryWindow.h"
-#include "face/Notice.h"
 
 #include "accounts/DisplayFormat.h"
 #include "accounts/WindowPlacement.h"
@@ -8,6 +7,7 @@
 #include "face/ChartView.h"
 #include "face/HistoryCharts.h"
 #include "face/HistoryTableModel.h"
+#include "face/Notice.h"
 #include "face/PeriodSpendingRead.h"
 #include "face/WindowPlace.h"
 #include "util/SdmError.h"

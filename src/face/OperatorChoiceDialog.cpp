@@ -1,8 +1,8 @@
 #include "face/OperatorChoiceDialog.h"
-#include "face/Notice.h"
 
 #include "accounts/WindowPlacement.h"
 #include "app/AppContext.h"
+#include "face/Notice.h"
 #include "face/WindowOpeners.h"
 #include "query/JsPluginFile.h"
 #include "util/SdmError.h"

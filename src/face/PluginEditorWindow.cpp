@@ -2,7 +2,6 @@
 
 #include "accounts/Options.h"
 #include "face/Notice.h"
-
 #include "face/PluginMessageWindow.h"
 #include "face/PluginTestBrowser.h"
 #include "face/QsciHeaders.h"

@@ -1,34 +1,21 @@
 #include "face/ServicesPage.h"
 
 #include "accounts/DisplayFormat.h"
+#include "accounts/UslugiOnStore.h"
 #include "parsers/BalanceParser_Common.h"
-
-#include <QRegularExpression>
+#include "util/TextConv.h"
 
 namespace sdm {
 
 namespace {
 
-double number(const QString &text)
-{
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok ? v : 0;
-}
-
 // At most two decimals, trailing zeros and a trailing point removed.
-QString shortNumber(double v)
-{
-    QString s = QString::number(v, 'f', 2);
-    while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
-        s.chop(1);
-    return s;
-}
+QString twoDecimals(double v) { return trimFractionZeros(QString::number(v, 'f', 2)); }
 
 QStringList serviceLines(const QString &text)
 {
     QStringList out;
-    for (const QString &line : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
+    for (const QString &line : splitLines(text))
         if (!line.trimmed().isEmpty() && !GetTagValue(line, QStringLiteral("Name")).isEmpty())
             out << line;
     return out;
@@ -41,11 +28,7 @@ QDateTime ServicesRequestTime(const QString &text)
     static const QDateTime kStart(QDate(1899, 12, 30), QTime(0, 0));
     if (text.size() != 14)
         return kStart;
-    for (QChar c : text)
-        if (!c.isDigit())
-            return kStart;
-    const QDateTime t(QDate(text.left(4).toInt(), text.mid(4, 2).toInt(), text.mid(6, 2).toInt()),
-                      QTime(text.mid(8, 2).toInt(), text.mid(10, 2).toInt(), text.mid(12, 2).toInt()));
+    const QDateTime t = ParseServicesTime(text);
     return t.isValid() ? t : kStart;
 }
 
@@ -67,8 +50,9 @@ ServicesPage BuildServicesPage(const QString &phoneText, const QString &requestT
         int shown = 0;
         for (const QString &line : serviceLines(servicesText)) {
             ++page.all;
-            const double c1 = number(GetTagValue(line, mts ? QStringLiteral("Cost") : QStringLiteral("Cost1")));
-            const double c2 = mts ? 0 : number(GetTagValue(line, QStringLiteral("Cost2")));
+            const double c1
+                = strToFloatDef(GetTagValue(line, mts ? QStringLiteral("Cost") : QStringLiteral("Cost1")), 0);
+            const double c2 = mts ? 0 : strToFloatDef(GetTagValue(line, QStringLiteral("Cost2")), 0);
             const bool paid = c1 != 0 || c2 != 0;
             if (paid)
                 ++page.paid;
@@ -77,7 +61,7 @@ ServicesPage BuildServicesPage(const QString &phoneText, const QString &requestT
             QString cost = QStringLiteral("&nbsp;");
             if (paid)
                 cost = mts ? GetTagValue(line, QStringLiteral("Cost")).toHtmlEscaped()
-                           : shortNumber(c1) + QLatin1Char('/') + shortNumber(c2);
+                           : twoDecimals(c1) + QLatin1Char('/') + twoDecimals(c2);
             table << QStringLiteral("<tr>") << QStringLiteral("<td align=\"right\">%1</td>").arg(++shown)
                   << QStringLiteral("<td>") + GetTagValue(line, QStringLiteral("Name")).toHtmlEscaped()
                          + QStringLiteral("</td>");

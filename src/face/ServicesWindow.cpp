@@ -1,9 +1,10 @@
 #include "face/ServicesWindow.h"
-#include "face/Notice.h"
 
+#include "accounts/AccountList.h"
 #include "accounts/UslugiOnStore.h"
 #include "accounts/WindowPlacement.h"
 #include "app/AppContext.h"
+#include "face/Notice.h"
 #include "face/WindowPlace.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
@@ -67,7 +68,9 @@ TfrmUslugiOn::TfrmUslugiOn(AppContext &ctx, QWidget *parent) : QWidget(parent, Q
     connect(m_payed, &QRadioButton::toggled, this, &TfrmUslugiOn::build);
     connect(save, &QPushButton::clicked, this, &TfrmUslugiOn::saveToFile);
     chooseFile = [this](const QString &proposed) {
-        return QFileDialog::getSaveFileName(this, QString(), proposed, QStringLiteral("*.html;;*.*"));
+        // The window asks about replacing a file itself, once the default suffix is on the name.
+        return QFileDialog::getSaveFileName(this, QString(), proposed, QStringLiteral("*.html;;*.*"), nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
     };
 
     resize(700, 500);
@@ -99,8 +102,7 @@ void TfrmUslugiOn::build()
 
 bool TfrmUslugiOn::saveTo(QString path, QString *error)
 {
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".html");
+    path = WithDefaultSuffix(path, QStringLiteral(".html"));
     try {
         writeTextFileAtomic(path, m_page.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
         return true;
@@ -116,8 +118,7 @@ void TfrmUslugiOn::saveToFile()
     QString path = chooseFile(ServicesFileName(m_phone));
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".html");
+    path = WithDefaultSuffix(path, QStringLiteral(".html"));
     if (QFileInfo::exists(path)
         && QMessageBox::question(this, QStringLiteral("Заменить?"),
                                  QStringLiteral("Файл %1 существует. Заменить?").arg(QFileInfo(path).fileName()))

@@ -1,7 +1,7 @@
 #include "face/SetupPluginPages.h"
-#include "face/Notice.h"
 
 #include "face/FormControls.h"
+#include "face/Notice.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>

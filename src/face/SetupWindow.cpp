@@ -1,5 +1,4 @@
 #include "face/SetupWindow.h"
-#include "face/Notice.h"
 
 #include "accounts/AccountListText.h"
 #include "accounts/WindowPlacement.h"
@@ -12,6 +11,7 @@
 #include "face/AfterRunPluginDialog.h"
 #include "face/ExSetupDialog.h"
 #include "face/ExSetupForm.h"
+#include "face/Notice.h"
 #include "face/OperatorChoice.h"
 #include "face/OperatorChoiceDialog.h"
 #include "face/PhoneRowsModel.h"

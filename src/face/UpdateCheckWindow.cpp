@@ -1,9 +1,8 @@
 #include "face/UpdateCheckWindow.h"
 
-#include "face/WindowPlace.h"
-
 #include "app/AppContext.h"
 #include "face/UpdateCheck.h"
+#include "face/WindowPlace.h"
 #include "util/Version.h"
 
 #include <QCloseEvent>

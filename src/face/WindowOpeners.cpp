@@ -1,4 +1,5 @@
 #include "face/WindowOpeners.h"
+
 #include "face/Notice.h"
 
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 #include "app/bridge/CabinetWindow.h"
-#include "face/Notice.h"
 
 #include "app/AppContext.h"
+#include "face/Notice.h"
 #include "face/WindowOpeners.h"
 #include "query/QueryText.h"
 #include "util/SdmError.h"

@@ -1,8 +1,8 @@
 #include "app/bridge/LoadedPagesWindow.h"
-#include "face/Notice.h"
 
 #include "accounts/WindowPlacement.h"
 #include "app/AppContext.h"
+#include "face/Notice.h"
 #include "face/WindowOpeners.h"
 #include "face/WindowPlace.h"
 #include "util/Cp1251.h"

@@ -1,8 +1,8 @@
 #include "app/bridge/PluginEditorMode.h"
-#include "face/Notice.h"
 
 #include "app/AppContext.h"
 #include "app/bridge/PluginTestRunner.h"
+#include "face/Notice.h"
 #include "face/PluginEditorWindow.h"
 #include "face/WindowOpeners.h"
 #include "util/IniFile.h"
