@@ -87,13 +87,6 @@ QString oneLine(QString s)
     return s;
 }
 
-// TColor is blue-green-red; the page wants "#RRGGBB".
-QString htmlColor(qint32 c)
-{
-    return QString::asprintf("#%.2X%.2X%.2X", unsigned(c) & 0xFF, (unsigned(c) >> 8) & 0xFF,
-                             (unsigned(c) >> 16) & 0xFF);
-}
-
 // The cell's text, already safe to insert into the page.
 QString cellText(Col col, const InfoPageAccount &a, int digits)
 {
@@ -304,7 +297,7 @@ void AddTableContent(QStringList &lines, const InfoPageInput &in, const std::vec
                 const QString text = cellText(col, a, in.digits);
                 if (col == Col::Indication) {
                     lines << QStringLiteral("      <td id=\"Indication\" style=\"color:%1\">%2</td>")
-                                 .arg(htmlColor(a.setting.ExSetup.IndicColor), text);
+                                 .arg(ColorToHtml(a.setting.ExSetup.IndicColor), text);
                     continue;
                 }
                 const bool marked
