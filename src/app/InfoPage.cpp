@@ -5,6 +5,8 @@
 #include "util/DateTime.h"
 #include "util/SdmError.h"
 
+#include <algorithm>
+
 namespace sdm {
 namespace {
 
@@ -213,18 +215,18 @@ InfoPageInput InfoPageSnapshot(const AppContext &ctx)
 std::vector<Col> SetupColumns(const InfoPageInput &in)
 {
     return guarded("TdmWWW.SetupColumns", [&] {
+        const auto hasValue = [&in](Col col) {
+            for (const InfoPageAccount &a : in.accounts) {
+                if (columnHasValue(col, a.issa, a.setting))
+                    return true;
+            }
+            return false;
+        };
+        const std::vector<Col> visible = visibleColumns(in.columns, hasValue);
+        // The table's visibility, in the page's own order.
         std::vector<Col> cols;
         for (const PageColumn &pc : kPageColumns) {
-            const BalanceColumn &c = balanceColumn(pc.col);
-            const bool always = pc.col == Col::NN || c.checkBox == nullptr;
-            const auto hasValue = [&in](Col col) {
-                for (const InfoPageAccount &a : in.accounts) {
-                    if (columnHasValue(col, a.issa, a.setting))
-                        return true;
-                }
-                return false;
-            };
-            if (always || columnVisible(pc.col, in.columns.value(QString::fromLatin1(c.checkBox)), hasValue))
+            if (std::find(visible.begin(), visible.end(), pc.col) != visible.end())
                 cols.push_back(pc.col);
         }
         return cols;
