@@ -60,8 +60,6 @@ MailBody ChooseMailBody(const MailReport &report, const TOptions &o, const std::
         if (!infoPage)
             throw SdmError(QStringLiteral("Страница информации в этой версии программы недоступна."));
         b.lines = infoPage().split(QStringLiteral("\r\n"));
-        if (b.lines.size() == 1)
-            b.lines = b.lines.first().split(QLatin1Char('\n'));
         b.lines.removeFirst();
         b.html = true;
     } else if (o.AsHtml) {

@@ -112,7 +112,6 @@ void CabinetBrowser::logIn(const QString &script, const TGoToIssaRec &record, co
         finish(CabinetErrorText(QString()));
         return;
     }
-    std::vector<CabinetStep> none;
     m_onLoad = [this, groups = CabinetFormFillGroups(record, login, password)] {
         // The page gets a second to settle its own scripts.
         QTimer::singleShot(1000, this, [this, groups] { tryGroups(groups, 0); });
