@@ -1,5 +1,7 @@
 #include "accounts/DisplayFormat.h"
 
+#include "accounts/Issa.h"
+
 #include <QRegularExpression>
 #include <cmath>
 
@@ -110,6 +112,23 @@ QString InternetText(double v)
     if (s.endsWith(QLatin1String(".00")))
         s.chop(3);
     return s;
+}
+
+QString integerOrEmpty(qint64 v) { return v == 0 ? QString() : QString::number(v); }
+
+QString fixed2OrEmpty(double v) { return v == 0 ? QString() : QString::number(v, 'f', 2); }
+
+QString moneyOrEmpty(double v, int digitsChoice) { return v == 0 ? QString() : formatMoney(v, digitsChoice); }
+
+QString trimmedOrEmpty(double v, int decimals) { return v == 0 ? QString() : trimFractionZeros(formatN(v, decimals)); }
+
+QString neverQueriedText() { return QStringLiteral("-"); }
+
+QString balExpiredText(const TIssa &issa)
+{
+    if (issa.JeansExpired == 0 && !issa.BeeExpired.isEmpty())
+        return issa.BeeExpired;
+    return integerOrEmpty(issa.JeansExpired);
 }
 
 } // namespace sdm

@@ -6,6 +6,8 @@
 
 namespace sdm {
 
+struct TIssa;
+
 // "%.*n": fixed decimals with the thousands separator of the Russian locale (a
 // non-breaking space) and "." as the decimal point.
 QString formatN(double value, int decimals);
@@ -26,6 +28,19 @@ QString minutesAndSeconds(int minutes, int seconds);
 
 // "%.0f" rounding half away from zero.
 QString formatRounded(double x);
+
+// Cell texts where 0 shows as an empty cell.
+QString integerOrEmpty(qint64 v);
+QString fixed2OrEmpty(double v);
+QString moneyOrEmpty(double v, int digitsChoice);
+// "%.*n" without trailing fraction zeros.
+QString trimmedOrEmpty(double v, int decimals);
+
+// The mark of an account that was never queried.
+QString neverQueriedText();
+
+// Days until the balance expires, or the operator's own expiry text when no day count came.
+QString balExpiredText(const TIssa &issa);
 
 // The internet remainder as the table and the page show it: empty for 0, "неограничено" for
 // -3, else "%.2n" without a final ".00".

@@ -745,6 +745,11 @@ bool PhoneSettings::NeedMarkTurnOff(int n, const TIssa &issa, const GlobalMarkOp
     });
 }
 
+bool PhoneSettings::NeedMark(int n, const TIssa &issa, const GlobalMarkOptions &marks) const
+{
+    return NeedMarkBalance(n, issa, marks) || NeedMarkTurnOff(n, issa, marks);
+}
+
 int PhoneSettings::AverageDaysForPhone(int n, const GlobalAverageOptions &global, const QDate &today) const
 {
     return guarded("TfrmSetup.AverageDaysForPhone", [&] {

@@ -209,6 +209,8 @@ public:
     int GetAlarmTurnOff(int n, const GlobalMarkOptions &marks) const;
     bool NeedMarkBalance(int n, const TIssa &issa, const GlobalMarkOptions &marks) const;
     bool NeedMarkTurnOff(int n, const TIssa &issa, const GlobalMarkOptions &marks) const;
+    // Either mark: the account is one of the "highlighted" ones.
+    bool NeedMark(int n, const TIssa &issa, const GlobalMarkOptions &marks) const;
 
     // Days over which RealAverage and MinAverage of account n are computed.
     int AverageDaysForPhone(int n, const GlobalAverageOptions &global, const QDate &today) const;

@@ -61,9 +61,7 @@ QString userDataWorkDir()
 
 QString resolveWorkDir(const QString &programPath, const QStringList &args, QString *warning)
 {
-    // An installed program keeps its data with the user, never beside the program file,
-    // even when it runs as root and could write there.
-    QString dir = isInstalledProgram(programPath) ? userDataWorkDir() : QFileInfo(programPath).absolutePath();
+    QString dir;
     for (const QString &a : args) {
         const int at = a.indexOf(QLatin1String("WorkDir"), 0, Qt::CaseInsensitive);
         if (at < 0)
@@ -75,6 +73,11 @@ QString resolveWorkDir(const QString &programPath, const QStringList &args, QStr
             *warning = QStringLiteral("Папка WorkDir \"%1\" не найдена, используется папка программы").arg(named);
         }
     }
+    // The default only without a usable WorkDir=, so that a worker started with one creates no
+    // folder. An installed program keeps its data with the user, never beside the program
+    // file, even when it runs as root and could write there.
+    if (dir.isEmpty())
+        dir = isInstalledProgram(programPath) ? userDataWorkDir() : QFileInfo(programPath).absolutePath();
     if (!folderWritable(dir)) {
         const QString fallback = userDataWorkDir();
         if (warning && warning->isEmpty())

@@ -1,7 +1,6 @@
 #include "app/ConsoleInstaller.h"
 
 #include "app/CommandLine.h"
-#include "util/Version.h"
 
 namespace sdm {
 
@@ -10,8 +9,7 @@ int ConsoleInstaller::run(const QStringList &args, QTextStream &in, QTextStream 
     QString folder = prefixedValue(args, QStringLiteral("/Folder="));
     if (folder.isEmpty())
         folder = installer.proposedFolder();
-    out << QStringLiteral("Установка программы \"Saldomir\" v.%1 в ").arg(QLatin1String(kProgramVersion)) << folder
-        << Qt::endl;
+    out << Installer::caption() << QStringLiteral(" в ") << folder << Qt::endl;
     InstallDialogue dialogue;
     dialogue.ask = [&](const QString &, const QString &question) {
         if (!inputIsTerminal) {

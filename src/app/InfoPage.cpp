@@ -5,10 +5,11 @@
 #include "util/DateTime.h"
 #include "util/SdmError.h"
 
+#include <algorithm>
+
 namespace sdm {
 namespace {
 
-const QString kNeverQueried = QStringLiteral("-");
 const QString kSix = QStringLiteral("      ");
 const QString kXmlProlog = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\" ?>");
 
@@ -74,22 +75,10 @@ QString pageId(Col col)
 
 QString esc(const QString &s) { return s.toHtmlEscaped(); }
 
-QString intOrEmpty(qint64 v) { return v == 0 ? QString() : QString::number(v); }
-QString fixed2OrEmpty(double v) { return v == 0 ? QString() : QString::number(v, 'f', 2); }
-QString moneyOrEmpty(double v, int digits) { return v == 0 ? QString() : formatMoney(v, digits); }
-QString trimmedN(double v, int decimals) { return v == 0 ? QString() : trimFractionZeros(formatN(v, decimals)); }
-
 QString spendText(double v, int digits)
 {
     const QString s = formatMoney(v, digits);
     return s == QLatin1String("0") ? QString() : s;
-}
-
-QString balExpiredText(const TIssa &i)
-{
-    if (i.JeansExpired == 0 && !i.BeeExpired.isEmpty())
-        return i.BeeExpired;
-    return intOrEmpty(i.JeansExpired);
 }
 
 QString oneLine(QString s)
@@ -100,19 +89,12 @@ QString oneLine(QString s)
     return s;
 }
 
-// TColor is blue-green-red; the page wants "#RRGGBB".
-QString htmlColor(qint32 c)
-{
-    return QString::asprintf("#%.2X%.2X%.2X", unsigned(c) & 0xFF, (unsigned(c) >> 8) & 0xFF,
-                             (unsigned(c) >> 16) & 0xFF);
-}
-
 // The cell's text, already safe to insert into the page.
 QString cellText(Col col, const InfoPageAccount &a, int digits)
 {
     const TIssa &i = a.issa;
     const bool never = i.LastQueryTime == 0;
-    const auto dashed = [never](const QString &s) { return never ? kNeverQueried : s; };
+    const auto dashed = [never](const QString &s) { return never ? neverQueriedText() : s; };
     const auto blank = [never](const QString &s) { return never ? QString() : s; };
     switch (col) {
     case Col::Indication: return esc(a.setting.ExSetup.Indication);
@@ -135,16 +117,16 @@ QString cellText(Col col, const InfoPageAccount &a, int digits)
     case Col::RealAverage: return dashed(formatMoney(i.RealAverage, digits));
     case Col::BalDelta: return blank(moneyOrEmpty(i.BalDelta, digits));
     case Col::BalDeltaQuery: return blank(moneyOrEmpty(i.BalDeltaQuery, digits));
-    case Col::NoChangeDays: return blank(intOrEmpty(i.NoChangeDays));
-    case Col::SMS: return blank(intOrEmpty(i.SMS));
-    case Col::TurnOff: return blank(intOrEmpty(i.TurnOff));
-    case Col::CalcTurnOff: return blank(intOrEmpty(i.CalcTurnOff));
-    case Col::Recomend: return blank(trimmedN(i.Recomend, 4));
+    case Col::NoChangeDays: return blank(integerOrEmpty(i.NoChangeDays));
+    case Col::SMS: return blank(integerOrEmpty(i.SMS));
+    case Col::TurnOff: return blank(integerOrEmpty(i.TurnOff));
+    case Col::CalcTurnOff: return blank(integerOrEmpty(i.CalcTurnOff));
+    case Col::Recomend: return blank(trimmedOrEmpty(i.Recomend, 4));
     case Col::Min: return blank(minutesAndSeconds(i.Minutes, i.Seconds));
     case Col::MinAverage: return blank(minuteForm(i.MinAverage));
-    case Col::MinDelta: return blank(trimmedN(i.MinDelta, 2));
-    case Col::MinDeltaQuery: return blank(trimmedN(i.MinDeltaQuery, 2));
-    case Col::SpendMin: return blank(trimmedN(i.SpendMin, 2));
+    case Col::MinDelta: return blank(trimmedOrEmpty(i.MinDelta, 2));
+    case Col::MinDeltaQuery: return blank(trimmedOrEmpty(i.MinDeltaQuery, 2));
+    case Col::SpendMin: return blank(trimmedOrEmpty(i.SpendMin, 2));
     case Col::Internet: return blank(InternetText(i.Internet));
     case Col::BalExpired: return blank(esc(balExpiredText(i)));
     case Col::LicSchet: return dashed(esc(i.LicSchet));
@@ -152,7 +134,7 @@ QString cellText(Col col, const InfoPageAccount &a, int digits)
     case Col::BlockStatus: return dashed(esc(i.BlockStatus));
     case Col::AnyString: return esc(oneLine(i.AnyString));
     case Col::USDRate: return blank(i.USDRate == 0 ? QString() : formatN(i.USDRate, 4));
-    case Col::LastQueryTime: return never ? kNeverQueried : formatOleDateTimeRu(i.LastQueryTime);
+    case Col::LastQueryTime: return never ? neverQueriedText() : formatOleDateTimeRu(i.LastQueryTime);
     case Col::NN:
     case Col::UslugiOn:
     case Col::MinSonet:
@@ -194,8 +176,8 @@ void addSumRow(QStringList &lines, const InfoPageInput &in, const std::vector<Co
         case Col::Alias: text = QStringLiteral("Сумма"); break;
         case Col::Balance: text = formatMoney(balance.toDouble(), in.digits); break;
         case Col::SpendBalance: text = spendText(spend.toDouble(), in.digits); break;
-        case Col::SMS: text = intOrEmpty(sms); break;
-        case Col::Min: text = intOrEmpty(minutes); break;
+        case Col::SMS: text = integerOrEmpty(sms); break;
+        case Col::Min: text = integerOrEmpty(minutes); break;
         case Col::Internet: text = internet == 0 ? QString() : formatN(internet, 2); break;
         default: break;
         }
@@ -233,18 +215,18 @@ InfoPageInput InfoPageSnapshot(const AppContext &ctx)
 std::vector<Col> SetupColumns(const InfoPageInput &in)
 {
     return guarded("TdmWWW.SetupColumns", [&] {
+        const auto hasValue = [&in](Col col) {
+            for (const InfoPageAccount &a : in.accounts) {
+                if (columnHasValue(col, a.issa, a.setting))
+                    return true;
+            }
+            return false;
+        };
+        const std::vector<Col> visible = visibleColumns(in.columns, hasValue);
+        // The table's visibility, in the page's own order.
         std::vector<Col> cols;
         for (const PageColumn &pc : kPageColumns) {
-            const BalanceColumn &c = balanceColumn(pc.col);
-            const bool always = pc.col == Col::NN || c.checkBox == nullptr;
-            const auto hasValue = [&in](Col col) {
-                for (const InfoPageAccount &a : in.accounts) {
-                    if (columnHasValue(col, a.issa, a.setting))
-                        return true;
-                }
-                return false;
-            };
-            if (always || columnVisible(pc.col, in.columns.value(QString::fromLatin1(c.checkBox)), hasValue))
+            if (std::find(visible.begin(), visible.end(), pc.col) != visible.end())
                 cols.push_back(pc.col);
         }
         return cols;
@@ -317,7 +299,7 @@ void AddTableContent(QStringList &lines, const InfoPageInput &in, const std::vec
                 const QString text = cellText(col, a, in.digits);
                 if (col == Col::Indication) {
                     lines << QStringLiteral("      <td id=\"Indication\" style=\"color:%1\">%2</td>")
-                                 .arg(htmlColor(a.setting.ExSetup.IndicColor), text);
+                                 .arg(ColorToHtml(a.setting.ExSetup.IndicColor), text);
                     continue;
                 }
                 const bool marked

@@ -194,16 +194,14 @@ bool InfoWebServer::isListening() const { return m_http != nullptr; }
 
 quint16 InfoWebServer::port() const { return m_port; }
 
-void InfoWebServer::recordsChanged() { ++m_version; }
+void InfoWebServer::recordsChanged() { m_page.clear(); }
 
 QByteArray InfoWebServer::answerBody(const InfoAnswer &answer)
 {
     if (answer.kind == InfoAnswer::Kind::LoginPage)
         return pageBytes(LoginPage(m_ctx.programName, answer.message));
-    if (m_pageVersion != m_version) {
+    if (m_page.isEmpty()) // a built page is never empty: it starts with the XML prolog
         m_page = pageBytes(WWW_InfoPage(InfoPageSnapshot(m_ctx)));
-        m_pageVersion = m_version;
-    }
     return m_page;
 }
 

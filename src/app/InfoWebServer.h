@@ -68,9 +68,7 @@ private:
     AppContext &m_ctx;
     std::unique_ptr<InfoHttpFront> m_http;
     quint16 m_port = 0;
-    quint64 m_version = 1;
-    quint64 m_pageVersion = 0;
-    QByteArray m_page;
+    QByteArray m_page; // the built info page; empty: build it on the next request
 };
 
 } // namespace sdm

@@ -13,9 +13,6 @@ namespace sdm {
 
 namespace {
 
-// Of the helper's error output, for the message.
-constexpr qsizetype kStdErrKept = 2000;
-
 QString notAPluginMessage(const QString &path)
 {
     return QStringLiteral("Файл ") + path + QStringLiteral(" не является плагином из раздела \"Информационное окно!");
@@ -64,6 +61,29 @@ QString PluginRunnerPath(const AppContext &ctx)
     return QFileInfo(ctx.programPath).dir().filePath(name);
 }
 
+QProcess *NewPluginRunnerProcess(QObject *owner, const QString &runner, const QStringList &args,
+                                 std::function<void(const QString &error)> failed, QString *error)
+{
+    if (!QFileInfo(runner).isExecutable()) {
+        *error = QStringLiteral("Не найдена программа запуска плагинов ") + QDir::toNativeSeparators(runner);
+        return nullptr;
+    }
+    auto *process = new QProcess(owner);
+    process->setProgram(runner);
+    process->setArguments(args);
+    // A helper that started always finishes: then the caller's handler answers instead.
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, runner, failed](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart)
+            return;
+        const QString text = QStringLiteral("Не удалось запустить ") + QDir::toNativeSeparators(runner)
+                             + QStringLiteral(": ") + process->errorString();
+        process->disconnect();
+        process->deleteLater();
+        failed(text);
+    });
+    return process;
+}
+
 QString RunInfoWindowPlugin(AppContext &ctx, const QString &libraryPath, int n, QString parentWindowHex,
                             std::function<void(QString error)> done)
 {
@@ -74,22 +94,25 @@ QString RunInfoWindowPlugin(AppContext &ctx, const QString &libraryPath, int n, 
             const QString path = ResolvePluginPath(libraryPath, ctx.workDir);
             if (!QFileInfo(path).isFile())
                 return QStringLiteral("Плагин не найден!");
-            const QString runner = PluginRunnerPath(ctx);
-            if (!QFileInfo(runner).isExecutable())
-                return QStringLiteral("Не найдена программа запуска плагинов ") + QDir::toNativeSeparators(runner);
             const QByteArray request = InfoWindowPluginRequest(requestData(ctx, n, parentWindowHex));
-
+            QString error;
             // Owned by the application so that a plug-in still open at exit is ended with it.
-            auto *process = new QProcess(QCoreApplication::instance());
-            process->setProgram(runner);
-            process->setArguments({kInfoWindowRunnerSwitch, path});
+            QProcess *process = NewPluginRunnerProcess(
+                QCoreApplication::instance(), PluginRunnerPath(ctx), {kInfoWindowRunnerSwitch, path},
+                [done](const QString &failure) {
+                    if (done)
+                        done(failure);
+                },
+                &error);
+            if (!process)
+                return error;
             // The library answers nothing; what it prints must not fill a pipe and stop it.
             process->setStandardOutputFile(QProcess::nullDevice());
             auto stdErr = std::make_shared<QByteArray>();
             QObject::connect(process, &QProcess::readyReadStandardError, process, [process, stdErr] {
                 const QByteArray chunk = process->readAllStandardError();
-                if (stdErr->size() < kStdErrKept)
-                    stdErr->append(chunk.left(kStdErrKept - stdErr->size()));
+                if (stdErr->size() < kPluginRunnerStdErrKept)
+                    stdErr->append(chunk.left(kPluginRunnerStdErrKept - stdErr->size()));
             });
             auto finish = [process, done](const QString &error) {
                 process->disconnect();
@@ -101,18 +124,13 @@ QString RunInfoWindowPlugin(AppContext &ctx, const QString &libraryPath, int n, 
                 process->write(request);
                 process->closeWriteChannel();
             });
-            QObject::connect(process, &QProcess::errorOccurred, process,
-                             [process, runner, finish](QProcess::ProcessError e) {
-                                 if (e == QProcess::FailedToStart)
-                                     finish(QStringLiteral("Не удалось запустить ") + QDir::toNativeSeparators(runner)
-                                            + QStringLiteral(": ") + process->errorString());
-                             });
-            QObject::connect(process, &QProcess::finished, process,
-                             [process, path, stdErr, finish](int exitCode, QProcess::ExitStatus status) {
-                                 stdErr->append(process->readAllStandardError().left(kStdErrKept));
-                                 finish(outcomeMessage(path, exitCode, status,
-                                                       QString::fromLocal8Bit(stdErr->left(kStdErrKept)).trimmed()));
-                             });
+            QObject::connect(
+                process, &QProcess::finished, process,
+                [process, path, stdErr, finish](int exitCode, QProcess::ExitStatus status) {
+                    stdErr->append(process->readAllStandardError().left(kPluginRunnerStdErrKept));
+                    finish(outcomeMessage(path, exitCode, status,
+                                          QString::fromLocal8Bit(stdErr->left(kPluginRunnerStdErrKept)).trimmed()));
+                });
             process->start();
             return QString();
         });

@@ -6,13 +6,26 @@
 
 #include "app/AppContext.h"
 
+class QObject;
+class QProcess;
+
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace sdm {
 
 // The helper program beside ctx.programPath.
 QString PluginRunnerPath(const AppContext &ctx);
+
+// How much of the helper's error output a message quotes.
+constexpr qsizetype kPluginRunnerStdErrKept = 2000;
+
+// The helper process for `args`, owned by `owner`, not yet started: the caller connects what
+// it needs, then calls start(). When the helper cannot start, the process is dropped and
+// `failed` gets the text to show. Null, with *error set, when there is no helper to run.
+QProcess *NewPluginRunnerProcess(QObject *owner, const QString &runner, const QStringList &args,
+                                 std::function<void(const QString &error)> failed, QString *error);
 
 // Starts the library (a path relative to the working folder or absolute) with the request of
 // account n (1-based) and the parent window handle (see WindowHandleHex), without waiting.

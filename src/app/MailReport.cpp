@@ -14,23 +14,10 @@ MailReport BuildMailReport(const AppContext &ctx, const TOptions &o, bool onlyMa
     MailReport r;
     const GlobalMarkOptions marks = GlobalMarks(o);
     const int count = ctx.phones.PhoneCount();
-    auto marked = [&](int n) {
-        return ctx.phones.NeedMarkBalance(n, ctx.issas[n], marks) || ctx.phones.NeedMarkTurnOff(n, ctx.issas[n], marks);
-    };
-    if (onlyMarked) {
-        bool any = false;
-        for (int n = 1; n <= count && !any; ++n)
-            any = ctx.phones.row(n).Monitor && marked(n);
-        if (!any) {
-            r.error = QString::fromUtf8(kNoMarkedPhonesText);
-            return r;
-        }
-    }
-
     r.htmlLines << QStringLiteral("<html>") << QStringLiteral("<body>")
                 << QStringLiteral("<table style=\"font-family: Arial; font-size: 11px; color: #000000;\">");
     for (int n = 1; n <= count; ++n) {
-        if (!ctx.phones.row(n).Monitor || (onlyMarked && !marked(n)))
+        if (!ctx.phones.row(n).Monitor || (onlyMarked && !ctx.phones.NeedMark(n, ctx.issas[n], marks)))
             continue;
         const TIssa &issa = ctx.issas[n];
         const QString name = PhoneAliasEx(issa);
@@ -43,6 +30,11 @@ MailReport BuildMailReport(const AppContext &ctx, const TOptions &o, bool onlyMa
                            .arg(background, name.toHtmlEscaped(), color, balance.toHtmlEscaped());
         r.plainLines << name.leftJustified(15) + QStringLiteral(": ") + balance;
         ++r.accounts;
+    }
+    if (onlyMarked && r.accounts == 0) {
+        MailReport none;
+        none.error = QString::fromUtf8(kNoMarkedPhonesText);
+        return none;
     }
     r.htmlLines << QStringLiteral("</table>") << QStringLiteral("</body>") << QStringLiteral("</html>");
     return r;
@@ -60,8 +52,6 @@ MailBody ChooseMailBody(const MailReport &report, const TOptions &o, const std::
         if (!infoPage)
             throw SdmError(QStringLiteral("Страница информации в этой версии программы недоступна."));
         b.lines = infoPage().split(QStringLiteral("\r\n"));
-        if (b.lines.size() == 1)
-            b.lines = b.lines.first().split(QLatin1Char('\n'));
         b.lines.removeFirst();
         b.html = true;
     } else if (o.AsHtml) {

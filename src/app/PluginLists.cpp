@@ -1,6 +1,7 @@
 #include "app/PluginLists.h"
 
 #include "app/AppContext.h"
+#include "app/InfoWindowPluginRun.h"
 #include "parsers/BalanceParser_Common.h"
 #include "query/InfoWindowPluginCall.h"
 #include "query/JsPluginFile.h"
@@ -19,8 +20,6 @@ namespace sdm {
 namespace {
 
 // Of the helper's error output, for the message.
-constexpr qsizetype kStdErrKept = 2000;
-
 // The file name of a stored path, whichever separators it was written with.
 QString storedFileName(const QString &path)
 {
@@ -96,7 +95,8 @@ namespace {
 PluginInfoAnswer answerOf(QProcess &process, const QString &library)
 {
     PluginInfoAnswer out;
-    const QString stdErr = QString::fromLocal8Bit(process.readAllStandardError().left(kStdErrKept)).trimmed();
+    const QString stdErr
+        = QString::fromLocal8Bit(process.readAllStandardError().left(kPluginRunnerStdErrKept)).trimmed();
     if (process.exitStatus() == QProcess::CrashExit) {
         out.error = QStringLiteral("Плагин ") + library + QStringLiteral(" завершился аварийно");
         return out;
@@ -122,16 +122,18 @@ PluginInfoAnswer answerOf(QProcess &process, const QString &library)
 void AskPluginInfo(QObject *context, const QString &runner, PluginLibraryKind kind, const QString &library,
                    std::function<void(const PluginInfoAnswer &)> done, int timeoutMs)
 {
-    if (!QFileInfo(runner).isExecutable()) {
+    const auto failed = [done](const QString &error) {
         PluginInfoAnswer out;
-        out.error = QStringLiteral("Не найдена программа запуска плагинов ") + QDir::toNativeSeparators(runner);
+        out.error = error;
         done(out);
-        return;
-    }
-    auto *process = new QProcess(context);
-    process->setProgram(runner);
-    process->setArguments(
-        {kind == PluginLibraryKind::Operator ? kIssaInfoRunnerSwitch : kInfoWindowInfoRunnerSwitch, library});
+    };
+    QString error;
+    QProcess *process = NewPluginRunnerProcess(
+        context, runner,
+        {kind == PluginLibraryKind::Operator ? kIssaInfoRunnerSwitch : kInfoWindowInfoRunnerSwitch, library}, failed,
+        &error);
+    if (!process)
+        return failed(error);
     process->setStandardInputFile(QProcess::nullDevice());
     auto timedOut = std::make_shared<bool>(false);
     auto *limit = new QTimer(process);
@@ -139,16 +141,6 @@ void AskPluginInfo(QObject *context, const QString &runner, PluginLibraryKind ki
     QObject::connect(limit, &QTimer::timeout, process, [process, timedOut] {
         *timedOut = true;
         process->kill();
-    });
-    // Exactly one of the two ends the query: a helper that started always finishes.
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, runner, done](QProcess::ProcessError e) {
-        if (e != QProcess::FailedToStart)
-            return;
-        PluginInfoAnswer out;
-        out.error = QStringLiteral("Не удалось запустить ") + QDir::toNativeSeparators(runner) + QStringLiteral(": ")
-                    + process->errorString();
-        process->deleteLater();
-        done(out);
     });
     QObject::connect(process, &QProcess::finished, process, [process, library, timedOut, done] {
         PluginInfoAnswer out;

@@ -12,9 +12,7 @@ TPluginRequest PluginRequestFor(QuerySession &wb, bool infoWindowVisible)
 {
     TPluginRequest r;
     // The twin-account marker goes; the runtime escapes the value itself.
-    r.loginValue = wb.QueryLogin();
-    if (ScriptLogin(r.loginValue) != ScriptText(r.loginValue))
-        r.loginValue.chop(4);
+    r.loginValue = LoginWithoutTwinSuffix(wb.QueryLogin());
     r.passwValue = wb.QueryPassword();
     r.infoWindowVisible = infoWindowVisible;
     r.lastRequest = fromOleDate(wb.Issa().LastQueryTime).toString(QStringLiteral("yyyyMMddhhmmss"));

@@ -6,21 +6,7 @@
 namespace sdm {
 namespace {
 
-const QString kNeverQueried = QStringLiteral("-");
-
-QString integerOrEmpty(qint64 v) { return v == 0 ? QString() : QString::number(v); }
-QString moneyOrEmpty(double v, int digits) { return v == 0 ? QString() : formatMoney(v, digits); }
-QString fixed2OrEmpty(double v) { return v == 0 ? QString() : QString::number(v, 'f', 2); }
-QString trimmed2OrEmpty(double v) { return v == 0 ? QString() : trimFractionZeros(formatN(v, 2)); }
-
 QString turnOffText(const TIssa &i) { return i.TurnOff != 0 ? QString::number(i.TurnOff) : i.TurnOffStr.trimmed(); }
-
-QString balExpiredText(const TIssa &i)
-{
-    if (i.JeansExpired == 0 && !i.BeeExpired.isEmpty())
-        return i.BeeExpired;
-    return integerOrEmpty(i.JeansExpired);
-}
 
 QString usdRateText(double v)
 {
@@ -47,7 +33,7 @@ BalanceCell balanceCell(Col col, const CellInput &in)
     BalanceCell c;
     c.fontColor = normal;
     // Cells whose text is "-" or empty for an account never queried.
-    const auto dashed = [&](const QString &text) { return never ? kNeverQueried : text; };
+    const auto dashed = [&](const QString &text) { return never ? neverQueriedText() : text; };
     const auto blank = [&](const QString &text) { return never ? QString() : text; };
     c.rightAlign = true;
     switch (col) {
@@ -124,16 +110,16 @@ BalanceCell balanceCell(Col col, const CellInput &in)
     case Col::MinSonet: c.text = blank(minuteForm(i.MinSonet)); break;
     case Col::MinLocal: c.text = blank(minuteForm(i.MinLocal)); break;
     case Col::NoChangeDays: c.text = dashed(integerOrEmpty(i.NoChangeDays)); break;
-    case Col::MinDelta: c.text = blank(trimmed2OrEmpty(i.MinDelta)); break;
-    case Col::MinDeltaQuery: c.text = blank(trimmed2OrEmpty(i.MinDeltaQuery)); break;
-    case Col::SpendMin: c.text = blank(trimmed2OrEmpty(i.SpendMin)); break;
+    case Col::MinDelta: c.text = blank(trimmedOrEmpty(i.MinDelta, 2)); break;
+    case Col::MinDeltaQuery: c.text = blank(trimmedOrEmpty(i.MinDeltaQuery, 2)); break;
+    case Col::SpendMin: c.text = blank(trimmedOrEmpty(i.SpendMin, 2)); break;
     case Col::USDRate: c.text = dashed(usdRateText(i.USDRate)); break;
     case Col::SMS: c.text = blank(integerOrEmpty(i.SMS)); break;
     case Col::Min: c.text = blank(minutesAndSeconds(i.Minutes, i.Seconds)); break;
     case Col::BalExpired: c.text = blank(balExpiredText(i)); break;
     case Col::Internet: c.text = blank(InternetText(i.Internet)); break;
     case Col::LastQueryTime:
-        c.text = never ? kNeverQueried : formatOleDateTimeRu(i.LastQueryTime);
+        c.text = never ? neverQueriedText() : formatOleDateTimeRu(i.LastQueryTime);
         c.rightAlign = false;
         break;
     }

@@ -162,12 +162,6 @@ std::vector<ExportCell> exportRow(const AppContext &ctx, int n, const GlobalMark
     return row;
 }
 
-bool isMarked(const AppContext &ctx, int n, const GlobalMarkOptions &marks)
-{
-    const TIssa &issa = ctx.issas[n];
-    return ctx.phones.NeedMarkBalance(n, issa, marks) || ctx.phones.NeedMarkTurnOff(n, issa, marks);
-}
-
 } // namespace
 
 QString ExportHeader(ExportColumn column)
@@ -223,7 +217,7 @@ bool HasMarkedPhones(const AppContext &ctx)
 {
     const GlobalMarkOptions marks = GlobalMarks(ctx.options);
     for (int n = 1; n <= ctx.phones.PhoneCount(); ++n)
-        if (ctx.phones.MonitorPhoneEnabled(n) && isMarked(ctx, n, marks))
+        if (ctx.phones.MonitorPhoneEnabled(n) && ctx.phones.NeedMark(n, ctx.issas[n], marks))
             return true;
     return false;
 }
@@ -234,7 +228,7 @@ ExportSheet BalanceExportSheet(const AppContext &ctx, bool onlyMarked)
         const GlobalMarkOptions marks = GlobalMarks(ctx.options);
         std::vector<std::vector<ExportCell>> full;
         for (int n = 1; n <= ctx.phones.PhoneCount(); ++n) {
-            if (!ctx.phones.MonitorPhoneEnabled(n) || (onlyMarked && !isMarked(ctx, n, marks)))
+            if (!ctx.phones.MonitorPhoneEnabled(n) || (onlyMarked && !ctx.phones.NeedMark(n, ctx.issas[n], marks)))
                 continue;
             full.push_back(exportRow(ctx, n, marks));
         }

@@ -27,9 +27,9 @@ QLabel *namedLabel(const QString &name, const QString &text, QWidget *parent)
 QMessageBox::Icon iconFor(InstallResult result)
 {
     switch (result) {
-    case InstallResult::AlreadyInstalled: return QMessageBox::Question;
     case InstallResult::CannotDelete:
     case InstallResult::Installed: return QMessageBox::Warning;
+    case InstallResult::AlreadyInstalled: // asked, never told
     case InstallResult::BadFolder:
     case InstallResult::CannotCreateFolder:
     case InstallResult::CannotCopy: break;

@@ -17,14 +17,16 @@ QString ScriptText(const QString &text)
     return s;
 }
 
-QString ScriptLogin(const QString &login)
+QString LoginWithoutTwinSuffix(const QString &login)
 {
     static const QRegularExpression twinSuffix(QStringLiteral(" #\\d\\d$"));
     QString s = login;
     if (s.length() > 4 && twinSuffix.match(s).hasMatch())
         s.chop(4);
-    return ScriptText(s);
+    return s;
 }
+
+QString ScriptLogin(const QString &login) { return ScriptText(LoginWithoutTwinSuffix(login)); }
 
 QString FillPlaceholders(const QString &templ, const QString &login, const QString &password)
 {

@@ -10,8 +10,10 @@ class OperatorHosts;
 
 // Every backslash doubled, then every double quote and apostrophe escaped with a backslash.
 QString ScriptText(const QString &text);
-// The login as put into a page: a trailing blank, "#" and two digits (two accounts with
-// one login) removed when the text is longer than 4 characters; then ScriptText.
+// The login without the twin-account suffix: a trailing blank, "#" and two digits (two
+// accounts with one login) removed when the text is longer than 4 characters.
+QString LoginWithoutTwinSuffix(const QString &login);
+// The login as put into a page: LoginWithoutTwinSuffix, then ScriptText.
 QString ScriptLogin(const QString &login);
 
 // The template with "<%PhoneNumber%>" replaced by login and "<%Password%>" by password,

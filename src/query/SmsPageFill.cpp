@@ -1,7 +1,7 @@
 #include "query/SmsPageFill.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
+#include "query/QueryText.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -9,19 +9,12 @@ namespace sdm {
 
 namespace {
 
-QString jsString(const QString &s)
-{
-    // A JSON string is a JavaScript string literal.
-    const QByteArray json = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(json.mid(1, json.size() - 2));
-}
-
 // Sets the value of the form element named (or, failing that, with the id) `name`.
 QString setField(const QString &name, const QString &value)
 {
     return QStringLiteral("(function(){var e=document.getElementsByName(%1)[0]||document.getElementById(%1);"
                           "if(e)e.value=%2;})();")
-        .arg(jsString(name), jsString(value));
+        .arg(JsStringLiteral(name), JsStringLiteral(value));
 }
 
 bool onPage(const QString &url, const QString &page)

@@ -136,6 +136,7 @@ private Q_SLOTS:
         const MailReport none = BuildMailReport(p.ctx, p.o, true);
         QCOMPARE(none.error, QStringLiteral("\"Подсвеченных\" телефонов нет !"));
         QCOMPARE(none.accounts, 0);
+        QVERIFY(none.htmlLines.isEmpty() && none.plainLines.isEmpty());
         // Without the restriction every monitored account is listed.
         QCOMPARE(BuildMailReport(p.ctx, p.o, false).accounts, 3);
     }

@@ -298,6 +298,13 @@ private Q_SLOTS:
         r = AddOperatorPlugin(list, lib, work, dir->file("no-runner"), [](const QString &) { return true; });
         QVERIFY(!r.added);
         QVERIFY2(r.message.contains("no-runner"), qPrintable(r.message));
+        // A helper that is there but cannot start: the reason, and the query still ends.
+        const QString broken = dir->file("broken-runner");
+        sdmtest::writeBytes(broken, "no program");
+        QFile(broken).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        r = AddOperatorPlugin(list, lib, work, broken, [](const QString &) { return true; });
+        QVERIFY(!r.added);
+        QVERIFY2(r.message.startsWith("Не удалось запустить "), qPrintable(r.message));
     }
 
     void infoWindowLibraryDuplicateIsTheWholePath()

@@ -61,6 +61,10 @@ private Q_SLOTS:
         QCOMPARE(resolveWorkDir(dir.file("usr/lib/saldomir/Saldomir"), {named}, &warning), dir.file("data/"));
         QCOMPARE(resolveWorkDir(dir.file("build/bin/Saldomir"), {"/Close", named}, &warning), dir.file("data/"));
         QVERIFY(warning.isEmpty());
+        // ... and an installed one given WorkDir= (every query worker is) makes no data folder.
+        QDir(dataDir()).removeRecursively();
+        QCOMPARE(resolveWorkDir(dir.file("usr/lib/saldomir/Saldomir"), {named}, &warning), dir.file("data/"));
+        QVERIFY(!QFileInfo::exists(dataDir()));
 
         // A missing folder falls back, and says so.
         QCOMPARE(resolveWorkDir(dir.file("usr/lib/saldomir/Saldomir"), {"WorkDir=" + dir.file("none")}, &warning),

@@ -112,7 +112,6 @@ void CabinetBrowser::logIn(const QString &script, const TGoToIssaRec &record, co
         finish(CabinetErrorText(QString()));
         return;
     }
-    std::vector<CabinetStep> none;
     m_onLoad = [this, groups = CabinetFormFillGroups(record, login, password)] {
         // The page gets a second to settle its own scripts.
         QTimer::singleShot(1000, this, [this, groups] { tryGroups(groups, 0); });
@@ -193,10 +192,7 @@ TfrmGoToIssa::TfrmGoToIssa(AppContext &ctx, int n, QWidget *parent)
     const TIssaUrlInfo entry = ctx.catalogue.GetIssaUrlByPhoneID(ctx.phones, n);
     const TPhoneSetting &row = ctx.phones.row(n);
     // The login as pages get it: a second account's " #01" is not part of it.
-    m_login = row.Number;
-    static const QRegularExpression twin(QStringLiteral(" #\\d\\d$"));
-    if (m_login.size() > 4)
-        m_login.remove(twin);
+    m_login = LoginWithoutTwinSuffix(row.Number);
     m_script = m_store.script(m_login, entry.LoginScript);
     m_record = entry.GoToIssa;
     m_caption = CabinetPhoneLabel(m_login, row.Alias);

@@ -20,20 +20,6 @@ QString EngineBridge::BuiltInLoginUrl(const QString &shortName)
     return e ? e->LoginURL : QString();
 }
 
-TQuerySettings EngineBridge::QuerySettings() const
-{
-    TQuerySettings s;
-    s.TimeOutMinutes = QString::number(m_ctx.options.TimeOutMinutes);
-    s.ShowInnerBrowser = m_ctx.options.cbShowInnerBrowser;
-    s.Proxy = m_ctx.proxy;
-    s.SaveLogFiles = m_ctx.misc.SaveLogFiles;
-    s.DataFolder = m_ctx.workDir;
-    s.Settle.fixedWaits
-        = m_ctx.optionsIni.readBool(QStringLiteral("Connection"), QStringLiteral("FixedBrowserWaits"), false);
-    s.TrustedCertificateHosts = m_ctx.misc.TrustedCertificateHosts;
-    return s;
-}
-
 HandoffContext EngineBridge::handoffContext()
 {
     return HandoffContextFor(m_ctx.options, m_ctx.misc, m_ctx.catalogue, m_ctx.phones, m_ctx.services.get(),

@@ -13,6 +13,22 @@
 
 namespace sdm {
 
+// The options one query reads, taken fresh for every account. Inline: the plug-in editor
+// is built without the rest of the bridge.
+inline TQuerySettings QuerySettingsFor(const AppContext &ctx)
+{
+    TQuerySettings s;
+    s.TimeOutMinutes = QString::number(ctx.options.TimeOutMinutes);
+    s.ShowInnerBrowser = ctx.options.cbShowInnerBrowser;
+    s.Proxy = ctx.proxy;
+    s.SaveLogFiles = ctx.misc.SaveLogFiles;
+    s.DataFolder = ctx.workDir;
+    s.Settle.fixedWaits
+        = ctx.optionsIni.readBool(QStringLiteral("Connection"), QStringLiteral("FixedBrowserWaits"), false);
+    s.TrustedCertificateHosts = ctx.misc.TrustedCertificateHosts;
+    return s;
+}
+
 class EngineBridge : public AccountQuery, public TQueryHost
 {
 public:
@@ -31,8 +47,7 @@ public:
     TCustomOperator CustomOperator(int n) override { return m_ctx.phones.row(n).Custom; }
     QString BuiltInLoginUrl(const QString &shortName) override;
 
-    // The options one query reads, taken fresh for every account.
-    TQuerySettings QuerySettings() const;
+    TQuerySettings QuerySettings() const { return QuerySettingsFor(m_ctx); }
     HandoffContext handoffContext();
     // What the operator request procedures read; valid while handoff lives.
     TProcedureContext ProcedureContext(PageHandoffEngine &handoff);

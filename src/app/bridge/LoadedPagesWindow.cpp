@@ -32,23 +32,6 @@ namespace {
 
 const QString kPlacementSection = QStringLiteral("LoadedPages Form");
 
-// Nothing of the page leaves the program: every request but the document itself is refused.
-class NoNetwork : public QWebEngineUrlRequestInterceptor
-{
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-    int blocked = 0;
-
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        const QString scheme = info.requestUrl().scheme();
-        if (scheme == QLatin1String("data") || scheme == QLatin1String("about"))
-            return;
-        info.block(true);
-        ++blocked;
-    }
-};
-
 // Shows what it is given and goes nowhere else: links, forms, redirects and scripts' moves
 // are refused.
 class StillPage : public QWebEnginePage
@@ -68,10 +51,21 @@ protected:
 
 } // namespace
 
-class TfrmLoadedPages::Guard : public NoNetwork
+// Nothing of the page leaves the program: every request but the document itself is refused.
+class TfrmLoadedPages::Guard : public QWebEngineUrlRequestInterceptor
 {
 public:
-    using NoNetwork::NoNetwork;
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    int blocked = 0;
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        const QString scheme = info.requestUrl().scheme();
+        if (scheme == QLatin1String("data") || scheme == QLatin1String("about"))
+            return;
+        info.block(true);
+        ++blocked;
+    }
 };
 
 TfrmLoadedPages::TfrmLoadedPages(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)

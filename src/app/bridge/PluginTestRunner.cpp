@@ -1,6 +1,7 @@
 #include "app/bridge/PluginTestRunner.h"
 
 #include "app/AppContext.h"
+#include "app/bridge/EngineBridge.h"
 #include "engine/EmbeddedBrowser.h"
 #include "engine/JsPlugin.h"
 #include "engine/QuerySession.h"
@@ -44,12 +45,8 @@ struct EnginePluginTestBrowser::Engine
 {
     explicit Engine(AppContext &app) : ctx(flags, state, hosts, procedures, clock), workDir(app.workDir)
     {
-        ctx.settings.TimeOutMinutes = QString::number(app.options.TimeOutMinutes);
-        ctx.settings.Proxy = app.proxy;
-        ctx.settings.DataFolder = app.workDir;
-        ctx.settings.TrustedCertificateHosts = app.misc.TrustedCertificateHosts;
-        ctx.settings.Settle.fixedWaits
-            = app.optionsIni.readBool(QStringLiteral("Connection"), QStringLiteral("FixedBrowserWaits"), false);
+        ctx.settings = QuerySettingsFor(app);
+        ctx.settings.ShowInnerBrowser = false; // the editor shows the page in its own view
         QuerySession::ApplyConnectionSettings(app.proxy);
         session = std::make_unique<QuerySession>(host, ctx);
         session->Browser().SetUserAgent(kUserAgent);

@@ -35,13 +35,13 @@ TfrmSendSMS::TfrmSendSMS(AppContext &ctx, int n, QWidget *parent) : QDialog(pare
     m_pattern = entry.PhoneRegExpr;
     m_template = entry.SMS_Number;
 
-    m_header = new QLineEdit(SmsHeaderText(row.Number, row.Alias), this);
-    m_header->setObjectName(QStringLiteral("edHeader"));
-    m_header->setReadOnly(true);
+    auto *header = new QLineEdit(SmsHeaderText(row.Number, row.Alias), this);
+    header->setObjectName(QStringLiteral("edHeader"));
+    header->setReadOnly(true);
     m_view = new QWebEngineView(this);
     m_view->setObjectName(QStringLiteral("WB"));
     auto *v = new QVBoxLayout(this);
-    v->addWidget(m_header);
+    v->addWidget(header);
     v->addWidget(m_view, 1);
     connect(m_view, &QWebEngineView::loadFinished, this, &TfrmSendSMS::documentLoaded);
 

@@ -5,7 +5,6 @@
 
 #include <QDialog>
 
-class QLineEdit;
 class QWebEngineView;
 
 namespace sdm {
@@ -30,7 +29,6 @@ private:
     QString m_phone;
     QString m_pattern;
     QString m_template;
-    QLineEdit *m_header = nullptr;
     QWebEngineView *m_view = nullptr;
 };
 
