@@ -179,7 +179,15 @@ bool TfrmSetup::saveSettings()
 {
     const TOptions options = editedOptions();
     try {
-        if (const std::optional<SetupProblem> problem = CheckSettings(m_rows, options, m_ctx.catalogue)) {
+        // The rows are checked against the plug-in operators as this window will save them:
+        // one added here is known, one removed here is not.
+        std::optional<TOperatorCatalogue> edited;
+        if (m_pluginListsLoaded) {
+            edited = m_ctx.catalogue;
+            edited->setPluginOperators(m_pluginPages->lists().operators);
+        }
+        const TOperatorCatalogue &catalogue = edited ? *edited : m_ctx.catalogue;
+        if (const std::optional<SetupProblem> problem = CheckSettings(m_rows, options, catalogue)) {
             showProblem(*problem);
             return false;
         }

@@ -5,8 +5,10 @@
 #include "app/SettingsSave.h"
 #include "face/PhoneRowsModel.h"
 #include "face/ProxyDialog.h"
+#include "face/SetupPluginPages.h"
 #include "face/SetupTexts.h"
 #include "face/SetupWindow.h"
+#include "query/JsPluginFile.h"
 #include "support/FixedClock.h"
 #include "support/TestSupport.h"
 
@@ -19,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTimeEdit>
 #include <QTimer>
@@ -135,6 +138,42 @@ private Q_SLOTS:
         QVERIFY(p.file("phones.ini").contains("9161234567"));
         QVERIFY(!p.file("phones.ini").contains("secret")); // stored scrambled
         QVERIFY(p.file("Options.ini").contains("cbRefreshTime=2"));
+    }
+
+    void aPluginOperatorAddedInTheWindowIsKnownToTheSave()
+    {
+        Program p;
+        TJsPluginFile js;
+        js.FullName = QStringLiteral("Новый оператор");
+        js.ShortName = QStringLiteral("НовОп");
+        js.Body = QStringList{QStringLiteral("Result = 1;")};
+        js.SaveToFile(p.dir.file(QStringLiteral("new.jssdm")));
+
+        SetupWindowHooks hooks = p.hooks();
+        hooks.chooseOperator = [](PhoneSettings &rows, int n, QWidget *) {
+            rows.editRow(n).Region = QStringLiteral("НовОп");
+            return true;
+        };
+        TfrmSetup w(p.ctx, hooks);
+        w.show();
+        auto *pages = w.findChild<SetupPluginPages *>();
+        QVERIFY(pages);
+        pages->chooseFile = [&](const QString &) { return p.dir.file(QStringLiteral("new.jssdm")); };
+        QSignalSpy added(pages, &SetupPluginPages::pluginAdded);
+        click(&w, "bnAddOperatorPlugin");
+        if (added.isEmpty())
+            QVERIFY(added.wait(30000));
+        QCOMPARE(pages->lists().operators.size(), std::size_t(1));
+
+        auto *view = child<QTableView>(&w, "sgPhones");
+        QAbstractItemModel *m = view->model();
+        typeAccount(m, 0, QStringLiteral("9161234567"), QStringLiteral("secret"));
+        view->clicked(m->index(0, PhoneRowsModel::Operator));
+        click(&w, "bnOK");
+        QCOMPARE(closeMessage(&w), QString());
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(p.ctx.phones.row(1).Region, QStringLiteral("НовОп"));
+        QVERIFY(p.ctx.catalogue.ShortNameExists(QStringLiteral("НовОп")));
     }
 
     void refusedValuesLeaveTheFilesAsTheyWere()
