@@ -192,7 +192,15 @@ bool TfrmSetup::saveSettings()
             return false;
         }
         SaveSettings(m_ctx, m_rows, options);
-        m_loaded = options;
+    } catch (...) {
+        message(currentExceptionMessage(), true);
+        return false;
+    }
+    m_loaded = options;
+    // The program's rows and options are replaced now: timers, tray and table follow them
+    // even when a later part of the save fails.
+    QString error;
+    try {
         if (m_pluginListsLoaded) {
             PluginLists lists = m_pluginPages->lists();
             SavePluginLists(m_ctx, lists);
@@ -200,11 +208,14 @@ bool TfrmSetup::saveSettings()
         if (m_autoStart->isChecked() != GetAutoStart())
             SetAutoStart(m_autoStart->isChecked(), m_ctx.programPath);
     } catch (...) {
-        message(currentExceptionMessage(), true);
-        return false;
+        error = currentExceptionMessage();
     }
     if (m_hooks.saved)
         m_hooks.saved();
+    if (!error.isEmpty()) {
+        message(error, true);
+        return false;
+    }
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -174,6 +175,31 @@ private Q_SLOTS:
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QCOMPARE(p.ctx.phones.row(1).Region, QStringLiteral("НовОп"));
         QVERIFY(p.ctx.catalogue.ShortNameExists(QStringLiteral("НовОп")));
+    }
+
+    void aFailedPluginListSaveStillAppliesTheSavedSettings()
+    {
+        Program p;
+        TJsPluginFile js;
+        js.FullName = QStringLiteral("Оператор");
+        js.ShortName = QStringLiteral("Op");
+        js.Body = QStringList{QStringLiteral("Result = 1;")};
+        js.SaveToFile(p.dir.file(QStringLiteral("op.jssdm")));
+
+        TfrmSetup w(p.ctx, p.hooks());
+        w.show();
+        auto *pages = w.findChild<SetupPluginPages *>();
+        pages->chooseFile = [&](const QString &) { return p.dir.file(QStringLiteral("op.jssdm")); };
+        click(&w, "bnAddOperatorPlugin");
+        QCOMPARE(pages->lists().operators.size(), std::size_t(1));
+        // A folder in the place of Operators.ini: its save fails after the options were saved.
+        QVERIFY(QDir(p.dir.path()).mkpath(QStringLiteral("Operators.ini/keep")));
+        child<QComboBox>(&w, "cbRefreshTime")->setCurrentIndex(2);
+        click(&w, "bnOK");
+        QVERIFY(!closeMessage(&w).isEmpty());
+        QCOMPARE(p.ctx.options.cbRefreshTime, 2);
+        QCOMPARE(p.saves, 1);
+        QVERIFY(w.result() != int(QDialog::Accepted));
     }
 
     void refusedValuesLeaveTheFilesAsTheyWere()
