@@ -116,7 +116,6 @@ TfrmSetup::TfrmSetup(AppContext &ctx, SetupWindowHooks hooks, QWidget *parent)
         return save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter)
                     : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
     };
-    loadFromProgram();
 }
 
 TfrmSetup::~TfrmSetup() = default;

@@ -55,7 +55,8 @@ public:
     TfrmSetup(AppContext &ctx, SetupWindowHooks hooks, QWidget *parent = nullptr);
     ~TfrmSetup() override;
 
-    // Fills the window from the program's rows and options (every showing does).
+    // Fills the window from the program's rows and options; runs before every showing (the
+    // constructor leaves the window empty).
     void loadFromProgram();
     void showPage(SetupPage page);
     SetupPage currentPage() const;

@@ -115,6 +115,7 @@ private Q_SLOTS:
     {
         Program p;
         TfrmSetup w(p.ctx, p.hooks());
+        w.loadFromProgram();
         w.show();
         auto *view = child<QTableView>(&w, "sgPhones");
         QAbstractItemModel *m = view->model();
@@ -156,6 +157,7 @@ private Q_SLOTS:
             return true;
         };
         TfrmSetup w(p.ctx, hooks);
+        w.loadFromProgram();
         w.show();
         auto *pages = w.findChild<SetupPluginPages *>();
         QVERIFY(pages);
@@ -187,6 +189,8 @@ private Q_SLOTS:
         js.SaveToFile(p.dir.file(QStringLiteral("op.jssdm")));
 
         TfrmSetup w(p.ctx, p.hooks());
+
+        w.loadFromProgram();
         w.show();
         auto *pages = w.findChild<SetupPluginPages *>();
         pages->chooseFile = [&](const QString &) { return p.dir.file(QStringLiteral("op.jssdm")); };
@@ -215,6 +219,7 @@ private Q_SLOTS:
         }
         const QByteArray phones = p.file("phones.ini"), options = p.file("Options.ini");
         TfrmSetup w(p.ctx, p.hooks());
+        w.loadFromProgram();
         w.show();
         QAbstractItemModel *m = child<QTableView>(&w, "sgPhones")->model();
         // The same login twice.
@@ -259,6 +264,7 @@ private Q_SLOTS:
     {
         Program p;
         TfrmSetup w(p.ctx, p.hooks());
+        w.loadFromProgram();
         w.show();
         QAbstractItemModel *m = child<QTableView>(&w, "sgPhones")->model();
         // A row switched off keeps its values but cannot be edited.
@@ -295,6 +301,7 @@ private Q_SLOTS:
     {
         Program p;
         TfrmSetup w(p.ctx, p.hooks());
+        w.loadFromProgram();
         w.show();
         auto *sets = child<QComboBox>(&w, "cbParamSet");
         sets->setEditText(QString());
@@ -330,6 +337,7 @@ private Q_SLOTS:
     {
         Program p;
         TfrmSetup w(p.ctx, p.hooks());
+        w.loadFromProgram();
         w.show();
         auto *view = child<QTableView>(&w, "sgPhones");
         auto *m = qobject_cast<PhoneRowsModel *>(view->model());
@@ -362,6 +370,7 @@ private Q_SLOTS:
     {
         Program p;
         TfrmSetup w(p.ctx, p.hooks());
+        w.loadFromProgram();
         w.show();
         QAbstractItemModel *m = child<QTableView>(&w, "sgPhones")->model();
         typeAccount(m, 0, QStringLiteral("9001"), QStringLiteral("pw"));
@@ -445,6 +454,7 @@ private Q_SLOTS:
 
         Program p;
         TfrmSetup w(p.ctx, p.hooks());
+        w.loadFromProgram();
         child<QComboBox>(&w, "cbRefreshTime")->setCurrentIndex(2); // 5 hours
         QCOMPARE(child<QLabel>(&w, "lblPeriodUnit")->text(), QStringLiteral("часов"));
         child<QLineEdit>(&w, "edWWWPort")->setText(QStringLiteral("8080"));
