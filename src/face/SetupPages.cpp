@@ -763,16 +763,20 @@ QWidget *TfrmSetup::buildWWWPage()
     return page;
 }
 
-void TfrmSetup::updateWebAddress()
+void TfrmSetup::lookUpWebHost()
 {
-    QString host = QStringLiteral("127.0.0.1");
+    m_webHost = QStringLiteral("127.0.0.1");
     for (const QHostAddress &a : QNetworkInterface::allAddresses())
         if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) {
-            host = a.toString();
+            m_webHost = a.toString();
             break;
         }
+}
+
+void TfrmSetup::updateWebAddress()
+{
     m_wwwAddress->setText(QStringLiteral("IP-адрес этого компьютера: %1\n%2")
-                              .arg(host, WebServerAddress(host, m_wwwPort->text().toInt())));
+                              .arg(m_webHost, WebServerAddress(m_webHost, m_wwwPort->text().toInt())));
 }
 
 // ---- Плагины ----

@@ -151,6 +151,8 @@ void TfrmSetup::loadFromProgram()
     m_loading = false;
     updateEnabled();
     updatePeriodWords();
+    // Once per showing: the port's every keystroke rewrites the address.
+    lookUpWebHost();
     updateWebAddress();
     showPage(SetupPage::Phones);
 }

@@ -98,6 +98,7 @@ private:
     void updatePeriodWords();
     // The two tray choices outside the account rows ("minimal", "nothing"); both may be off.
     void setTrayChoices(bool minimal, bool nothing);
+    void lookUpWebHost();
     void updateWebAddress();
     void loadColumns(const TColumnSet &set);
     TColumnSet columns() const;
@@ -180,6 +181,7 @@ private:
     QCheckBox *m_wwwEnabled = nullptr;
     QLineEdit *m_wwwPort = nullptr;
     QLabel *m_wwwAddress = nullptr;
+    QString m_webHost; // this computer's address, looked up when the window is filled
     QWidget *m_wwwPage = nullptr;
 };
 
