@@ -101,10 +101,7 @@ protected:
         const bool right = me->button() == Qt::RightButton;
         if (!right && !(me->modifiers() & Qt::ShiftModifier))
             return false;
-        if (right)
-            box->click();
-        else
-            box->click(); // the click Shift rode on
+        box->click(); // the right click, or the click Shift rode on
         for (auto &entry : *m_boxes)
             if (entry.second != box && entry.second->isVisible() && entry.second->isEnabled())
                 entry.second->setCheckState(entry.second->isTristate() || box->checkState() != Qt::PartiallyChecked
