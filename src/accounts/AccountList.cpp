@@ -82,15 +82,9 @@ QString ImportConfirmText()
     return QStringLiteral("Внимание! Все номера и пароли будут заменены новыми. Продолжить?");
 }
 
-QString ImportConfirmTitle() { return QStringLiteral("Подтверждение"); }
-
 QString ImportDoneText(int count) { return QStringLiteral("Импорт успешно завершен!\r\nТелефонов: %1").arg(count); }
 
-QString ImportDoneTitle() { return QStringLiteral("Импорт успешно завершен!"); }
-
 QString ExportDoneText(int count) { return QStringLiteral("Экспорт успешно завершен!\r\nТелефонов: %1").arg(count); }
-
-QString ExportDoneTitle() { return QStringLiteral("Экспорт успешно завершен!"); }
 
 QString ImportButtonsCaption() { return QStringLiteral("Импорт из"); }
 

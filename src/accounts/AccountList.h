@@ -65,14 +65,11 @@ int ApplyAccountList(PhoneSettings &phones, const AccountList &list, const Accou
 
 // Texts of the settings window around an import or export.
 QString ImportConfirmText(); // "Внимание! Все номера и пароли будут заменены новыми. Продолжить?"
-QString ImportConfirmTitle(); // "Подтверждение"
 QString ImportDoneText(int count);
-QString ImportDoneTitle();
 QString ExportDoneText(int count); // Yes opens the file
-QString ExportDoneTitle();
-QString ImportButtonsCaption(); // "Импорт из"
-QString ExportButtonsCaption(); // "Экспорт в"
-QString TextButtonHint();       // hint of the two "CSV" buttons
+QString ImportButtonsCaption();    // "Импорт из"
+QString ExportButtonsCaption();    // "Экспорт в"
+QString TextButtonHint();          // hint of the two "CSV" buttons
 
 // The file name with `suffix` (".csv") added when it has no extension.
 QString WithDefaultSuffix(const QString &fileName, const QString &suffix);

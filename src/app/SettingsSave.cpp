@@ -1,6 +1,7 @@
 #include "app/SettingsSave.h"
 
 #include "app/AppContext.h"
+#include "history/HistoryDatabase.h"
 #include "history/HistoryStore.h"
 #include "util/SdmError.h"
 
@@ -65,9 +66,9 @@ void SaveSettings(AppContext &ctx, const PhoneSettings &rows, const TOptions &op
 
 const QStringList &BackupFileNames()
 {
-    static const QStringList names{QStringLiteral("BalanceHistory.mdb"), QLatin1String(kHistoryDbFile),
-                                   QStringLiteral("Options.ini"),        QStringLiteral("phones.ini"),
-                                   QStringLiteral("Plugins.ini"),        QStringLiteral("servers.ini")};
+    static const QStringList names{QLatin1String(kHistoryMdbFile), QLatin1String(kHistoryDbFile),
+                                   QStringLiteral("Options.ini"),  QStringLiteral("phones.ini"),
+                                   QStringLiteral("Plugins.ini"),  QStringLiteral("servers.ini")};
     return names;
 }
 

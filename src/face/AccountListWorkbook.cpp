@@ -395,15 +395,4 @@ int LoadAccountListWorkbook(PhoneSettings &phones, const QString &path, const Ac
     return guarded(kLoadWhere, [&] { return ApplyAccountList(phones, list, progress); });
 }
 
-QString ReplaceFileQuestion(const QString &fileName)
-{
-    return QStringLiteral("Файл ") + fileName + QStringLiteral(" существует. Заменить?");
-}
-
-QString ReplaceFileTitle() { return QStringLiteral("Заменить?"); }
-
-QString WorkbookExportErrorTitle() { return QStringLiteral("Ошибка"); }
-
-QString WorkbookImportErrorTitle() { return QStringLiteral("Ошибка импорта!"); }
-
 } // namespace sdm

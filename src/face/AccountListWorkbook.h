@@ -33,10 +33,4 @@ AccountList ReadAccountListWorkbook(const QString &path, int phoneCount);
 // Read, then apply: returns the number of rows filled. Nothing changes when it raises.
 int LoadAccountListWorkbook(PhoneSettings &phones, const QString &path, const AccountListProgress &progress = {});
 
-// Texts of the settings window around the workbook.
-QString ReplaceFileQuestion(const QString &fileName); // "Файл " + name + " существует. Заменить?"
-QString ReplaceFileTitle();                           // "Заменить?"
-QString WorkbookExportErrorTitle();                   // "Ошибка"
-QString WorkbookImportErrorTitle();                   // "Ошибка импорта!"
-
 } // namespace sdm

@@ -163,6 +163,8 @@ BalloonText accountBalloon(const TIssa &issa, const TExSetupPhone &ex)
 
 QColor toQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
+TColor fromQColor(const QColor &c) { return TColor(c.red() | (c.green() << 8) | (c.blue() << 16)); }
+
 TColor halfwayToWhite(TColor c)
 {
     const auto half = [](int v) { return v + (255 - v) * 50 / 100; };

@@ -56,6 +56,7 @@ QString descriptionText(const QString &stored);
 
 // TColor is blue-green-red.
 QColor toQColor(TColor c);
+TColor fromQColor(const QColor &c);
 // The selected row's highlight: each channel moved halfway towards white.
 TColor halfwayToWhite(TColor c);
 

@@ -289,7 +289,7 @@ void ExSetupDialog::chooseGroupColor()
     const QColor chosen = m_chooseColor(toQColor(m_groupColor), this);
     if (!chosen.isValid())
         return;
-    m_groupColor = TColor(chosen.red() | chosen.green() << 8 | chosen.blue() << 16);
+    m_groupColor = fromQColor(chosen);
     showGroupColor();
 }
 

@@ -13,12 +13,6 @@
 
 namespace sdm {
 
-namespace {
-
-TColor fromQColor(const QColor &c) { return TColor(c.red() | (c.green() << 8) | (c.blue() << 16)); }
-
-} // namespace
-
 QCheckBox *NamedCheck(const QString &name, const QString &caption, QWidget *parent)
 {
     auto *b = new QCheckBox(caption, parent);

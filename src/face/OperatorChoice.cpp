@@ -1,5 +1,6 @@
 #include "face/OperatorChoice.h"
 
+#include "face/BalanceCells.h"
 #include "util/IniFile.h"
 
 namespace sdm {
@@ -7,9 +8,6 @@ namespace sdm {
 namespace {
 
 bool sameText(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
-// Colour values of the catalogue are blue, green, red from the high byte down.
-QColor colorOf(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 const ServersSection *sectionNamed(const std::vector<ServersSection> &sections, const QString &name)
 {
@@ -143,7 +141,7 @@ OperatorLineLook LookOf(const OperatorLine &line, const OperatorSources &sources
     OperatorLineLook look;
     switch (line.kind) {
     case OperatorLineKind::BuiltIn:
-        look.text = colorOf(sources.builtIn[line.source].Color);
+        look.text = toQColor(sources.builtIn[line.source].Color);
         look.bold = true;
         look.textLeft = 25;
         break;
@@ -158,7 +156,7 @@ OperatorLineLook LookOf(const OperatorLine &line, const OperatorSources &sources
     if (selected)
         look.text = QColor(Qt::yellow);
     if (line.text.startsWith(QLatin1Char('-'))) {
-        look.background = colorOf(0xEAFFFF);
+        look.background = toQColor(0xEAFFFF);
         look.text = QColor(0x80, 0x00, 0x80);
         look.bold = true;
     }

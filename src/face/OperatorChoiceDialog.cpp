@@ -1,9 +1,9 @@
 #include "face/OperatorChoiceDialog.h"
 
-#include "accounts/WindowPlacement.h"
 #include "app/AppContext.h"
 #include "face/Notice.h"
 #include "face/WindowOpeners.h"
+#include "face/WindowPlace.h"
 #include "query/JsPluginFile.h"
 #include "util/SdmError.h"
 
@@ -442,29 +442,20 @@ QWidget *TfrmIssaUrlChoose::buildRuleTab(int rule)
 
 void TfrmIssaUrlChoose::restorePlacement()
 {
+    // Centred on the screen unless a stored place says otherwise.
     resize(640, 560);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    TRestoreRequest r;
-    r.desktop = screen ? screen->virtualGeometry() : QRect(0, 0, 1920, 1080);
-    r.screen = screen ? screen->availableGeometry() : r.desktop;
-    QRect centred(QPoint(), size());
-    centred.moveCenter(r.screen.center());
-    r.current = centred;
-    r.positionOnly = false;
-    const TRestorePlan plan = RestoreWindowPosition(m_ctx.optionsIni, QString::fromLatin1(kSection), r);
-    if (plan.maximize)
-        setWindowState(windowState() | Qt::WindowMaximized);
-    else
-        setGeometry(plan.geometry);
+    if (const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        QRect centred(QPoint(), size());
+        centred.moveCenter(s->availableGeometry().center());
+        move(centred.topLeft());
+    }
+    RestoreWindowPlace(this, m_ctx.optionsIni, QString::fromLatin1(kSection));
 }
 
 void TfrmIssaUrlChoose::done(int r)
 {
     try {
-        const TWindowState state = isMaximized()   ? TWindowState::Maximized
-                                   : isMinimized() ? TWindowState::Minimized
-                                                   : TWindowState::Normal;
-        SaveWindowPosition(m_ctx.optionsIni, QString::fromLatin1(kSection), geometry(), state);
+        SaveWindowPlace(this, m_ctx.optionsIni, QString::fromLatin1(kSection));
     } catch (...) {
         m_ctx.log(QStringLiteral("Неожиданная ошибка: ") + currentExceptionMessage(), true);
     }

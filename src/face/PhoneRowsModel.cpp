@@ -29,7 +29,12 @@ int droppedAccount(const QMimeData *data)
 
 } // namespace
 
-PhoneRowsModel::PhoneRowsModel(PhoneSettings &rows, QObject *parent) : QAbstractTableModel(parent), m_rows(rows) {}
+PhoneRowsModel::PhoneRowsModel(PhoneSettings &rows, QObject *parent) : QAbstractTableModel(parent), m_rows(rows)
+{
+    // Drawn once: the view asks for the mark of every visible line at each repaint.
+    m_plainIcon = QIcon(QPixmap::fromImage(ExSetupPicture(QStringLiteral("ExSetupPhone"))));
+    m_setIcon = QIcon(QPixmap::fromImage(ExSetupPicture(QStringLiteral("ExSetupPhone1"))));
+}
 
 void PhoneRowsModel::rowsReplaced()
 {
@@ -64,7 +69,7 @@ QVariant PhoneRowsModel::data(const QModelIndex &index, int role) const
         }
     case Qt::DecorationRole:
         if (column == Extended)
-            return QIcon(QPixmap::fromImage(ExSetupPicture(ExSetupPictureName(r.ExSetup))));
+            return HasExSetup(r.ExSetup) ? m_setIcon : m_plainIcon;
         return {};
     case Qt::EditRole:
         switch (column) {

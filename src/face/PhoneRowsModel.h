@@ -8,6 +8,7 @@
 #include "accounts/PhoneSettings.h"
 
 #include <QAbstractTableModel>
+#include <QIcon>
 
 namespace sdm {
 
@@ -51,6 +52,8 @@ Q_SIGNALS:
 
 private:
     PhoneSettings &m_rows;
+    QIcon m_plainIcon;
+    QIcon m_setIcon;
 };
 
 } // namespace sdm

@@ -101,10 +101,7 @@ protected:
         const bool right = me->button() == Qt::RightButton;
         if (!right && !(me->modifiers() & Qt::ShiftModifier))
             return false;
-        if (right)
-            box->click();
-        else
-            box->click(); // the click Shift rode on
+        box->click(); // the right click, or the click Shift rode on
         for (auto &entry : *m_boxes)
             if (entry.second != box && entry.second->isVisible() && entry.second->isEnabled())
                 entry.second->setCheckState(entry.second->isTristate() || box->checkState() != Qt::PartiallyChecked
@@ -763,16 +760,20 @@ QWidget *TfrmSetup::buildWWWPage()
     return page;
 }
 
-void TfrmSetup::updateWebAddress()
+void TfrmSetup::lookUpWebHost()
 {
-    QString host = QStringLiteral("127.0.0.1");
+    m_webHost = QStringLiteral("127.0.0.1");
     for (const QHostAddress &a : QNetworkInterface::allAddresses())
         if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) {
-            host = a.toString();
+            m_webHost = a.toString();
             break;
         }
+}
+
+void TfrmSetup::updateWebAddress()
+{
     m_wwwAddress->setText(QStringLiteral("IP-адрес этого компьютера: %1\n%2")
-                              .arg(host, WebServerAddress(host, m_wwwPort->text().toInt())));
+                              .arg(m_webHost, WebServerAddress(m_webHost, m_wwwPort->text().toInt())));
 }
 
 // ---- Плагины ----

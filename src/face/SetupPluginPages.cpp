@@ -173,6 +173,10 @@ void SetupPluginPages::buildAfterRunPage()
 
 void SetupPluginPages::load(const PluginLists &lists)
 {
+    // An answer still on its way belongs to the lists shown before: it is dropped.
+    ++m_generation;
+    m_operatorsPage->findChild<QPushButton *>(QStringLiteral("bnAddOperatorPlugin"))->setEnabled(true);
+    m_infoWindowPage->findChild<QPushButton *>(QStringLiteral("bnAddInfoWindowPlugin"))->setEnabled(true);
     m_lists = lists;
     fillOperators();
     fillInfoWindow();
@@ -208,28 +212,40 @@ void SetupPluginPages::fillAfterRun(int select)
 
 void SetupPluginPages::addOperator()
 {
+    // The entry is added to a copy first and joins the lists only when they are still the ones
+    // it was asked for (and its removals since then stay).
+    auto scratch = std::make_shared<std::vector<TPluginOperator>>();
     startAdding(
         m_operatorsPage, QStringLiteral("bnAddOperatorPlugin"), operatorFilter(),
-        [this](const QString &file, const PluginQuestion &ask, PluginAddDone done) {
-            AddOperatorPlugin(this, m_lists.operators, file, m_workDir, m_runner, ask, std::move(done));
+        [this, scratch](const QString &file, const PluginQuestion &ask, PluginAddDone done) {
+            *scratch = m_lists.operators;
+            AddOperatorPlugin(this, *scratch, file, m_workDir, m_runner, ask, std::move(done));
         },
-        [this] { fillOperators(); });
+        [this, scratch] {
+            m_lists.operators.push_back(scratch->back());
+            fillOperators();
+        });
 }
 
 void SetupPluginPages::addInfoWindow()
 {
+    auto scratch = std::make_shared<std::vector<TInfoWindowPlugin>>();
     startAdding(
         m_infoWindowPage, QStringLiteral("bnAddInfoWindowPlugin"), infoWindowFilter(),
-        [this](const QString &file, const PluginQuestion &ask, PluginAddDone done) {
-            AddInfoWindowPlugin(this, m_lists.infoWindow, file, m_workDir, m_runner, ask, std::move(done));
+        [this, scratch](const QString &file, const PluginQuestion &ask, PluginAddDone done) {
+            *scratch = m_lists.infoWindow;
+            AddInfoWindowPlugin(this, *scratch, file, m_workDir, m_runner, ask, std::move(done));
         },
-        [this] { fillInfoWindow(); });
+        [this, scratch] {
+            m_lists.infoWindow.push_back(scratch->back());
+            fillInfoWindow();
+        });
 }
 
 void SetupPluginPages::startAdding(
     QWidget *page, const QString &buttonName, const QString &filter,
     const std::function<void(const QString &, const PluginQuestion &, PluginAddDone)> &add,
-    const std::function<void()> &refill)
+    const std::function<void()> &added)
 {
     const QString file = chooseFile(filter);
     if (file.isEmpty())
@@ -237,16 +253,19 @@ void SetupPluginPages::startAdding(
     // A library answers in the background; the button waits for it.
     auto *button = page->findChild<QPushButton *>(buttonName);
     button->setEnabled(false);
+    const int generation = m_generation;
     add(
         file,
         [this](const QString &q) {
             m_lastMessage = q;
             return ask(q);
         },
-        [this, button, refill](const PluginAddOutcome &r) {
+        [this, button, added, generation](const PluginAddOutcome &r) {
+            if (generation != m_generation)
+                return;
             button->setEnabled(true);
             if (r.added)
-                refill();
+                added();
             if (!r.message.isEmpty())
                 message(r.message);
             Q_EMIT pluginAdded();

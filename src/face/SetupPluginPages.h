@@ -66,10 +66,11 @@ private:
     void fillAfterRun(int select);
     void addOperator();
     void addInfoWindow();
-    // The file chosen, the question of a listed file, the answer in the background.
+    // The file chosen, the question of a listed file, the answer in the background; `added`
+    // takes the new entry into the lists. An answer that comes after load() is dropped.
     void startAdding(QWidget *page, const QString &buttonName, const QString &filter,
                      const std::function<void(const QString &, const PluginQuestion &, PluginAddDone)> &add,
-                     const std::function<void()> &refill);
+                     const std::function<void()> &added);
     void editSelectedAfterRun();
     void message(const QString &text);
     QWidget *dialogParent() const;
@@ -79,6 +80,7 @@ private:
     PluginLists m_lists;
     QString m_lastMessage;
     bool m_filling = false;
+    int m_generation = 0; // bumped by load()
 
     QWidget *m_operatorsPage = nullptr;
     QWidget *m_infoWindowPage = nullptr;

@@ -116,7 +116,6 @@ TfrmSetup::TfrmSetup(AppContext &ctx, SetupWindowHooks hooks, QWidget *parent)
         return save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter)
                     : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
     };
-    loadFromProgram();
 }
 
 TfrmSetup::~TfrmSetup() = default;
@@ -152,6 +151,8 @@ void TfrmSetup::loadFromProgram()
     m_loading = false;
     updateEnabled();
     updatePeriodWords();
+    // Once per showing: the port's every keystroke rewrites the address.
+    lookUpWebHost();
     updateWebAddress();
     showPage(SetupPage::Phones);
 }
@@ -179,12 +180,28 @@ bool TfrmSetup::saveSettings()
 {
     const TOptions options = editedOptions();
     try {
-        if (const std::optional<SetupProblem> problem = CheckSettings(m_rows, options, m_ctx.catalogue)) {
+        // The rows are checked against the plug-in operators as this window will save them:
+        // one added here is known, one removed here is not.
+        std::optional<TOperatorCatalogue> edited;
+        if (m_pluginListsLoaded) {
+            edited = m_ctx.catalogue;
+            edited->setPluginOperators(m_pluginPages->lists().operators);
+        }
+        const TOperatorCatalogue &catalogue = edited ? *edited : m_ctx.catalogue;
+        if (const std::optional<SetupProblem> problem = CheckSettings(m_rows, options, catalogue)) {
             showProblem(*problem);
             return false;
         }
         SaveSettings(m_ctx, m_rows, options);
-        m_loaded = options;
+    } catch (...) {
+        message(currentExceptionMessage(), true);
+        return false;
+    }
+    m_loaded = options;
+    // The program's rows and options are replaced now: timers, tray and table follow them
+    // even when a later part of the save fails.
+    QString error;
+    try {
         if (m_pluginListsLoaded) {
             PluginLists lists = m_pluginPages->lists();
             SavePluginLists(m_ctx, lists);
@@ -192,11 +209,14 @@ bool TfrmSetup::saveSettings()
         if (m_autoStart->isChecked() != GetAutoStart())
             SetAutoStart(m_autoStart->isChecked(), m_ctx.programPath);
     } catch (...) {
-        message(currentExceptionMessage(), true);
-        return false;
+        error = currentExceptionMessage();
     }
     if (m_hooks.saved)
         m_hooks.saved();
+    if (!error.isEmpty()) {
+        message(error, true);
+        return false;
+    }
     return true;
 }
 

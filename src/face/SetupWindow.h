@@ -55,7 +55,8 @@ public:
     TfrmSetup(AppContext &ctx, SetupWindowHooks hooks, QWidget *parent = nullptr);
     ~TfrmSetup() override;
 
-    // Fills the window from the program's rows and options (every showing does).
+    // Fills the window from the program's rows and options; runs before every showing (the
+    // constructor leaves the window empty).
     void loadFromProgram();
     void showPage(SetupPage page);
     SetupPage currentPage() const;
@@ -97,6 +98,7 @@ private:
     void updatePeriodWords();
     // The two tray choices outside the account rows ("minimal", "nothing"); both may be off.
     void setTrayChoices(bool minimal, bool nothing);
+    void lookUpWebHost();
     void updateWebAddress();
     void loadColumns(const TColumnSet &set);
     TColumnSet columns() const;
@@ -179,6 +181,7 @@ private:
     QCheckBox *m_wwwEnabled = nullptr;
     QLineEdit *m_wwwPort = nullptr;
     QLabel *m_wwwAddress = nullptr;
+    QString m_webHost; // this computer's address, looked up when the window is filled
     QWidget *m_wwwPage = nullptr;
 };
 

@@ -7,6 +7,7 @@
 
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTreeWidget>
@@ -126,6 +127,42 @@ private Q_SLOTS:
         pages->pluginEditor = [&] { ++editorCalls; };
         click("bnCreateEditPlugin");
         QCOMPARE(editorCalls, 1);
+    }
+
+    void anAnswerAfterReloadingIsDropped()
+    {
+        // A stand-in helper program that answers a moment later, as a library would.
+        const QString runner = dir->file("runner.sh");
+        {
+            QFile f(runner);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\nsleep 0.3\necho '<Operator>Late</Operator><ShortName>LT</ShortName>'\n");
+        }
+        QFile::setPermissions(runner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        auto *late = new SetupPluginPages(dir->path() + "/", runner, window.get());
+        late->chooseFile = [this](const QString &) { return dir->file("late.dll"); };
+        late->ask = [](const QString &) { return true; };
+        show(late->operatorsPage());
+        auto *button = late->operatorsPage()->findChild<QPushButton *>("bnAddOperatorPlugin");
+        QSignalSpy done(late, &SetupPluginPages::pluginAdded);
+
+        // Answered in time: the entry is added.
+        button->click();
+        QVERIFY(!button->isEnabled());
+        QVERIFY(done.wait(30000));
+        QCOMPARE(late->lists().operators.size(), std::size_t(1));
+
+        // Reloaded while the library is asked: the late answer does not join the new lists.
+        button->click();
+        late->load({{{"Новый", "new.jssdm", "Нв"}}, {}, {}});
+        QVERIFY(button->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(late->findChildren<QProcess *>().isEmpty(), 30000);
+        QCoreApplication::processEvents();
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(late->lists().operators.size(), std::size_t(1));
+        QCOMPARE(late->lists().operators[0].ShortName, "Нв");
+        QCOMPARE(late->operatorsPage()->findChild<QTreeWidget *>("lvOperatorPlugins")->topLevelItemCount(), 1);
+        QVERIFY(!window->findChild<QMessageBox *>("messageBox"));
     }
 
     void infoWindowPageRefusesAnOperatorLibrary()

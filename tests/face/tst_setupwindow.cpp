@@ -5,8 +5,10 @@
 #include "app/SettingsSave.h"
 #include "face/PhoneRowsModel.h"
 #include "face/ProxyDialog.h"
+#include "face/SetupPluginPages.h"
 #include "face/SetupTexts.h"
 #include "face/SetupWindow.h"
+#include "query/JsPluginFile.h"
 #include "support/FixedClock.h"
 #include "support/TestSupport.h"
 
@@ -14,11 +16,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTimeEdit>
 #include <QTimer>
@@ -111,6 +115,7 @@ private Q_SLOTS:
     {
         Program p;
         TfrmSetup w(p.ctx, p.hooks());
+        w.loadFromProgram();
         w.show();
         auto *view = child<QTableView>(&w, "sgPhones");
         QAbstractItemModel *m = view->model();
@@ -137,6 +142,70 @@ private Q_SLOTS:
         QVERIFY(p.file("Options.ini").contains("cbRefreshTime=2"));
     }
 
+    void aPluginOperatorAddedInTheWindowIsKnownToTheSave()
+    {
+        Program p;
+        TJsPluginFile js;
+        js.FullName = QStringLiteral("Новый оператор");
+        js.ShortName = QStringLiteral("НовОп");
+        js.Body = QStringList{QStringLiteral("Result = 1;")};
+        js.SaveToFile(p.dir.file(QStringLiteral("new.jssdm")));
+
+        SetupWindowHooks hooks = p.hooks();
+        hooks.chooseOperator = [](PhoneSettings &rows, int n, QWidget *) {
+            rows.editRow(n).Region = QStringLiteral("НовОп");
+            return true;
+        };
+        TfrmSetup w(p.ctx, hooks);
+        w.loadFromProgram();
+        w.show();
+        auto *pages = w.findChild<SetupPluginPages *>();
+        QVERIFY(pages);
+        pages->chooseFile = [&](const QString &) { return p.dir.file(QStringLiteral("new.jssdm")); };
+        QSignalSpy added(pages, &SetupPluginPages::pluginAdded);
+        click(&w, "bnAddOperatorPlugin");
+        if (added.isEmpty())
+            QVERIFY(added.wait(30000));
+        QCOMPARE(pages->lists().operators.size(), std::size_t(1));
+
+        auto *view = child<QTableView>(&w, "sgPhones");
+        QAbstractItemModel *m = view->model();
+        typeAccount(m, 0, QStringLiteral("9161234567"), QStringLiteral("secret"));
+        view->clicked(m->index(0, PhoneRowsModel::Operator));
+        click(&w, "bnOK");
+        QCOMPARE(closeMessage(&w), QString());
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(p.ctx.phones.row(1).Region, QStringLiteral("НовОп"));
+        QVERIFY(p.ctx.catalogue.ShortNameExists(QStringLiteral("НовОп")));
+    }
+
+    void aFailedPluginListSaveStillAppliesTheSavedSettings()
+    {
+        Program p;
+        TJsPluginFile js;
+        js.FullName = QStringLiteral("Оператор");
+        js.ShortName = QStringLiteral("Op");
+        js.Body = QStringList{QStringLiteral("Result = 1;")};
+        js.SaveToFile(p.dir.file(QStringLiteral("op.jssdm")));
+
+        TfrmSetup w(p.ctx, p.hooks());
+
+        w.loadFromProgram();
+        w.show();
+        auto *pages = w.findChild<SetupPluginPages *>();
+        pages->chooseFile = [&](const QString &) { return p.dir.file(QStringLiteral("op.jssdm")); };
+        click(&w, "bnAddOperatorPlugin");
+        QCOMPARE(pages->lists().operators.size(), std::size_t(1));
+        // A folder in the place of Operators.ini: its save fails after the options were saved.
+        QVERIFY(QDir(p.dir.path()).mkpath(QStringLiteral("Operators.ini/keep")));
+        child<QComboBox>(&w, "cbRefreshTime")->setCurrentIndex(2);
+        click(&w, "bnOK");
+        QVERIFY(!closeMessage(&w).isEmpty());
+        QCOMPARE(p.ctx.options.cbRefreshTime, 2);
+        QCOMPARE(p.saves, 1);
+        QVERIFY(w.result() != int(QDialog::Accepted));
+    }
+
     void refusedValuesLeaveTheFilesAsTheyWere()
     {
         Program p;
@@ -150,6 +219,7 @@ private Q_SLOTS:
         }
         const QByteArray phones = p.file("phones.ini"), options = p.file("Options.ini");
         TfrmSetup w(p.ctx, p.hooks());
+        w.loadFromProgram();
         w.show();
         QAbstractItemModel *m = child<QTableView>(&w, "sgPhones")->model();
         // The same login twice.
@@ -194,6 +264,7 @@ private Q_SLOTS:
     {
         Program p;
         TfrmSetup w(p.ctx, p.hooks());
+        w.loadFromProgram();
         w.show();
         QAbstractItemModel *m = child<QTableView>(&w, "sgPhones")->model();
         // A row switched off keeps its values but cannot be edited.
@@ -230,6 +301,7 @@ private Q_SLOTS:
     {
         Program p;
         TfrmSetup w(p.ctx, p.hooks());
+        w.loadFromProgram();
         w.show();
         auto *sets = child<QComboBox>(&w, "cbParamSet");
         sets->setEditText(QString());
@@ -265,6 +337,7 @@ private Q_SLOTS:
     {
         Program p;
         TfrmSetup w(p.ctx, p.hooks());
+        w.loadFromProgram();
         w.show();
         auto *view = child<QTableView>(&w, "sgPhones");
         auto *m = qobject_cast<PhoneRowsModel *>(view->model());
@@ -297,6 +370,7 @@ private Q_SLOTS:
     {
         Program p;
         TfrmSetup w(p.ctx, p.hooks());
+        w.loadFromProgram();
         w.show();
         QAbstractItemModel *m = child<QTableView>(&w, "sgPhones")->model();
         typeAccount(m, 0, QStringLiteral("9001"), QStringLiteral("pw"));
@@ -380,6 +454,7 @@ private Q_SLOTS:
 
         Program p;
         TfrmSetup w(p.ctx, p.hooks());
+        w.loadFromProgram();
         child<QComboBox>(&w, "cbRefreshTime")->setCurrentIndex(2); // 5 hours
         QCOMPARE(child<QLabel>(&w, "lblPeriodUnit")->text(), QStringLiteral("часов"));
         child<QLineEdit>(&w, "edWWWPort")->setText(QStringLiteral("8080"));
