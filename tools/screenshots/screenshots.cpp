@@ -117,6 +117,7 @@ int main(int argc, char *argv[])
     // The settings window: the account rows and the connection page.
     {
         sdm::TfrmSetup setup(ctx, {});
+        setup.loadFromProgram(); // as the program does before every showing
         setup.resize(900, 560);
         setup.show();
         QApplication::processEvents();
