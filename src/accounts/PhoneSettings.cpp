@@ -250,9 +250,12 @@ TPhoneSetting readRow(const Block &block, int n, const RegionResolver &regions, 
         region = QStringLiteral("МтсM");
     else if (region == QLatin1String("MgfML"))
         region = QStringLiteral("MgfM");
-    if (region != QLatin1String(PhoneSettings::kCustomRegion) && regions.exists && !regions.exists(region)) {
-        // Rows with nothing set carry an empty code: no news worth a report.
-        if (!region.isEmpty())
+    // A row with nothing set keeps its empty code: given an operator, every unused row of the
+    // list would be written back with one.
+    const bool unused = region.isEmpty() && row.Number.isEmpty() && row.Password.isEmpty()
+                        && row.UndecodedPassword.isEmpty() && row.Alias.isEmpty() && !row.Monitor && !row.TrayShow;
+    if (!unused && region != QLatin1String(PhoneSettings::kCustomRegion) && regions.exists && !regions.exists(region)) {
+        if (!region.isEmpty()) // an empty code is no news worth a report
             r.problem(QStringLiteral("неизвестный код оператора \"%1\" заменён на \"%2\"")
                           .arg(region, regions.firstShortName));
         region = regions.firstShortName;

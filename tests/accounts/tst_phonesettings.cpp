@@ -209,7 +209,9 @@ private Q_SLOTS:
         QCOMPARE(back.Alias(1), QStringLiteral("Дом"));
         QVERIFY(back.MonitorPhoneEnabled(2));
         QVERIFY(!back.MonitorPhoneEnabled(3));
-        QCOMPARE(back.row(3).Region, QStringLiteral("MgfV")); // empty code: first catalogue entry
+        // The row with nothing set is written back without an operator, save after save.
+        QVERIFY(back.row(3).Region.isEmpty());
+        QVERIFY(back.PhoneBlockText(3).contains(QStringLiteral("\r\nRegion               = \r\n")));
     }
 
     void handWrittenFileFollowsTheReaderRules()
@@ -253,6 +255,15 @@ private Q_SLOTS:
         QTest::newRow("unknown Region") << "Region = Nowhere"
                                         << "Region"
                                         << "MgfV";
+        QTest::newRow("no Region with a login") << "Number = 100"
+                                                << "Region"
+                                                << "MgfV";
+        QTest::newRow("empty Region with an alias") << "Region =\nAlias = дом"
+                                                    << "Region"
+                                                    << "MgfV";
+        QTest::newRow("empty Region, nothing set") << "Region =\nmdOperation = 0\nShowInBallon = Balance"
+                                                   << "Region"
+                                                   << "";
         QTest::newRow("Custom Region") << "Region = Custom"
                                        << "Region"
                                        << "Custom";
