@@ -13,6 +13,12 @@ namespace sdm {
 
 QString hiddenWindowCaption(const QString &programName) { return programName + QStringLiteral(" - невидимое окно"); }
 
+QString instanceName(const QString &programName)
+{
+    const QString own = qEnvironmentVariable(kInstanceVariable).trimmed();
+    return own.isEmpty() ? programName : programName + QLatin1Char('-') + own;
+}
+
 QString localServerName(const QString &programName)
 {
     // Socket names must be plain: hash the caption, and keep each user's copies apart.

@@ -29,6 +29,13 @@ struct RemoteCommand
 // The caption of the hidden main window, by which copies find each other.
 QString hiddenWindowCaption(const QString &programName);
 
+// Copies started with this environment variable set meet only copies started with the same
+// value: tests run their copies apart from the user's own.
+inline constexpr char kInstanceVariable[] = "SALDOMIR_INSTANCE";
+// The name copies find each other by: the program's name, followed by the value of
+// SALDOMIR_INSTANCE when it is set.
+QString instanceName(const QString &programName);
+
 // Whether the command line asks for remote control (`Close`, `QueryNow`, `QueryOnlyBad`,
 // `ShowHide`), and the messages to send to a running copy. With no remote switch a second
 // copy sends show/hide. Numbers that are not account positions are dropped here and

@@ -147,8 +147,9 @@ int main(int argc, char *argv[])
     const sdm::BatchArgs batch = sdm::parseBatchArgs(args);
     const sdm::OnePhoneArgs onePhone = sdm::parseOnePhoneArgs(args);
     const bool standalone = batch.active || onePhone.active;
+    const QString instance = sdm::instanceName(ctx.programName);
     if (remoteSwitch || !standalone) {
-        if (sdm::sendToRunningInstance(ctx.programName, sdm::remoteCommandsFor(args), 5000) || remoteSwitch)
+        if (sdm::sendToRunningInstance(instance, sdm::remoteCommandsFor(args), 5000) || remoteSwitch)
             return 0;
     }
 
@@ -240,7 +241,7 @@ int main(int argc, char *argv[])
 
     // Normal run: hidden, driven by timers and by commands of other copies.
     sdm::InstanceServer server;
-    if (!server.listen(ctx.programName)) {
+    if (!server.listen(instance)) {
         std::fprintf(stderr, "%s\n", QStringLiteral("Программа уже запущена").toLocal8Bit().constData());
         return 0;
     }

@@ -30,6 +30,7 @@ class TstProgramPhonesIni : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        sdmtest::useOwnInstance();
         QVERIFY2(QFileInfo(sdmtest::saldomirProgram()).isExecutable(), qPrintable(sdmtest::saldomirProgram()));
     }
 
@@ -42,8 +43,6 @@ private Q_SLOTS:
     void normalRunKeepsTheEdit()
     {
         QFETCH(bool, bySignal);
-        if (sdmtest::saldomirListening())
-            QSKIP("a copy of Saldomir already runs for this user");
         sdmtest::TempWorkDir dir;
         const QString workDir = QStringLiteral("WorkDir=") + dir.path();
         const QString phones = dir.file(QStringLiteral("phones.ini"));

@@ -1,8 +1,10 @@
 // The real program, twice: a running copy in its normal mode, and second copies that hand
-// it their commands. Closing through a second copy saves the options on the way out.
+// it their commands. Closing through a second copy saves the options on the way out. Copies
+// of different instance names never meet.
 #include "support/RunningProgram.h"
 #include "support/TestSupport.h"
 
+#include <QLocalSocket>
 #include <QProcess>
 #include <QtTest>
 
@@ -12,11 +14,20 @@ class TstProgramRemote : public QObject
 
     static int runSecondCopy(const QStringList &args) { return sdmtest::runSaldomir(args, nullptr, 30000); }
 
+    static bool listening(const QString &instance)
+    {
+        QLocalSocket s;
+        s.connectToServer(sdm::localServerName(instance));
+        const bool ok = s.waitForConnected(200);
+        s.abort();
+        return ok;
+    }
+
 private Q_SLOTS:
+    void initTestCase() { sdmtest::useOwnInstance(); }
+
     void secondCopiesForwardAndClose()
     {
-        if (sdmtest::saldomirListening())
-            QSKIP("a copy of Saldomir already runs for this user");
         sdmtest::TempWorkDir dir;
         const QString workDir = QStringLiteral("WorkDir=") + dir.path();
         // Without a running copy a remote-control switch ends quietly.
@@ -38,6 +49,41 @@ private Q_SLOTS:
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QVERIFY(QFile::exists(dir.file("Options.ini"))); // saved at exit
         QVERIFY(!sdmtest::saldomirListening());
+    }
+
+    // A copy of another instance (the user's own, for the tests) runs beside ours: a command
+    // of one instance never reaches the other.
+    void copiesOfOtherInstancesStayApart()
+    {
+        sdmtest::TempWorkDir ours, theirs;
+        QProcess first;
+        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        first.start(sdmtest::saldomirProgram(), {"WorkDir=" + ours.path()});
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(sdmtest::saldomirListening(), 30000);
+
+        const QString other = qEnvironmentVariable(sdm::kInstanceVariable) + QStringLiteral("-other");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(sdm::kInstanceVariable), other);
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        second.start(sdmtest::saldomirProgram(), {"WorkDir=" + theirs.path()});
+        QVERIFY(second.waitForStarted());
+        // It runs on its own instead of handing a show/hide to the first copy.
+        QTRY_VERIFY_WITH_TIMEOUT(listening(QStringLiteral("Saldomir-") + other), 30000);
+
+        QCOMPARE(runSecondCopy({"/Close", "WorkDir=" + ours.path()}), 0);
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(second.state(), QProcess::Running);
+        QVERIFY(listening(QStringLiteral("Saldomir-") + other));
+
+        QProcess closer;
+        closer.setProcessEnvironment(env);
+        closer.start(sdmtest::saldomirProgram(), {"/Close", "WorkDir=" + theirs.path()});
+        QVERIFY(closer.waitForFinished(30000));
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     }
 };
 

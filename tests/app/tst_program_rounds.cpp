@@ -105,14 +105,13 @@ class TstProgramRounds : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        sdmtest::useOwnInstance();
         QString error;
         QVERIFY2(sim.start(&error), qPrintable(error));
     }
 
     void init()
     {
-        if (sdmtest::saldomirListening())
-            QSKIP("a copy of Saldomir already runs for this user");
         dir = std::make_unique<sdmtest::TempWorkDir>();
         sim.clearRequests();
     }

@@ -52,6 +52,7 @@ class TstProgramService : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        sdmtest::useOwnInstance();
         QString error;
         QVERIFY2(sim.start(&error), qPrintable(error));
     }
@@ -67,8 +68,6 @@ private Q_SLOTS:
     {
         QFETCH(QString, login);
         QFETCH(bool, waitForTheRound);
-        if (sdmtest::saldomirListening())
-            QSKIP("a copy of Saldomir already runs for this user");
         sim.clearRequests();
         sdmtest::TempWorkDir dir;
         sdmtest::writeBytes(dir.file("OperatorHosts.ini"),

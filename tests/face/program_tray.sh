@@ -9,6 +9,8 @@ SKIP=77
 for tool in Xvfb trayer xdotool xwininfo; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
 done
+# The copies of this test meet only each other: a copy the user runs is neither reached nor closed.
+export SALDOMIR_INSTANCE="tray-test-$$"
 
 # Not under a temporary folder: the program would first ask whether to run from there.
 mkdir -p "$HOME/.cache"

@@ -1,11 +1,12 @@
 #pragma once
-// The built program as the tests that run it see it: its path, whether a copy of it already
-// runs for this user, and one run of a copy to its end. Header-only: it needs the remote
-// control's socket name, so only tests linked to the app library include it.
+// The built program as the tests that run it see it: its path, the instance name its copies
+// run under, whether a copy of it listens, and one run of a copy to its end. Header-only: it
+// needs the remote control's socket name, so only tests linked to the app library include it.
 
 #include "app/RemoteControl.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QString>
@@ -13,13 +14,29 @@
 
 namespace sdmtest {
 
-inline QString saldomirProgram() { return QStringLiteral(SALDOMIR_BINARY_DIR "/bin/Saldomir"); }
+// Every copy this test process starts runs under an instance name of its own, passed on
+// through the environment: the user's copy is never reached (nor closed) by a test, and test
+// programs running side by side never meet. Call it before building a copy's environment.
+inline QString useOwnInstance()
+{
+    static const QString name = [] {
+        qputenv(sdm::kInstanceVariable, "test-" + QByteArray::number(QCoreApplication::applicationPid()));
+        return sdm::instanceName(QStringLiteral("Saldomir"));
+    }();
+    return name;
+}
 
-// A normal copy of the program listens on the user's socket.
+inline QString saldomirProgram()
+{
+    useOwnInstance();
+    return QStringLiteral(SALDOMIR_BINARY_DIR "/bin/Saldomir");
+}
+
+// A normal copy started by this test process listens.
 inline bool saldomirListening()
 {
     QLocalSocket s;
-    s.connectToServer(sdm::localServerName(QStringLiteral("Saldomir")));
+    s.connectToServer(sdm::localServerName(useOwnInstance()));
     const bool ok = s.waitForConnected(200);
     s.abort();
     return ok;
