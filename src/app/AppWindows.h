@@ -28,6 +28,9 @@ public:
     virtual void FirstStart(AppContext &ctx) { Q_UNUSED(ctx) }
     // Message 1038.
     virtual void ShowHideBalanceTable() {}
+    // The start-up work has loaded the options and the newest stored results: the tray, the
+    // hint and the table show them instead of the empty records they were created with.
+    virtual void StoredResultsLoaded() {}
     // Refreshes of the tray, the hint and the table during rounds.
     virtual RequestCycleHooks CycleHooks() { return {}; }
     // The cycle, once it exists: the menus' "Запросить информацию сейчас", "Остановить

@@ -59,6 +59,8 @@ void MainRun::StartWork()
             m_windows.FirstStart(m_ctx);
         LoadOptions(m_ctx);
         LoadHistoryIntoRecords(m_ctx);
+        m_windows.StoredResultsLoaded();
+        Q_EMIT optionsLoaded();
         m_cycle.StartTimers();
         if (trimWorkingSet)
             trimWorkingSet();

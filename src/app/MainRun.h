@@ -34,6 +34,11 @@ public:
     std::function<void()> trimWorkingSet;
     EmergencyStop &emergencyStop() { return m_emergencyStop; }
 
+Q_SIGNALS:
+    // The start-up work has loaded the options and the stored results; what follows the
+    // options outside the windows (the web server) applies them now.
+    void optionsLoaded();
+
 private:
     void atBoundary(const std::function<void()> &f);
 

@@ -194,7 +194,7 @@ int main(int argc, char *argv[])
     plugins.Reload();
     // The information page: served by the web server, and the mail's full-page format.
     const std::function<QString()> infoPage = [&ctx] { return sdm::WWW_InfoPage(sdm::InfoPageSnapshot(ctx)); };
-    // The web server listens in the normal run only (below); the windows apply it after a save.
+    // The web server listens in the normal run only (below); the windows apply it again after a save.
     sdm::InfoWebServer www(ctx);
     if (desktop) {
         desktop->settingsSaved = [&plugins, &www, &batch, &onePhone] {
@@ -251,10 +251,11 @@ int main(int argc, char *argv[])
             .arg(QDir::toNativeSeparators(ctx.workDir))
             .toLocal8Bit()
             .constData());
-    // The information web page, rebuilt when an account's result changes.
-    www.apply();
+    // The information web page, served once the start-up work has loaded the options, and
+    // rebuilt when an account's result changes.
     QObject::connect(&cycle, &sdm::RequestCycle::accountFinished, &www, &sdm::InfoWebServer::recordsChanged);
     sdm::MainRun run(ctx, cycle, windows);
+    QObject::connect(&run, &sdm::MainRun::optionsLoaded, &www, [&www] { www.apply(); });
     run.trimWorkingSet = trimWorkingSet;
     if (desktop)
         desktop->exit = [&run] { run.Exit(); };

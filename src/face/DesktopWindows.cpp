@@ -287,6 +287,17 @@ void DesktopWindows::ShowHideBalanceTable()
         showTable();
 }
 
+void DesktopWindows::StoredResultsLoaded()
+{
+    if (!m_tray)
+        return;
+    atBoundary(*m_ctx, "TfrmMain.StartWork", [&] {
+        m_tray->UpdateTray();
+        m_hint->SetInfoTrayTip();
+        m_table->refreshAll();
+    });
+}
+
 void DesktopWindows::showTable()
 {
     m_hint->HideHint();

@@ -1,6 +1,7 @@
 // The real program as the user service runs it: no display, a round on the timer after start,
 // and SIGTERM (what systemd sends to stop it) ending it cleanly, after a round and in the
 // middle of one: exit code 0, the options saved, the folder's lock and the socket released.
+// The information page it serves when the options switch the web server on.
 #include "accounts/Passw.h"
 #include "app/WorkDirLock.h"
 #include "support/OperatorSimulator.h"
@@ -9,9 +10,12 @@
 #include "util/Cp1251.h"
 
 #include <QLockFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -49,6 +53,30 @@ class TstProgramService : public QObject
         return rows;
     }
 
+    static void startAsTheService(QProcess &program, const sdmtest::TempWorkDir &dir)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")); // as the unit sets it
+        env.remove(QStringLiteral("DISPLAY"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(sdmtest::saldomirProgram(), {QStringLiteral("WorkDir=") + dir.path()});
+        QVERIFY(program.waitForStarted());
+    }
+
+    // One GET with a real HTTP client: the status and the body.
+    static QPair<int, QByteArray> get(const QUrl &url)
+    {
+        QNetworkAccessManager nam;
+        QNetworkReply *reply = nam.get(QNetworkRequest(url));
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        done.wait(5000);
+        const QPair<int, QByteArray> answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                                            reply->readAll()};
+        delete reply;
+        return answer;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -83,13 +111,7 @@ private Q_SLOTS:
         const QByteArray optionsBefore = sdmtest::readBytes(dir.file("Options.ini"));
 
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")); // as the unit sets it
-        env.remove(QStringLiteral("DISPLAY"));
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(sdmtest::saldomirProgram(), {QStringLiteral("WorkDir=") + dir.path()});
-        QVERIFY(program.waitForStarted());
+        startAsTheService(program, dir);
         QTRY_VERIFY_WITH_TIMEOUT(sdmtest::saldomirListening(), 30000);
         // The timer's round asks the site (start-up work after 1 s, the round 5 s later).
         QTRY_COMPARE_WITH_TIMEOUT(answers(), 1, 60000);
@@ -108,6 +130,41 @@ private Q_SLOTS:
         QLockFile lock(dir.file(sdm::WorkDirLock::fileName()));
         QVERIFY(lock.tryLock(0));
         QVERIFY(!sdmtest::saldomirListening());
+    }
+
+    // Options.ini switches the information page on: the service serves it, with its account,
+    // once the start-up work has loaded the options.
+    void infoPageServedAfterStart()
+    {
+        sdmtest::TempWorkDir dir;
+        quint16 port = 0;
+        {
+            QTcpServer probe; // a free port, given back for the program to take
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            port = probe.serverPort();
+        }
+        sdmtest::writeBytes(dir.file("Options.ini"),
+                            QStringLiteral("[Connection]\r\nPeriodical=0\r\n[WWW]\r\nEnabled=1\r\nPort=%1\r\n"
+                                           "Password=%2\r\n")
+                                .arg(port)
+                                .arg(sdm::EncodePass(QStringLiteral("pw")))
+                                .toLatin1());
+        sdmtest::writeBytes(dir.file("phones.ini"),
+                            sdm::toCp1251(QStringLiteral("[Phone] #1\r\nRegion = ТЕСТ\r\nMonitor = TRUE\r\n"
+                                                         "Number = %1\r\nAlias = Дача\r\n\r\n")
+                                              .arg(kFirst)));
+        QProcess program;
+        startAsTheService(program, dir);
+        QTRY_VERIFY_WITH_TIMEOUT(sdmtest::saldomirListening(), 30000);
+
+        const QUrl page(QStringLiteral("http://127.0.0.1:%1/pw/").arg(port));
+        QPair<int, QByteArray> answer;
+        QTRY_VERIFY_WITH_TIMEOUT((answer = get(page)).first == 200, 30000);
+        const QString text = sdm::fromCp1251(answer.second);
+        QVERIFY2(text.contains(QStringLiteral("<td id=\"Alias\">Дача</td>")), qPrintable(text));
+
+        QCOMPARE(sdmtest::runSaldomir({"/Close", QStringLiteral("WorkDir=") + dir.path()}), 0);
+        QVERIFY(program.waitForFinished(15000));
     }
 };
 

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The real program in a real X session: Xvfb with trayer as the system tray. The icon must
-# be embedded in the tray, a left click on it must show the balance table and a right click
-# must open the menu. Skipped (exit 77) only where Xvfb cannot start.
+# be embedded in the tray and show the balance the history keeps from an earlier round, a
+# left click on it must show the balance table and a right click must open the menu.
+# Skipped (exit 77) only where Xvfb cannot start.
 # Usage: program_tray.sh <path of the Saldomir program>
 set -uo pipefail
 PROGRAM=${1:?program path}
+SIMULATOR="$(cd "$(dirname "$0")/../.." && pwd)/tools/simulator/operator_sim.py"
 SKIP=77
-for tool in Xvfb trayer xdotool xwininfo; do
+for tool in Xvfb trayer xdotool xwininfo python3; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
 done
 # The copies of this test meet only each other: a copy the user runs is neither reached nor closed.
@@ -48,10 +50,28 @@ for _ in $(seq 1 100); do
 done
 [[ -n "$TRAYER" ]] || fail "trayer did not start: $(cat "$WORK/trayer.log")"
 
-# One account that is never queried here: rounds only on demand.
-printf '[Phone] #1\r\nRegion = ТЕСТ\r\nMonitor = TRUE\r\nAlias = Основной\r\nNumber = 9001112233\r\nTrayShow = TRUE\r\n\r\n' \
-  | iconv -f UTF-8 -t CP1251 >"$WORK/phones.ini"
+# One account, queried once by a batch round on the demo site before the program starts:
+# its balance (250.75) is in the history. The program itself queries only on demand.
+python3 "$SIMULATOR" --port 0 >"$WORK/simulator.log" 2>&1 &
+SIM_PID=$!
+PIDS+=($SIM_PID)
+SIM_PORT=""
+for _ in $(seq 1 100); do
+  SIM_PORT=$(sed -n 's/^SIM_READY http=\([0-9]*\).*/\1/p' "$WORK/simulator.log")
+  [[ -n "$SIM_PORT" ]] && break
+  sleep 0.1
+done
+[[ -n "$SIM_PORT" ]] || fail "the operator simulator did not start: $(cat "$WORK/simulator.log")"
+printf '[Hosts]\r\nDemoSite=http://127.0.0.1:%s\r\n' "$SIM_PORT" >"$WORK/OperatorHosts.ini"
+"$PROGRAM" /EncodePassword /Password=demo "/OutFile=$WORK/password.txt" || fail "the password encoder failed"
+printf '[Phone] #1\r\nRegion = ТЕСТ\r\nMonitor = TRUE\r\nAlias = Основной\r\nNumber = 9001112233\r\nTrayShow = TRUE\r\nPassword = %s\r\nPauseBeforeRequest = 0\r\n\r\n' \
+  "$(tr -d '\r\n' <"$WORK/password.txt")" | iconv -f UTF-8 -t CP1251 >"$WORK/phones.ini"
 printf '[Connection]\r\nPeriodical=0\r\nManual=1\r\n' >"$WORK/Options.ini"
+"$PROGRAM" "WorkDir=$WORK" "/OutFile=$WORK/round.txt" /UseHistory=Yes >"$WORK/program.log" 2>&1 \
+  || fail "the batch round failed"
+grep -q '250' "$WORK/round.txt" || fail "the batch round did not read the balance: $(cat "$WORK/round.txt")"
+kill "$SIM_PID" 2>/dev/null
+
 "$PROGRAM" "WorkDir=$WORK" >"$WORK/program.log" 2>&1 &
 PIDS+=($!)
 
@@ -68,6 +88,47 @@ for _ in $(seq 1 150); do
 done
 [[ -n "$ICON" ]] || fail "no icon of the program is embedded in the tray"
 echo "ok: the icon is embedded in the tray (window $ICON)"
+
+# The colours on screen where the icon is: its digits are drawn in one pure colour, blue for a
+# balance above the alarm threshold and red below it (the empty record's "0").
+icon_colours() {
+  local geometry
+  geometry=$(xwininfo -id "$ICON" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+    /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}')
+  # shellcheck disable=SC2086
+  python3 - $geometry <<'PY'
+import ctypes, sys
+x, y, w, h = (int(v) for v in sys.argv[1:5])
+xlib = ctypes.CDLL("libX11.so.6")
+xlib.XOpenDisplay.restype = ctypes.c_void_p
+xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                           ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+xlib.XGetImage.restype = ctypes.c_void_p
+xlib.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+xlib.XGetPixel.restype = ctypes.c_ulong
+display = xlib.XOpenDisplay(None)
+image = xlib.XGetImage(display, xlib.XDefaultRootWindow(display), x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+red = blue = 0
+for j in range(h):
+    for i in range(w):
+        p = xlib.XGetPixel(image, i, j)
+        r, g, b = (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF
+        red += r > 200 and g < 60 and b < 60
+        blue += b > 200 and r < 60 and g < 60
+print("red=%d blue=%d" % (red, blue))
+PY
+}
+colours=""
+for _ in $(seq 1 100); do
+  colours=$(icon_colours)
+  [[ "$colours" == "red=0 blue="* && "$colours" != *"blue=0" ]] && break
+  sleep 0.1
+done
+[[ "$colours" == "red=0 blue="* && "$colours" != *"blue=0" ]] \
+  || fail "the icon does not show the stored balance in blue digits ($colours)"
+echo "ok: the icon shows the stored balance ($colours)"
 
 TABLE_NAME='Информация о балансе телефонов'
 [[ -z "$(xdotool search --onlyvisible --name "$TABLE_NAME" 2>/dev/null)" ]] || fail "the table is open before any click"

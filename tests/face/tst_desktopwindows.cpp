@@ -2,6 +2,7 @@
 // as accounts start and finish, the table shown and hidden, and the table opening by itself
 // where there is no tray (the offscreen platform has none).
 #include "accounts/BalanceColumns.h"
+#include "app/MainRun.h"
 #include "app/RequestCycle.h"
 #include "face/BalanceCells.h"
 #include "face/BalanceTableWindow.h"
@@ -9,6 +10,7 @@
 #include "face/PhoneRowsModel.h"
 #include "face/SetupWindow.h"
 #include "face/StaleAlertWindow.h"
+#include "face/TrayHint.h"
 #include "face/TrayIcon.h"
 #include "support/TestSupport.h"
 
@@ -258,6 +260,36 @@ private Q_SLOTS:
         QVERIFY(!windows->tray()->showsDefaultIcon());
         windows->tray()->refreshMenu();
         QVERIFY(trayAction("ppmQueryBad")->isEnabled());
+    }
+
+    // After a restart the icon, the hint and the table show the results the history keeps as
+    // soon as the start-up work has loaded them, not the empty records they were made with.
+    void storedResultsShownAfterStart()
+    {
+        HistoryStartParams p;
+        p.workDir = dir->path();
+        ctx->history = StartHistory(p, {}, ctx->clock);
+        TIssa stored;
+        stored.PhoneNumber = ctx->phones.row(1).Number;
+        stored.Balance = Money::fromDouble(123);
+        QVERIFY(ctx->history->SaveIssaToHistory(stored));
+        ctx->phones.editRow(1).Alias = QStringLiteral("Дача");
+        sdmtest::writeBytes(dir->file("Options.ini"), "[Connection]\r\nPeriodical=0\r\n");
+        ctx->optionsIni.load();
+        windows->hint()->SetInfoTrayTip();
+        const QImage emptyRecord = windows->tray()->currentImage();
+
+        MainRun run(*ctx, *cycle, *windows);
+        run.StartWork();
+        QCOMPARE(balanceText(1), QStringLiteral("123"));
+        const std::vector<TPhoneInfo> &lines = windows->hint()->lines();
+        QCOMPARE(int(lines.size()), 2);
+        QCOMPARE(lines[0].Name, QStringLiteral("Дача"));
+        QCOMPARE(lines[0].Value, TrayHintValue(123, ctx->options.Digits));
+        const QImage shown = windows->tray()->currentImage();
+        QVERIFY(shown != emptyRecord);
+        windows->tray()->UpdateTray();
+        QCOMPARE(shown, windows->tray()->currentImage());
     }
 
     void menuCommandsReachTheCycle()
