@@ -34,6 +34,51 @@ bool replaceByCopy(const QString &from, const QString &to)
     return QFile::rename(part, to);
 }
 
+// Puts a copy of a backup's history file in place of the live one. The copy is made beside
+// the live file while the store is still open; the store closes only then. The live file's
+// journal may hold rows the close could not fold into the file (another reader had it open):
+// it stays beside the old file until the copy stands in its place, and then goes, so the
+// restored file never gets it. Any step that fails puts the old file back with its journal.
+bool replaceHistoryFile(AppContext &ctx, const QString &from, const QString &live, bool *historyClosed)
+{
+    const QString part = live + QStringLiteral(".part");
+    const QString old = live + QStringLiteral(".old");
+    const QString wal = live + QStringLiteral("-wal");
+    const QString shm = live + QStringLiteral("-shm");
+    QFile::remove(part);
+    if (!QFile::copy(from, part)) {
+        QFile::remove(part);
+        return false;
+    }
+    if (ctx.history) {
+        ctx.history.reset();
+        *historyClosed = true;
+    }
+    const bool hadLive = QFile::exists(live);
+    QFile::remove(old);
+    if (hadLive && !QFile::rename(live, old)) {
+        QFile::remove(part);
+        return false;
+    }
+    const auto putBack = [&] {
+        QFile::remove(live);
+        if (hadLive)
+            QFile::rename(old, live);
+        QFile::remove(part);
+        return false;
+    };
+    if (!QFile::rename(part, live))
+        return putBack();
+    // The index goes first: should the journal then stay, the old file is put back with it
+    // and rebuilds its index from it.
+    if (QFile::exists(shm) && !QFile::remove(shm))
+        return putBack();
+    if (QFile::exists(wal) && !QFile::remove(wal))
+        return putBack();
+    QFile::remove(old);
+    return true;
+}
+
 bool isEmbeddedHistoryFile(const AppContext &ctx, const QString &name)
 {
     return name == QLatin1String(kHistoryDbFile) && ctx.history && ctx.history->engine() == HistoryEngine::SQLite
@@ -114,16 +159,10 @@ BackupOutcome RestoreBackup(AppContext &ctx, const QString &folder)
         if (!QFile::exists(source))
             continue;
         const QString target = ctx.path(name);
-        if (name == QLatin1String(kHistoryDbFile)) {
-            // The open store and its journal belong to the file being replaced.
-            if (ctx.history) {
-                ctx.history.reset();
-                historyClosed = true;
-            }
-            QFile::remove(target + QStringLiteral("-wal"));
-            QFile::remove(target + QStringLiteral("-shm"));
-        }
-        if (!replaceByCopy(source, target)) {
+        const bool copied = name == QLatin1String(kHistoryDbFile)
+                                ? replaceHistoryFile(ctx, source, target, &historyClosed)
+                                : replaceByCopy(source, target);
+        if (!copied) {
             failed = name;
             break;
         }

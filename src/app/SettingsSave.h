@@ -37,8 +37,9 @@ struct BackupOutcome
 // Stops at the first failure; files copied before it stay copied.
 BackupOutcome CreateBackup(AppContext &ctx, const QString &folder);
 // Copies each of the files that exists in `folder` back into the working folder, then
-// reads the options, the rows and the history again. The history store is closed while its
-// file is replaced.
+// reads the options, the rows and the history again. Each file is copied beside its target
+// first; the history store is closed only once its copy is made, so a failed copy leaves the
+// live history whole, its journal included.
 BackupOutcome RestoreBackup(AppContext &ctx, const QString &folder);
 
 } // namespace sdm

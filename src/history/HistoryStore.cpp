@@ -424,12 +424,23 @@ bool HistoryStore::CopyDatabaseTo(const QString &path)
     return guarded("TmdbStore.CopyDatabaseTo", [&] {
         if (engine() == HistoryEngine::PostgreSQL)
             return false;
-        // VACUUM INTO writes a new file only; the copy replaces an older one.
-        QFile::remove(path);
+        // VACUUM INTO writes a new file only. It writes beside the target, which an older
+        // copy keeps until the new one is whole.
+        const QString part = path + QStringLiteral(".part");
+        QFile::remove(part);
         d->statements.clear();
-        QSqlQuery q = prepareSql(d->conn->db(), QStringLiteral("VACUUM INTO ?"));
-        execPrepared(q, {path});
-        return true;
+        try {
+            QSqlQuery q = prepareSql(d->conn->db(), QStringLiteral("VACUUM INTO ?"));
+            execPrepared(q, {part});
+        } catch (...) {
+            QFile::remove(part);
+            throw;
+        }
+        if (QFile::exists(path) && !QFile::remove(path)) {
+            QFile::remove(part);
+            return false;
+        }
+        return QFile::rename(part, path);
     });
 }
 

@@ -81,8 +81,9 @@ public:
     int DeleteRowsOlderThan(int days);
     // Rewrites the store compactly (VACUUM).
     void CompactHistoryBase();
-    // A consistent copy of the embedded file at `path` (replaced), also while the program
-    // writes; false for a store on a server, which has no file to copy.
+    // A consistent copy of the embedded file at `path`, also while the program writes; a
+    // file already there is replaced only once the copy is whole. False for a store on a
+    // server, which has no file to copy.
     bool CopyDatabaseTo(const QString &path);
     qint64 DatabaseSizeBytes();
 

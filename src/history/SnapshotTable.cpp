@@ -5,6 +5,8 @@
 #include "util/SdmError.h"
 #include "util/Version.h"
 
+#include <QRegularExpression>
+
 namespace sdm {
 namespace {
 
@@ -18,6 +20,15 @@ const char *const kColumns[] = {
 
 QString f4(double v) { return v == 0 ? QString() : QString::number(v, 'f', 4); }
 QString integer(qint64 v) { return v == 0 ? QString() : QString::number(v); }
+
+// Readers of the file split rows at line breaks and cells at tabs, so a text keeps its row
+// and its column only with those made blanks (CR LF counts as one break).
+QString oneCell(const QString &text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\\r\\n|[\\t\\n\\v\\f\\r\\x{85}\\x{2028}\\x{2029}]"));
+    QString cell = text;
+    return cell.replace(breaks, QStringLiteral(" "));
+}
 
 QString accountLine(const SnapshotAccount &a)
 {
@@ -61,7 +72,7 @@ QString accountLine(const SnapshotAccount &a)
     };
     QString line;
     for (const QString &c : cells)
-        line += c + QLatin1Char('\t');
+        line += oneCell(c) + QLatin1Char('\t');
     return line;
 }
 

@@ -24,7 +24,8 @@ struct SnapshotAccount
 QStringList snapshotPreamble(const QString &programName, const QString &pluginName, const QDateTime &now);
 
 // Appends the header line and one line per account (the caller passes the monitored
-// accounts in number order). True when at least one account line was added.
+// accounts in number order). True when at least one account line was added. Tabs and line
+// breaks inside a text are written as blanks.
 bool SaveAllInfoToTextFile(QStringList &lines, const std::vector<SnapshotAccount> &accounts);
 
 // "dd.mm.yyyy hh:nn:ss", the time left out at exactly midnight (30.12.1899 when never queried).

@@ -1,6 +1,7 @@
 #include "query/LoadedPageText.h"
 
 #include "handoff/PageText.h"
+#include "util/Cp1251.h"
 
 namespace sdm {
 
@@ -20,6 +21,14 @@ QString LoadedPageDocument(const QString &page, PageCodePage codePage, bool show
               ? QString()
               : QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=%1\">").arg(charset);
     return line + QStringLiteral("\r\n") + page;
+}
+
+QByteArray LoadedPageBytes(const QString &page, PageCodePage codePage, bool showTags)
+{
+    const QString document = LoadedPageDocument(page, codePage, showTags);
+    if (codePage != PageCodePage::None && !showTags)
+        return toCp1251(document);
+    return QByteArrayLiteral("\xEF\xBB\xBF") + document.toUtf8();
 }
 
 QString LoadedPageFileName(const QString &header, int page)

@@ -2,16 +2,52 @@
 // of settings and history into a folder and back, with the history store open.
 #include "app/AppContext.h"
 #include "app/SettingsSave.h"
+#include "history/HistoryDatabase.h"
 #include "history/HistoryStore.h"
 #include "support/FixedClock.h"
 #include "support/TestSupport.h"
 #include "util/SdmError.h"
 
+#include <QSqlQuery>
 #include <QtTest>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 using namespace sdm;
 
 namespace {
+
+// The rows of account 9001 in a history file, read through a connection of its own.
+int rowsInFile(const QString &path)
+{
+    HistoryConfig config;
+    config.sqlitePath = path;
+    HistoryConnection c(config);
+    QSqlQuery q(c.db());
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM Phones WHERE PhoneNumber = '9001'")) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+#ifdef Q_OS_LINUX
+// While it lives, no file this process writes may grow past `bytes`: a full disk.
+struct FullDisk
+{
+    rlimit before{};
+    explicit FullDisk(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the process
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit limit = before;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FullDisk() { setrlimit(RLIMIT_FSIZE, &before); }
+};
+#endif
 
 struct Program
 {
@@ -142,6 +178,74 @@ private Q_SLOTS:
         out = RestoreBackup(p.ctx, p.dir.path());
         QVERIFY(!out.ok);
         QCOMPARE(p.file("phones.ini"), phones);
+    }
+
+#ifdef Q_OS_LINUX
+    // A copy that fails half-way leaves the backup made before it.
+    void aFailedBackupKeepsThePreviousOne()
+    {
+        Program p;
+        p.addHistoryRow();
+        sdmtest::TempWorkDir backup;
+        QVERIFY(CreateBackup(p.ctx, backup.path()).ok);
+        const QString kept = backup.file(QStringLiteral("BalanceHistory.db"));
+        QCOMPARE(rowsInFile(kept), 1);
+
+        p.addHistoryRow();
+        BackupOutcome out;
+        {
+            FullDisk full(4096);
+            out = CreateBackup(p.ctx, backup.path());
+        }
+        QVERIFY(!out.ok);
+        QCOMPARE(out.message, QStringLiteral("Произошла ошибка при копировании файла BalanceHistory.db"));
+        QCOMPARE(rowsInFile(kept), 1);
+        QVERIFY(!QFile::exists(kept + QStringLiteral(".part")));
+        QCOMPARE(p.historyRows(), 2);
+
+        QVERIFY(CreateBackup(p.ctx, backup.path()).ok);
+        QCOMPARE(rowsInFile(kept), 2);
+    }
+#endif
+
+    // Another program reading the history keeps the store's journal from being folded into
+    // the file when the store closes: the rows since the last checkpoint live only there.
+    // A restore whose copy fails keeps them; one that succeeds does not replay them onto the
+    // restored file.
+    void restoreWithRowsOnlyInTheJournal()
+    {
+        Program p;
+        p.addHistoryRow();
+        sdmtest::TempWorkDir backup;
+        QVERIFY(CreateBackup(p.ctx, backup.path()).ok);
+        p.addHistoryRow();
+        p.addHistoryRow();
+
+        HistoryConfig config;
+        config.sqlitePath = p.ctx.path(QStringLiteral("BalanceHistory.db"));
+        HistoryConnection reader(config);
+        QSqlQuery q(reader.db());
+        QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM Phones")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 3);
+        q.finish();
+
+        // A folder in the way of the copy.
+        const QString part = config.sqlitePath + QStringLiteral(".part");
+        QVERIFY(QDir().mkpath(part + QStringLiteral("/x")));
+        BackupOutcome out = RestoreBackup(p.ctx, backup.path());
+        QVERIFY(!out.ok);
+        QCOMPARE(out.message, QStringLiteral("Произошла ошибка при восстановления файла BalanceHistory.db"));
+        QVERIFY(p.ctx.history);
+        QCOMPARE(p.historyRows(), 3);
+
+        QVERIFY(QDir(part).removeRecursively());
+        out = RestoreBackup(p.ctx, backup.path());
+        QVERIFY2(out.ok, qPrintable(out.message));
+        QVERIFY(p.ctx.history);
+        QCOMPARE(p.historyRows(), 1);
+        p.addHistoryRow();
+        QCOMPARE(p.historyRows(), 2);
+        QCOMPARE(QDir(p.dir.path()).entryList({QStringLiteral("*.part"), QStringLiteral("*.old")}), QStringList());
     }
 
     void backupIntoAFolderThatCannotBeWritten()

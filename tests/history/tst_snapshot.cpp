@@ -109,6 +109,43 @@ private Q_SLOTS:
         QCOMPARE(n[34], QStringLiteral("2"));
     }
 
+    // A reader of the file splits rows at line breaks and cells at tabs: a text that holds
+    // either keeps its row and its columns, with blanks in their place.
+    void textsWithTabsAndLineBreaks()
+    {
+        TIssa a;
+        a.PhoneNumber = "999\t0001122";
+        a.LicSchet = "L\t1";
+        a.Alias = "Мама\r\nи папа";
+        a.UserName = "Иван\nИванов";
+        a.TarifPlan = "Тариф\rX";
+        a.BlockStatus = QString("Активный") + QChar(0x2028) + "до 1.1";
+        a.Currenc = QString("руб") + QChar(0x0085);
+        a.BeeExpired = QString("01.01.2027") + QChar(0x2029);
+        a.AnyString = "строка 1\r\nстрока 2\n\nстрока 3\v\f#13#10";
+        std::vector<SnapshotAccount> rows = {{1, &a, "Се\tмья", "описание\r\nдва", 0.0, kNoNumber}};
+        QStringList lines;
+        QVERIFY(SaveAllInfoToTextFile(lines, rows));
+        QCOMPARE(lines.size(), 2);
+        const QString line = lines[1];
+        for (const QChar c :
+             {QChar('\r'), QChar('\n'), QChar('\v'), QChar('\f'), QChar(0x0085), QChar(0x2028), QChar(0x2029)})
+            QVERIFY2(!line.contains(c), qPrintable(QString::number(c.unicode(), 16)));
+        const QStringList c = line.split('\t');
+        QCOMPARE(c.size(), 36);
+        QCOMPARE(c[1], QStringLiteral("Се мья"));
+        QCOMPARE(c[2], QStringLiteral("L 1"));
+        QCOMPARE(c[3], QStringLiteral("Мама и папа")); // CR LF is one line break
+        QCOMPARE(c[4], QStringLiteral("описание два"));
+        QCOMPARE(c[5], QStringLiteral("Иван Иванов"));
+        QCOMPARE(c[6], QStringLiteral("999 0001122"));
+        QCOMPARE(c[7], QStringLiteral("Тариф X"));
+        QCOMPARE(c[8], QStringLiteral("Активный до 1.1"));
+        QCOMPARE(c[10], QStringLiteral("руб "));
+        QCOMPARE(c[20], QStringLiteral("01.01.2027 "));
+        QCOMPARE(c[30], QStringLiteral("строка 1 строка 2  строка 3  #13#10"));
+    }
+
     void noAccountNoSuccess()
     {
         QStringList lines;

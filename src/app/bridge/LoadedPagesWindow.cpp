@@ -8,6 +8,7 @@
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
 
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -24,6 +25,9 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
 namespace sdm {
@@ -32,21 +36,68 @@ namespace {
 
 const QString kPlacementSection = QStringLiteral("LoadedPages Form");
 
+// The viewer's documents come from memory under a scheme of their own: a document set as
+// data cannot pass 2 MB, and its data address names a code page that outranks the page's
+// code-page line. Only the viewer's own profile answers the scheme.
+const QByteArray kPageScheme = QByteArrayLiteral("saldomir-page");
+
+// A scheme counts only when it is known before the browser engine starts.
+void registerPageScheme()
+{
+    QWebEngineUrlScheme scheme(kPageScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    scheme.setFlags(QWebEngineUrlScheme::NoAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+Q_COREAPP_STARTUP_FUNCTION(registerPageScheme)
+
+} // namespace
+
+// Serves the one document shown; any other address of the scheme is refused.
+class TfrmLoadedPages::Source : public QWebEngineUrlSchemeHandler
+{
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    QUrl url;
+    QByteArray bytes;
+
+    void requestStarted(QWebEngineUrlRequestJob *job) override
+    {
+        if (job->requestUrl() != url) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        auto *body = new QBuffer(job);
+        body->setData(bytes);
+        body->open(QIODevice::ReadOnly);
+        // No code page here: the document's own bytes say how it is read.
+        job->reply(QByteArrayLiteral("text/html"), body);
+    }
+};
+
+namespace {
+
 // Shows what it is given and goes nowhere else: links, forms, redirects and scripts' moves
 // are refused.
 class StillPage : public QWebEnginePage
 {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    StillPage(QWebEngineProfile *profile, const QUrl &shown, QObject *parent)
+        : QWebEnginePage(profile, parent), m_shown(shown)
+    {
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
         Q_UNUSED(isMainFrame)
-        // The documents the window itself sets come as data; anything else is a move away.
-        return (type == NavigationTypeTyped || type == NavigationTypeOther) && url.scheme() == QLatin1String("data");
+        // Only the document the window itself sets; anything else is a move away.
+        return (type == NavigationTypeTyped || type == NavigationTypeOther) && url == m_shown;
     }
     QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    const QUrl &m_shown;
 };
 
 } // namespace
@@ -55,17 +106,20 @@ protected:
 class TfrmLoadedPages::Guard : public QWebEngineUrlRequestInterceptor
 {
 public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    Guard(const QUrl &shown, QObject *parent) : QWebEngineUrlRequestInterceptor(parent), m_shown(shown) {}
     int blocked = 0;
 
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
-        const QString scheme = info.requestUrl().scheme();
-        if (scheme == QLatin1String("data") || scheme == QLatin1String("about"))
+        const QUrl url = info.requestUrl();
+        if (url == m_shown || url.scheme() == QLatin1String("about"))
             return;
         info.block(true);
         ++blocked;
     }
+
+private:
+    const QUrl &m_shown;
 };
 
 TfrmLoadedPages::TfrmLoadedPages(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
@@ -103,9 +157,11 @@ TfrmLoadedPages::TfrmLoadedPages(AppContext &ctx, QWidget *parent) : QDialog(par
 
     // A profile of its own, kept in memory only, whose every request is looked at.
     m_profile = new QWebEngineProfile(this);
-    m_guard = new Guard(m_profile);
+    m_source = new Source(m_profile);
+    m_profile->installUrlSchemeHandler(kPageScheme, m_source);
+    m_guard = new Guard(m_source->url, m_profile);
     m_profile->setUrlRequestInterceptor(m_guard);
-    auto *page = new StillPage(m_profile, this);
+    auto *page = new StillPage(m_profile, m_source->url, this);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     page->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, false);
     page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
@@ -147,8 +203,10 @@ TfrmLoadedPages::TfrmLoadedPages(AppContext &ctx, QWidget *parent) : QDialog(par
 
 TfrmLoadedPages::~TfrmLoadedPages()
 {
-    // The page goes before its profile.
+    // The page goes before its profile; the view does not own it.
+    QWebEnginePage *page = m_view->page();
     delete m_view;
+    delete page;
     try {
         SaveWindowPlace(this, m_ctx.optionsIni, kPlacementSection);
     } catch (...) {
@@ -185,7 +243,10 @@ void TfrmLoadedPages::showPage(int i)
     m_pageLabel->setText(QStringLiteral("%1 (%2)").arg(m_current).arg(m_pages.size()));
     m_previous->setEnabled(m_current > 1);
     m_next->setEnabled(m_current < m_pages.size());
-    m_view->setHtml(LoadedPageDocument(m_pages[i - 1], codePage(), m_showTags->isChecked()));
+    // A new address for each showing, so that the browser asks again.
+    m_source->url = QUrl(QStringLiteral("%1:%2").arg(QLatin1String(kPageScheme)).arg(++m_shown));
+    m_source->bytes = LoadedPageBytes(m_pages[i - 1], codePage(), m_showTags->isChecked());
+    m_view->setUrl(m_source->url);
 }
 
 void TfrmLoadedPages::save()

@@ -56,6 +56,9 @@ private:
     QPushButton *m_next = nullptr;
     QWebEngineProfile *m_profile = nullptr;
     QWebEngineView *m_view = nullptr;
+    class Source;
+    Source *m_source = nullptr;
+    quint64 m_shown = 0; // showings so far, for the document's address
     class Guard;
     Guard *m_guard = nullptr;
 };
