@@ -36,10 +36,8 @@ void ParseBalance_MegafonSib(const QString &page, TIssa &issa)
         TRead account;
         account.apply = [](const TLinesAt &at, TIssa &r) { r.LicSchet = valueAttribute(at.line(0)); };
         TRead balance;
-        balance.apply = [](const TLinesAt &at, TIssa &r) {
-            Money value;
-            r.Balance = TryStrToCurr(valueAttribute(at.line(0)), &value) ? value : Money();
-        };
+        balance.apply
+            = [](const TLinesAt &at, TIssa &r) { r.Balance = MoneyTextDef(valueAttribute(at.line(0)), Money()); };
         // A package line names minutes, and so does its remainder two lines below ("12:30 мин").
         TRead package;
         package.apply = [](const TLinesAt &at, TIssa &r) {
