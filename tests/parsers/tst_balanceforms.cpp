@@ -316,8 +316,7 @@ class TstBalanceForms : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    // The manifest lists a case of every fixture folder, and each case as written gives the
-    // balance the manifest points at: the place is the one the parser reads.
+    // The manifest lists a case of every fixture folder.
     void manifestCoversEveryFolder()
     {
         QString error;
@@ -332,6 +331,8 @@ private Q_SLOTS:
             QVERIFY2(listed.contains(folder), qPrintable(QStringLiteral("no case of %1 in balances.txt").arg(folder)));
     }
 
+    // Each case as it is written gives the balance the manifest points at: the place is the
+    // one the parser reads.
     void writtenBalance_data()
     {
         QTest::addColumn<int>("index");
