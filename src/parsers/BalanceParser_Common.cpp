@@ -4,6 +4,7 @@
 #include "util/SdmError.h"
 #include "util/TextConv.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <cmath>
 
@@ -128,13 +129,8 @@ QString GetStringParam2(const QString &text, const QString &before, const QStrin
 Money GetSingleParam(const QString &text, const QString &before, const QString &after, double def)
 {
     return guarded("BalanceParser_Common.GetSingleParam", [&] {
-        QString s = getStringParamImpl(text, before, after, QString());
-        s.replace(QLatin1Char(','), QLatin1Char('.'));
-        s.remove(QLatin1Char('$'));
-        s.remove(QLatin1Char(' '));
-        s.remove(kNbsp);
         Money value;
-        return TryStrToCurr(s, &value) ? value : MoneyFromDouble(def);
+        return TryMoneyText(getStringParamImpl(text, before, after, QString()), &value) ? value : MoneyFromDouble(def);
     });
 }
 
@@ -161,11 +157,8 @@ QString GetBetween(const QString &text, const QString &before, const QString &af
 
 Money StrToCurrNorm(const QString &text, double def)
 {
-    QString s = text;
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
-    s.remove(QLatin1Char(' '));
     Money value;
-    return TryStrToCurr(s, &value) ? value : MoneyFromDouble(def);
+    return TryMoneyText(text, &value) ? value : MoneyFromDouble(def);
 }
 
 QString Utf8ToAnsiIfNeeded(const QString &text)
@@ -285,6 +278,113 @@ Money StrToCurrDef(const QString &text, Money def)
 {
     Money v;
     return TryStrToCurr(text, &v) ? v : def;
+}
+
+namespace {
+
+// The pieces of the money expressions, in PCRE's syntax (which the dialect passes through).
+#define SDM_GAP "(?:[ \\x{00A0}\\x{2009}\\x{202F}]|&(?i:nbsp);)"
+#define SDM_BLANK "(?:\\s|[\\x{00A0}\\x{2009}\\x{202F}]|&(?i:nbsp);)"
+#define SDM_SIGN "[-+\\x{2212}\\x{2013}]"
+// The integer part: grouped thousands, else plain digits; it never starts inside a number.
+#define SDM_INTEGER "(?<![\\d.,])(?:\\d{1,3}(?:" SDM_GAP "\\d{3}(?!\\d))+|\\d+)"
+// The number never ends before more digits ("1.234.567", "12,34,5" are no sums).
+#define SDM_END "(?![.,]?\\d)"
+#define SDM_CURRENCY_SIGN "[$\\x{20AC}\\x{00A3}\\x{20BD}]"
+#define SDM_CURRENCY_WORD                                                                                                                    \
+    "(?:(?i:руб(?:лей|ля|ль)?|р|грн|гривен|тенге|тг|сом|долл|у\\.\\s?е|BYR|BYN|RUB|UAH|KZT|USD|EUR)\\.?" \
+    "|" SDM_CURRENCY_SIGN ")"
+
+// Group 1: the sign; 2: the digits with their gaps and decimal part; 3: the exponent.
+const QRegularExpression &wholeMoney()
+{
+    static const QRegularExpression re(
+        QStringLiteral("^" SDM_BLANK "*(?:" SDM_CURRENCY_SIGN SDM_BLANK "*)?(?:(" SDM_SIGN ")" SDM_BLANK "?)?"
+                       "((?:" SDM_INTEGER "(?:[.,]\\d*)?|(?<![\\d.,])[.,]\\d+)" SDM_END ")"
+                       "([eE][-+]?\\d+)?" SDM_BLANK "*(?:" SDM_CURRENCY_WORD SDM_BLANK "*)?\\z"));
+    return re;
+}
+
+// As wholeMoney, without the exponent; a number without decimals that a gap and more digits
+// follow may go on, so it is none.
+const QRegularExpression &leadingMoney()
+{
+    static const QRegularExpression re(QStringLiteral("^" SDM_BLANK "*(?:" SDM_CURRENCY_SIGN SDM_BLANK
+                                                      "*)?(?:(" SDM_SIGN ")" SDM_BLANK "?)?"
+                                                      "(" SDM_INTEGER "(?:[.,]\\d+|(?!" SDM_GAP "+\\d))" SDM_END ")"));
+    return re;
+}
+
+// The sign, the digits and the exponent of a match as a decimal with "." for the conversion.
+bool moneyOf(const QRegularExpressionMatch &m, Money *value)
+{
+    if (!m.hasMatch())
+        return false;
+    QString number;
+    const QString sign = m.captured(1);
+    if (!sign.isEmpty() && sign != QLatin1String("+"))
+        number += QLatin1Char('-');
+    const QString digits = m.captured(2);
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        const QChar c = digits.at(i);
+        if (c.isDigit() && c.unicode() < 0x80)
+            number += c;
+        else if (c == QLatin1Char(',') || c == QLatin1Char('.'))
+            number += QLatin1Char('.');
+    }
+    number += m.captured(3);
+    return TryStrToCurr(number, value);
+}
+
+} // namespace
+
+const QString &MoneyExpression()
+{
+    static const QString expression = QStringLiteral("(?:" SDM_SIGN ")?" SDM_INTEGER "(?:[.,]\\d+)?" SDM_END);
+    return expression;
+}
+
+#undef SDM_GAP
+#undef SDM_BLANK
+#undef SDM_SIGN
+#undef SDM_INTEGER
+#undef SDM_END
+#undef SDM_CURRENCY_SIGN
+#undef SDM_CURRENCY_WORD
+
+bool TryMoneyText(const QString &text, Money *value)
+{
+    Money v;
+    if (!moneyOf(wholeMoney().match(text), &v))
+        return false;
+    *value = v;
+    return true;
+}
+
+Money MoneyTextDef(const QString &text, Money def)
+{
+    Money v;
+    return TryMoneyText(text, &v) ? v : def;
+}
+
+qsizetype LeadingMoney(const QString &text, Money *value, bool mayBeCut)
+{
+    const QRegularExpressionMatch m = leadingMoney().match(text);
+    Money v;
+    if (!moneyOf(m, &v))
+        return 0;
+    if (mayBeCut) {
+        // What follows, less what could still belong to the number.
+        static const QRegularExpression goesOn(
+            QStringLiteral("(?:[\\s\\x{00A0}\\x{2009}\\x{202F}.,]|&(?i:nbsp);)*(?:&(?i:n(?:b(?:s(?:p)?)?)?)?)?\\z"));
+        if (goesOn
+                .match(text, m.capturedEnd(0), QRegularExpression::NormalMatch,
+                       QRegularExpression::AnchorAtOffsetMatchOption)
+                .hasMatch())
+            return 0;
+    }
+    *value = v;
+    return m.capturedEnd(0);
 }
 
 Money MoneyFromDouble(double value)

@@ -33,8 +33,7 @@ bool IsTag(const QString &text);
 QString GetStringParam(const QString &text, const QString &before, const QString &after, const QString &def);
 // As GetStringParam, but empty (so the default) when neither marker is found.
 QString GetStringParam2(const QString &text, const QString &before, const QString &after, const QString &def);
-// GetStringParam as an amount: "," is a decimal point; "$", blanks and non-breaking
-// spaces are dropped; the default when the rest is not a number.
+// GetStringParam read as a sum of money (TryMoneyText); the default when it is none.
 Money GetSingleParam(const QString &text, const QString &before, const QString &after, double def);
 int GetIntegerParam(const QString &text, const QString &before, const QString &after, int def);
 
@@ -43,7 +42,7 @@ int PosNoCase(const QString &sub, const QString &text);
 // The trimmed text between the markers. A missing before-marker still drops as many
 // characters as it is long; a missing after-marker does not cut. Tags stay.
 QString GetBetween(const QString &text, const QString &before, const QString &after, const QString &def);
-// "," is a decimal point, blanks are dropped (non-breaking spaces are not).
+// The text read as a sum of money (TryMoneyText); the default when it is none.
 Money StrToCurrNorm(const QString &text, double def);
 // Text that was UTF-8 on the wire but was read as cp1251 ("Р" plus a continuation byte
 // for most Cyrillic letters) is decoded again as UTF-8. Anything else comes back unchanged;
@@ -78,6 +77,36 @@ bool TryStrToCurr(const QString &text, Money *value);
 Money StrToCurrDef(const QString &text, Money def);
 // A double as a four-decimal amount, 0 when it does not fit.
 Money MoneyFromDouble(double value);
+
+// ---- Sums of money ----
+// The one reading of a sum of money as pages write it, whatever the page: an optional sign
+// ("-", "+", the minus sign U+2212 or the dash U+2013), the digits, an optional decimal part
+// after "," or ".". Thousands may be parted by one blank, no-break space (also as "&nbsp;")
+// or thin space (U+2009, U+202F), but only after a first group of one to three digits and
+// only before exactly three digits that end the group: "1 234,56" and "12 345 678" are one
+// sum each, while "1000 200", "5 10" and "12,5 300" start with a sum of their own. Two
+// numbers that a single blank parts and whose second has three digits ("150 300") read as
+// one sum: pages write thousands that way.
+
+// The expression (dialect of RegExpr.h) that matches such a sum in running text, without a
+// group of its own: put it inside the group that captures the value. The sign must touch the
+// digits here ("Лицевой счет - 123" is no negative number), and a number never starts inside
+// another one or ends before more digits.
+const QString &MoneyExpression();
+// The whole text is a sum: blanks around it, a blank after the sign, a currency sign before it
+// ("$", "€", "£", "₽"), a currency word after it ("руб.", "р", "грн", "у.е." ...), an
+// exponent and a decimal part without the integer one (".5") are allowed. Nothing else may
+// stand in the text. Fails for sums a 64-bit amount cannot hold.
+bool TryMoneyText(const QString &text, Money *value);
+Money MoneyTextDef(const QString &text, Money def);
+// The sum that starts the text (after blanks and a currency sign), whatever words follow it:
+// "1 234,56 руб. 12 мин" gives 1234.56. Returns the length of text it took, 0 (value
+// untouched) when the text does not start with a sum or when a number without decimals is
+// followed by a blank and more digits ("5 10", "1 23"; "12,5 300" reads 12.5). With
+// `mayBeCut` (the text may end where a page was cut), a sum that nothing but blanks, a
+// separator or the start of "&nbsp;" follows is not read either: the page may have lost the
+// rest of the number ("1 234,5" of "1 234,56", "1 " of "1 234").
+qsizetype LeadingMoney(const QString &text, Money *value, bool mayBeCut = false);
 
 // The "no number" sentinel as an amount: parsers that must tell a missing number from 0
 // convert with kNoNumber as the default and test the result with IsNoNumber.

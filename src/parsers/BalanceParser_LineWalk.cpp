@@ -3,6 +3,7 @@
 #include "parsers/BalanceParser_Common.h"
 #include "parsers/BalanceParser_PageList_Shared.h"
 
+#include <QRegularExpression>
 #include <type_traits>
 
 namespace sdm::linewalk {
@@ -65,6 +66,21 @@ bool ValueClosed(const QString &line, const QString &before, const QString &afte
     return b >= 0 && line.indexOf(QLatin1Char('<'), b + before.size()) >= 0;
 }
 
+bool TextAfter(const QString &line, const QString &before, QString *text)
+{
+    static const QRegularExpression tag(QStringLiteral("<[^<>]*>"));
+    const bool raw = IsTag(before);
+    QString work = raw ? line : HtmlToStr(QString(line).remove(tag));
+    if (!before.isEmpty()) {
+        const qsizetype at = work.indexOf(before, 0, Qt::CaseInsensitive);
+        if (at < 0)
+            return false;
+        work = work.mid(at + before.size());
+    }
+    *text = raw ? HtmlToStr(work.remove(tag)) : work;
+    return true;
+}
+
 const QString &TLinesAt::line(int k) const
 {
     static const QString empty;
@@ -84,6 +100,21 @@ TRead Amount(Money TIssa::*field, int offset, const TForms &before, const TForms
     return makeRead(field, offset, before, after, [](const QString &line, const QString &b, const QString &a) {
         return GetSingleParam(line, b, a, 0);
     });
+}
+
+TRead LeadingAmount(Money TIssa::*field, int offset, const TForms &before)
+{
+    TRead r;
+    r.apply = [field, offset, before](const TLinesAt &at, TIssa &issa) {
+        const QString &line = at.line(offset);
+        QString text;
+        if (!TextAfter(line, PickForm(line, before), &text))
+            return;
+        Money value;
+        issa.*field = LeadingMoney(text, &value, !at.ended(offset)) > 0 ? value : Money();
+    };
+    r.isSet = [field](const TIssa &issa) { return !(issa.*field).isZero(); };
+    return r;
 }
 
 TRead Number(double TIssa::*field, int offset, const TForms &before, const TForms &after)

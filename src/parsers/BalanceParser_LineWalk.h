@@ -31,6 +31,13 @@ QString PickForm(const QString &line, const TForms &forms);
 // a number, on another design some other text.
 bool ValueClosed(const QString &line, const QString &before, const QString &after);
 
+// The text after `before` on the line with every tag dropped and the entities decoded
+// (HtmlToStr); `before` is looked for as GetStringParam looks for it, in the raw line when it is
+// a tag, else in the tag-free one. An empty `before` gives the whole line; false when it is
+// missing. Unlike GetStringParam's, the text before a tag stays: "<b>-12,5</b> руб." gives
+// "-12,5 руб.".
+bool TextAfter(const QString &line, const QString &before, QString *text);
+
 // The lines around the line an anchor matched.
 class TLinesAt
 {
@@ -66,6 +73,11 @@ TRead Text(QString TIssa::*field, int offset, const TForms &before = {}, const T
 TRead Amount(Money TIssa::*field, int offset, const TForms &before = {}, const TForms &after = {});
 TRead Number(double TIssa::*field, int offset, const TForms &before = {}, const TForms &after = {});
 TRead Integer(qint32 TIssa::*field, int offset, const TForms &before = {}, const TForms &after = {});
+// The sum that starts TextAfter(`before`) on line i + offset, whatever words follow it
+// (LeadingMoney): "1 234,56 руб." gives 1234.56 where a read up to the first blank
+// would give 1. On a line that no line break ends the number must be followed by more than
+// what could belong to it; a line that starts with no sum gives 0.
+TRead LeadingAmount(Money TIssa::*field, int offset, const TForms &before = {});
 
 // Always: every match overwrites (the last one wins). IfUnset: only while the field is
 // empty or zero (the first value wins).

@@ -4,8 +4,6 @@
 #include "parsers/BalanceParser_PageList_Shared.h"
 #include "util/SdmError.h"
 
-#include <QRegularExpression>
-
 namespace sdm {
 
 namespace {
@@ -14,17 +12,10 @@ const QString kName = QStringLiteral("class=\"UserName\">");
 const QString kAccount = QStringLiteral("id=\"lblUniqueNumber\" class=\"linkText\">");
 const QString kBalance = QStringLiteral("id=\"lblBalance\"");
 
-// The site groups thousands with a non-breaking space. The browser writes it as "&nbsp;",
-// which the tag-free text would turn into an ordinary blank; as the character it is dropped.
+// The site groups thousands with a non-breaking space ("1&nbsp;234,56").
 Money balanceOf(const QString &line)
 {
-    static const QRegularExpression nbsp(QStringLiteral("&nbsp;"), QRegularExpression::CaseInsensitiveOption);
-    QString raw = line;
-    raw.replace(nbsp, QString(QChar(0x00A0)));
-    QString s = GetStringParam(raw, QString(), QString(), QString());
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
-    s.remove(QChar(0x00A0));
-    return StrToCurrDef(s, Money());
+    return MoneyTextDef(GetStringParam(line, QString(), QString(), QString()), Money());
 }
 
 } // namespace

@@ -13,15 +13,12 @@ void ParseBalance_MegafonCentrSSever(const QString &page, TIssa &issa)
         ClearIssa(issa);
         const auto first = When::IfUnset;
         const TForms br{QStringLiteral("<BR>")};
-        // "123.45 руб." with the currency dropped; commas and blanks inside are not numbers.
+        // "123.45 руб.": the value cell with its currency.
         TRead balance;
         balance.apply = [](const TLinesAt &at, TIssa &r) {
             if (!at.ended(1))
                 return;
-            QString s = GetStringParam(at.line(1), QString(), QString(), QString());
-            s.remove(QStringLiteral("руб."), Qt::CaseInsensitive);
-            Money value;
-            r.Balance = TryStrToCurr(s, &value) ? value : Money();
+            r.Balance = MoneyTextDef(GetStringParam(at.line(1), QString(), QString(), QString()), Money());
         };
         balance.isSet = [](const TIssa &r) { return !r.Balance.isZero(); };
         // "+7" and ten digits keep the ten digits.

@@ -15,7 +15,7 @@ void ParseBalance_MegafonCentrYug(const QString &page, TIssa &issa)
         const std::vector<TRule> rules = {
             {{QStringLiteral("Клиент")}, Text(&TIssa::UserName, 2), first},
             {{QStringLiteral("№&nbsp;счета")}, Text(&TIssa::LicSchet, 2), first},
-            {{QStringLiteral("Баланс")}, Amount(&TIssa::Balance, 2, {}, {QStringLiteral(" ")}), first},
+            {{QStringLiteral("Баланс")}, LeadingAmount(&TIssa::Balance, 2), first},
             {{QStringLiteral("Текущий тарифный план")}, Text(&TIssa::TarifPlan, 10), first},
             {{QStringLiteral("Статус абонента")}, Text(&TIssa::BlockStatus, 10), first},
         };

@@ -12,15 +12,11 @@ namespace sdm {
 
 namespace {
 
-// "-15,20 руб": the number before the first blank.
-QString numberPart(const QString &text)
+// "-15,20 руб": the sum the text starts with, 0 when it starts with none.
+Money leadingAmount(const QString &text)
 {
-    QString s = text;
-    const qsizetype blank = s.indexOf(QLatin1Char(' '));
-    if (blank >= 0)
-        s.truncate(blank);
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
-    return s;
+    Money value;
+    return LeadingMoney(text, &value) > 0 ? value : Money();
 }
 
 // Whole days, without sign, between now and the date of `validTo` ("yyyy-mm-dd", or
@@ -59,13 +55,13 @@ void ParseBalans_MegafonLight(const QString &page, TIssa &issa, const QDateTime 
         // Each value counts only with both of its markers on the page.
         const QString marked
             = pagelist::StringBetween(page, QStringLiteral("<!--[Balance]-->"), QStringLiteral("<!--[/Balance]-->"));
-        Money balance;
-        if (!marked.isEmpty() && TryStrToCurr(numberPart(marked), &balance) && !IsNoNumber(balance))
+        const Money balance = leadingAmount(marked);
+        if (!IsNoNumber(balance))
             issa.Balance = balance;
         if (issa.Balance.isZero()) {
             const QString cell
                 = pagelist::StringBetween(page, QStringLiteral("<td class=\"INFO\">"), QStringLiteral("</td>"));
-            issa.Balance = StrToCurrDef(numberPart(cell), Money());
+            issa.Balance = leadingAmount(cell);
             // The cell of a debt page holds the debt as a positive amount.
             if (page.contains(QStringLiteral("Ваша задолженность")))
                 issa.Balance = -issa.Balance;

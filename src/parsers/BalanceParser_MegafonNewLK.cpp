@@ -8,18 +8,8 @@ namespace sdm {
 
 Money ParseSignedAmount(const QString &text)
 {
-    QString s = TrimBlanks(text);
-    if (s.isEmpty())
-        return Money();
-    bool negative = false;
-    if (s.at(0) < QLatin1Char('0') || s.at(0) > QLatin1Char('9')) {
-        s.remove(0, 1);
-        negative = true;
-    }
-    if (s.size() > 2 && s.at(s.size() - 2) == QLatin1Char(' '))
-        s.chop(2);
-    const Money value = StrToCurrNorm(s, 0);
-    return negative ? -value : value;
+    Money value;
+    return LeadingMoney(text, &value) > 0 ? value : Money();
 }
 
 void ParseBalance_MegafonNewLK(const QStringList &pages, TIssa &issa)
@@ -43,7 +33,8 @@ void ParseBalance_MegafonNewLK(const QStringList &pages, TIssa &issa)
              QStringLiteral("<h4>Баланс</h4>.*?>.*?>(.*?)<"), QStringLiteral("<h4>Баланс</h4><h3>(.*?)<"),
              QStringLiteral("lk_top_bar_balans.*?>.*?>(.*?)<"),
              QStringLiteral("lk_header_balance.*?>.*?>.*?>.*?>.*?>(.*?)<"),
-             QStringLiteral("lk_top_bar_balans.*?>(.*?)<"), QStringLiteral("Баланс счёта:.*?<\\/i>(.*?) "),
+             QStringLiteral("lk_top_bar_balans.*?>(.*?)<"),
+             QStringLiteral("Баланс счёта:.*?<\\/i>\\s*(%1)").arg(MoneyExpression()),
              QStringLiteral("lk_svg_user_balans.*?>.*?>.*?>(.*?) \\?")},
             text,
             [&](const QString &v) {

@@ -12,8 +12,9 @@ namespace sdm {
 // The kept pages of the query, joined as lines.
 void ParseBalance_MegafonNewLK(const QStringList &pages, TIssa &issa);
 
-// A balance as the cabinet writes it: a leading non-digit (minus or dash) makes it negative,
-// a currency sign after a final blank is dropped; "-12,50 р" is -12.5, "" is 0.
+// A balance as the cabinet writes it: the sum the text starts with (LeadingMoney), a minus or
+// a dash makes it negative, a "+" does not, the currency after it is passed over;
+// "-12,50 р" is -12.5, "+12,50 р" is 12.5, "" is 0.
 Money ParseSignedAmount(const QString &text);
 
 } // namespace sdm

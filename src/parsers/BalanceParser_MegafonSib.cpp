@@ -26,6 +26,18 @@ QString valueAttribute(const QString &line)
     return pagelist::BetweenClosed(line, before, QStringLiteral(" "));
 }
 
+// The balance field's value. Unquoted, a sum with blanks between its thousands does not end
+// at the first blank: the sum the value starts with.
+Money balanceAttribute(const QString &line)
+{
+    const QString before = QStringLiteral("value=");
+    const int p = PosNoCase(before, line);
+    const qsizetype start = p - 1 + before.size();
+    if (p > 0 && start < line.size() && line.at(start) != QLatin1Char('"'))
+        return pagelist::LeadingAmountAfter(line, before);
+    return MoneyTextDef(valueAttribute(line), Money());
+}
+
 } // namespace
 
 void ParseBalance_MegafonSib(const QString &page, TIssa &issa)
@@ -36,10 +48,7 @@ void ParseBalance_MegafonSib(const QString &page, TIssa &issa)
         TRead account;
         account.apply = [](const TLinesAt &at, TIssa &r) { r.LicSchet = valueAttribute(at.line(0)); };
         TRead balance;
-        balance.apply = [](const TLinesAt &at, TIssa &r) {
-            Money value;
-            r.Balance = TryStrToCurr(valueAttribute(at.line(0)), &value) ? value : Money();
-        };
+        balance.apply = [](const TLinesAt &at, TIssa &r) { r.Balance = balanceAttribute(at.line(0)); };
         // A package line names minutes, and so does its remainder two lines below ("12:30 мин").
         TRead package;
         package.apply = [](const TLinesAt &at, TIssa &r) {

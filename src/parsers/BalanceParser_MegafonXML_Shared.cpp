@@ -25,7 +25,7 @@ bool find(const QString &expression, const QString &answer, QString *value)
 
 QString group(const QString &expression, const QString &answer) { return RegExGroup1(expression, answer); }
 
-Money decimalMoney(const QString &text) { return StrToCurrDef(text, Money()); }
+Money decimalMoney(const QString &text) { return MoneyTextDef(text, Money()); }
 
 double decimal(const QString &text) { return StrToFloatDef(text, 0); }
 

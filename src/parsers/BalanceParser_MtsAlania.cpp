@@ -10,8 +10,7 @@ void ParseBalance_MtsAlania(const QString &page, TIssa &issa)
     guarded("BalanceParser_MtsAlania.ParseBalance_MtsAlania", [&] {
         using namespace linewalk;
         ClearIssa(issa);
-        // Label cell, value cell on the next line. A value with its currency ("123,45 руб.")
-        // is not a number here and leaves the balance at 0.
+        // Label cell, value cell on the next line.
         const std::vector<TRule> rules = {
             {{QStringLiteral("Лицевой счет")}, Text(&TIssa::LicSchet, 1)},
             {{QStringLiteral("Наименование полное")}, Text(&TIssa::UserName, 1)},

@@ -109,7 +109,7 @@ Store wholeAmountInto(qint32 TIssa::*field)
 Store decimalInto(Money TIssa::*field, bool roundToCents = false)
 {
     return [field, roundToCents](const QString &g, TIssa &r) {
-        const Money v = StrToCurrDef(g, Money());
+        const Money v = MoneyTextDef(g, Money());
         r.*field = roundToCents ? rxp::RoundToCents(v) : v;
     };
 }
@@ -173,7 +173,9 @@ const std::vector<TextRule> &wholeTextRules()
         {{rxp::Utf8Expression(QStringLiteral("(?-s)_parent.*?>(\\d+).*?баллов"))},
          decimalInto(&TIssa::Balance2),
          unset(&TIssa::Balance2)},
-        {forms("dop_info g-red.*?>([\\d|,]+)&nbsp;"), amountInto(&TIssa::Balance), unset(&TIssa::Balance)},
+        {{QStringLiteral("dop_info g-red.*?>(%1)&nbsp;").arg(MoneyExpression())},
+         amountInto(&TIssa::Balance),
+         unset(&TIssa::Balance)},
         {forms(">(\\d+)&nbsp;баллов<"), amountInto(&TIssa::Balance2), unset(&TIssa::Balance2)},
         {forms("Остаток:\\s+(\\d+)\\s+мин"), integerInto(&TIssa::Minutes), unset(&TIssa::Minutes)},
         {forms(">Остаток.*?(\\d+) минут"), integerInto(&TIssa::Minutes), unset(&TIssa::Minutes)},

@@ -204,6 +204,27 @@ Apply amount(Money TIssa::*field, int k, const TForms &before = {}, const TForms
     };
 }
 
+// The sum a text read from line i + k starts with (LeadingMoney), whatever words follow it;
+// 0 when it starts with none, or when the line may have been cut inside the number.
+Money leadingOf(const QString &text, const TLinesAt &at, int k)
+{
+    Money v;
+    return LeadingMoney(text, &v, !at.ended(k)) > 0 ? v : Money();
+}
+
+// The sum that starts the text after `before` on line i + k: "1 234,56 руб." is 1234.56
+// where a read up to the first blank would give 1.
+Apply leadingAmount(Money TIssa::*field, int k, const TForms &before = {}, double sign = 1)
+{
+    return [=](const TLinesAt &at, TIssa &r) {
+        const QString &line = at.line(k);
+        QString text;
+        linewalk::TextAfter(line, PickForm(line, before), &text);
+        const Money v = leadingOf(text, at, k);
+        r.*field = sign < 0 ? -v : v;
+    };
+}
+
 // GetSingleParam of line i + k as a plain number.
 Apply number(double TIssa::*field, int k, const TForms &before = {}, const TForms &after = {})
 {
@@ -354,7 +375,7 @@ Table balance()
     Apply current = [](const TLinesAt &at, TIssa &r) {
         r.Balance = amountAt(at.line(1), one(">"), one("<"));
         if (r.Balance.isZero())
-            r.Balance = amountAt(at.line(0), one("<STRONG>"), one(" "));
+            leadingAmount(&TIssa::Balance, 0, one("<STRONG>"))(at, r);
     };
     Apply spanBalance = [](const TLinesAt &at, TIssa &r) {
         const QString s = string2At(at.line(0), one("баланс: <SPAN"), one("</SPAN>"));
@@ -363,22 +384,22 @@ Table balance()
     const TForms caption = attr("Баланс: <SPAN id=customer-info-balance><STRONG>",
                                 "Баланс: <span id=\"customer-info-balance\"><strong>");
     Apply captionSpan = [caption](const TLinesAt &at, TIssa &r) {
-        r.Balance = StrToCurrNorm(GetBetween(at.line(0), PickForm(at.line(0), caption), QStringLiteral(" "), {}), 0);
+        r.Balance = leadingOf(GetBetween(at.line(0), PickForm(at.line(0), caption), QString(), {}), at, 0);
     };
     const char *debt = "задолженность вашего лицевого счета равна ";
     const Guard zero = ifUnset(&TIssa::Balance);
     return {
         // ИП: read on every match
-        rule(on("актуальный баланс"), amount(&TIssa::Balance, 1, {}, one(" "))),
+        rule(on("актуальный баланс"), leadingAmount(&TIssa::Balance, 1)),
         rule(on("Ваш текущий баланс (руб.)"), current),
         rule(on("Ваш текущий баланс"), current),
         // ИП running text of older regions
-        rule(on("вашего лицевого счета равен "),
-             amount(&TIssa::Balance, 0, one("вашего лицевого счета равен "), one(" ")), zero),
-        rule(on("На счету"), amount(&TIssa::Balance, 1, {}, one(" ")), zero),
+        rule(on("вашего лицевого счета равен "), leadingAmount(&TIssa::Balance, 0, one("вашего лицевого счета равен ")),
+             zero),
+        rule(on("На счету"), leadingAmount(&TIssa::Balance, 1), zero),
         rule(on("сумма текущего кредитного баланса составляет "),
-             amount(&TIssa::Balance, 0, one("сумма текущего кредитного баланса составляет "), one(" ")), zero),
-        rule(on(debt), amount(&TIssa::Balance, 0, one(debt), one(" "), -1), zero),
+             leadingAmount(&TIssa::Balance, 0, one("сумма текущего кредитного баланса составляет ")), zero),
+        rule(on(debt), leadingAmount(&TIssa::Balance, 0, one(debt), -1), zero),
         // ЛК customer block
         rule(on("баланс: <SPAN"), spanBalance, zero),
         rule(on(caption), captionSpan, zero),

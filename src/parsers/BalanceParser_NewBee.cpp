@@ -59,15 +59,8 @@ QString cleanText(QString text)
 
 double cleanNumber(const QString &text) { return StrToFloatDef(cleanText(text), 0); }
 
-// A money field is written only when the text is a number.
-bool setChecked(const QString &text, Money &field)
-{
-    const Money v = StrToCurrDef(cleanText(text), NoNumberMoney());
-    if (IsNoNumber(v))
-        return false;
-    field = v;
-    return true;
-}
+// A money field is written only when the text is a sum.
+bool setChecked(const QString &text, Money &field) { return TryMoneyText(text, &field); }
 
 // Integer part; 0 for what an integer field cannot hold.
 qint32 integerPart(double v)
@@ -238,10 +231,7 @@ void ParseBalans_BeeNew3(const QStringList &pages, const QString &url, TIssa &is
             const QString tabRed
                 = has(line, kTabRedOld) ? kTabRedOld : (has(line, kTabRedQuoted) ? kTabRedQuoted : QString());
             if (!tabRed.isEmpty()) {
-                QString amount = GetStringParam(line, tabRed, lt, {});
-                amount.remove(QStringLiteral("руб."));
-                amount.remove(QStringLiteral("долл."));
-                if (setChecked(amount, issa.Balance)) {
+                if (setChecked(GetStringParam(line, tabRed, lt, {}), issa.Balance)) {
                     issa.Currenc
                         = line.contains(QStringLiteral("долл")) ? QStringLiteral("Доллары") : QStringLiteral("Рубли");
                     issa.ErrorMsg.clear();

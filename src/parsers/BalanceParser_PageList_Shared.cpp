@@ -45,6 +45,16 @@ Money AmountBetween(const QString &text, const QString &before, const QString &a
     return MarkersFound(text, before, after) ? GetSingleParam(text, before, after, def) : MoneyFromDouble(def);
 }
 
+Money LeadingAmountAfter(const QString &text, const QString &before)
+{
+    const int p = PosNoCase(before, text);
+    if (p == 0)
+        return Money();
+    const QString rest = text.mid(p - 1 + before.size());
+    Money value;
+    return LeadingMoney(rest, &value, true) > 0 ? value : Money();
+}
+
 int IntegerBetween(const QString &text, const QString &before, const QString &after, int def)
 {
     return MarkersFound(text, before, after) ? GetIntegerParam(text, before, after, def) : def;

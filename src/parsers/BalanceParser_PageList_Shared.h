@@ -29,6 +29,10 @@ bool MarkersFound(const QString &text, const QString &before, const QString &aft
 QString StringBetween(const QString &text, const QString &before, const QString &after);
 // GetSingleParam under the same condition; else `def`.
 Money AmountBetween(const QString &text, const QString &before, const QString &after, double def);
+// The sum that starts the raw text right after `before` (LeadingMoney), whatever words or
+// tags follow it; 0 when `before` is missing, when the text there starts with no sum, or when
+// nothing but what could belong to the number follows it (the page may be cut inside it).
+Money LeadingAmountAfter(const QString &text, const QString &before);
 // GetIntegerParam under the same condition; else `def`.
 int IntegerBetween(const QString &text, const QString &before, const QString &after, int def);
 // GetBetween when `after` follows the place where the value starts; else empty. The

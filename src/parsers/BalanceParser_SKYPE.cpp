@@ -1,5 +1,6 @@
 #include "parsers/BalanceParser_SKYPE.h"
 
+#include "parsers/BalanceParser_Common.h"
 #include "parsers/BalanceParser_RegExp_Shared.h"
 #include "util/SdmError.h"
 
@@ -17,7 +18,7 @@ void ParseBalance_SKYPE(const QStringList &pages, TIssa &issa)
         }
         const QString text = pages.join(QString());
         ClearIssa(issa);
-        issa.Balance = amount(group(QStringLiteral("<span.*?first.*?>\\D*?([\\d|\\.|\\,]+)<"), text));
+        issa.Balance = amount(group(QStringLiteral("<span.*?first.*?>\\D*?(%1)<").arg(MoneyExpression()), text));
         issa.UserName
             = Utf8ToAnsi(group(QStringLiteral("<div id=\"overviewSkypeName\" aria-hidden=\"true\">(.*?)<"), text));
     });

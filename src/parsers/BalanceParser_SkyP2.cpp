@@ -17,9 +17,9 @@ void ParseBalance_SkyP2(const QStringList &pages, TIssa &issa)
         const qsizetype count = lines.size() - kLineWalkPadding;
         for (qsizetype i = 0; i < count; ++i) {
             const QString &line = lines.at(i);
-            // <span id="..._lb_bal">Баланс: <b>77,70 руб.</b></span>: the amount ends at a blank.
+            // <span id="..._lb_bal">Баланс: <b>77,70 руб.</b></span>: the amount after " <b>".
             if (line.contains(QLatin1String("ctl00_pageContent_TabContainer1_TabPanel1_lb_bal"), Qt::CaseInsensitive))
-                issa.Balance = pagelist::AmountBetween(line, QStringLiteral(" <b>"), QStringLiteral(" "), 0);
+                issa.Balance = pagelist::LeadingAmountAfter(line, QStringLiteral(" <b>"));
         }
     });
 }

@@ -1,5 +1,6 @@
 #include "parsers/BalanceParser_SkyP3.h"
 
+#include "parsers/BalanceParser_Common.h"
 #include "parsers/BalanceParser_RegExp_Shared.h"
 #include "util/SdmError.h"
 
@@ -12,7 +13,8 @@ void ParseBalance_SkyP3(const QStringList &pages, TIssa &issa)
         const QString text = Utf8ToAnsi(pages.join(QString()));
         ClearIssa(issa);
         // The first number two lines below the label.
-        issa.Balance = amount(group(QStringLiteral("Баланс лицевого счёта.*?\\n.*?\\n.*?([\\d|\\.|,]+)"), text));
+        issa.Balance
+            = amount(group(QStringLiteral("Баланс лицевого счёта.*?\\n.*?\\n.*?(%1)").arg(MoneyExpression()), text));
         issa.LicSchet = group(QStringLiteral("lblLitsevoySchet.*?>(.*?)<"), text);
         issa.TarifPlan = group(QStringLiteral("lblTariffPlan.*?>(.*?)<"), text);
         issa.BlockStatus = group(QStringLiteral("lblBlockPhone.*?>(.*?)<"), text);

@@ -32,9 +32,7 @@ void ParseBalance_SonetXml(const QString &answer, TIssa &issa)
         issa.UserName = text(child(root, QStringLiteral("UserName")));
         issa.TarifPlan = text(child(root, QStringLiteral("TPName")));
         issa.BlockStatus = text(child(root, QStringLiteral("BlockedStatus")));
-        QString balance = text(child(root, QStringLiteral("Balance")));
-        balance.replace(QLatin1Char(','), QLatin1Char('.'));
-        issa.Balance = decimalMoney(balance);
+        issa.Balance = decimalMoney(text(child(root, QStringLiteral("Balance"))));
 
         const QDomElement used = child(root, QStringLiteral("Used"));
         const QDomElement prepaid = child(used, QStringLiteral("Predopl"));

@@ -16,10 +16,11 @@ void ParseBalance_Tele2(const QStringList &pages, TIssa &issa)
         QString value;
 
         // The attribute name in either letter case, the value with or without quotes: older
-        // browsers wrote class=balance, current ones class="balance".
-        issa.Balance = amount(group(QStringLiteral("(?i:class)=\"?balance.*?>(.*?)<"), text));
+        // browsers wrote class=balance, current ones class="balance". A UTF-8 page read as
+        // cp1251 writes its no-break, thin space or minus sign as two or three characters.
+        issa.Balance = amount(Utf8ToAnsi(group(QStringLiteral("(?i:class)=\"?balance.*?>(.*?)<"), text)));
         if (issa.Balance.isZero())
-            issa.Balance = amount(group(QStringLiteral("(?-s)class=\"balance\".*?alt=\"(.*?)\""), text));
+            issa.Balance = amount(Utf8ToAnsi(group(QStringLiteral("(?-s)class=\"balance\".*?alt=\"(.*?)\""), text)));
 
         RegExpr name(QStringLiteral("user-name.*?alt=\"(.*?)\".*?alt=\"(.*?)\".*?alt=\"(.*?)\""));
         if (name.exec(text))

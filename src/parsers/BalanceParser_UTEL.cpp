@@ -6,17 +6,6 @@
 
 namespace sdm {
 
-namespace {
-
-Money decimalWithComma(const QString &text)
-{
-    QString s = text;
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
-    return StrToCurrDef(s, Money());
-}
-
-} // namespace
-
 void ParseBalance_UTEL(const QStringList &pages, TIssa &issa)
 {
     guarded("BalanceParser_UTEL.ParseBalance_UTEL", [&] {
@@ -31,9 +20,9 @@ void ParseBalance_UTEL(const QStringList &pages, TIssa &issa)
         // Tag and attribute names in either letter case, the id with or without quotes: older
         // browsers wrote <TD id=balancefornumber>, current ones <td id="balancefornumber">.
         issa.Balance
-            = decimalWithComma(group(QStringLiteral("(?i:id)=\"?balancefornumber.*?>([\\d|\\.|\\-]*?) "), page));
+            = amount(group(QStringLiteral("(?i:id)=\"?balancefornumber.*?>(%1)").arg(MoneyExpression()), page));
         if (issa.Balance.isZero())
-            issa.Balance = decimalWithComma(group(QStringLiteral("Ваш баланс: ([\\d|\\.|\\-]*?)</(?i:TD)>"), page));
+            issa.Balance = amount(group(QStringLiteral("Ваш баланс: (%1)</(?i:TD)>").arg(MoneyExpression()), page));
         issa.UserName = group(QStringLiteral("Абонент: <(?i:STRONG)>(.*?)</(?i:STRONG)>"), page);
         issa.BlockStatus = group(QStringLiteral("Признак активности: <(?i:STRONG)>(.*?)</(?i:STRONG)>"), page);
         issa.TarifPlan = group(QStringLiteral("Тарифный план: <(?i:STRONG)>(.*?)</(?i:STRONG)>"), page);

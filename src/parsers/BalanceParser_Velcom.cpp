@@ -20,13 +20,8 @@ QString infoCell(const QString &line)
     return pagelist::BetweenClosed(line, QStringLiteral("class=\"INFO\">"), QStringLiteral("<"));
 }
 
-// The amount of the value cell ends at the first blank ("12,34 руб.").
-Money amountCell(const QString &line)
-{
-    QString s = pagelist::BetweenClosed(line, QStringLiteral("class=\"INFO\">"), QStringLiteral(" "));
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
-    return StrToCurrDef(s, Money());
-}
+// The amount that starts the value cell ("12,34 руб.").
+Money amountCell(const QString &line) { return pagelist::LeadingAmountAfter(line, QStringLiteral("class=\"INFO\">")); }
 
 // "120 минут, 50 SMS, 10 MMS, 300 Мб": each count after a blank and before its unit.
 void readRemainders(const QString &t, TIssa &issa)

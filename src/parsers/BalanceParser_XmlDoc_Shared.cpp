@@ -77,7 +77,7 @@ QString markup(const QDomElement &element)
     return out;
 }
 
-Money decimalMoney(const QString &text) { return StrToCurrDef(text, Money()); }
+Money decimalMoney(const QString &text) { return MoneyTextDef(text, Money()); }
 
 double decimal(const QString &text) { return StrToFloatDef(text, 0); }
 

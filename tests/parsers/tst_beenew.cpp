@@ -165,8 +165,10 @@ private Q_SLOTS:
                                                  << QStringList{"ErrorMsg=Ошибка получения баланса", "RequestState=2"};
         QTest::newRow("balance no number") << "BeeNew2" << QStringList{"<td>Текущий баланс</td>\n<td>н/д</td>\n"}
                                            << QStringList{"ErrorMsg=Не удалось получить баланс", "RequestState=2"};
-        QTest::newRow("balance with its currency is no number")
-            << "BeeNew2" << QStringList{"<td>Текущий баланс</td>\n<td>10 руб.</td>\n"}
+        QTest::newRow("balance with its currency")
+            << "BeeNew2" << QStringList{"<td>Текущий баланс</td>\n<td>10 руб.</td>\n"} << QStringList{"Balance=10"};
+        QTest::newRow("balance with words")
+            << "BeeNew2" << QStringList{"<td>Текущий баланс</td>\n<td>10 на 01.02</td>\n"}
             << QStringList{"ErrorMsg=Не удалось получить баланс", "RequestState=2"};
         // Every row overwrites, a row without a number does not.
         QTest::newRow("balance twice") << "BeeNew2"

@@ -151,9 +151,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("input");
         QTest::addColumn<QStringList>("expected");
 
-        // The currency makes the value no number.
+        // The currency after the value is passed over.
         QTest::newRow("MtsAlania amount with currency")
-            << "MtsAlania" << QStringList{"<td>На счету</td>\n<td>123,45 руб.</td>"} << QStringList{};
+            << "MtsAlania" << QStringList{"<td>На счету</td>\n<td>1 123,45 руб.</td>\n"}
+            << QStringList{"Balance=1123.45"};
         QTest::newRow("MtsAlania plain amount")
             << "MtsAlania" << QStringList{"<td>На счету</td>\n<td>123,45</td>\n"} << QStringList{"Balance=123.45"};
 
@@ -183,8 +184,9 @@ private Q_SLOTS:
             << "MegafonCentrSever" << QStringList{"<BR>Тел: +79161234567<BR>"} << QStringList{"PhoneReal=9161234567"};
         QTest::newRow("CentrSSever 11-character phone")
             << "MegafonCentrSever" << QStringList{"<br>Тел: 89161234567<br>"} << QStringList{"PhoneReal=89161234567"};
-        QTest::newRow("CentrSSever comma balance is no number")
-            << "MegafonCentrSever" << QStringList{"Состояние баланса\n<td>1 234,5 руб.</td>"} << QStringList{};
+        QTest::newRow("CentrSSever comma balance")
+            << "MegafonCentrSever" << QStringList{"Состояние баланса\n<td>1 234,5 руб.</td>\n"}
+            << QStringList{"Balance=1234.5"};
         QTest::newRow("CentrSSever currency in capitals")
             << "MegafonCentrSever" << QStringList{"Состояние баланса\n<td>-5.25 РУБ.</td>\n"}
             << QStringList{"Balance=-5.25"};
@@ -226,8 +228,8 @@ private Q_SLOTS:
             << QStringList{"UserName=, Гарипов И.М."};
         QTest::newRow("Sib package without minutes on its line")
             << "MegafonSib" << QStringList{"<td>Пакет SMS</td>\n<td></td>\n<td>10:00 мин</td>"} << QStringList{};
-        QTest::newRow("Sib balance with a comma is no number")
-            << "MegafonSib" << QStringList{"<INPUT name=balance value=87,65 >"} << QStringList{};
+        QTest::newRow("Sib balance with a decimal comma")
+            << "MegafonSib" << QStringList{"<INPUT name=balance value=87,65 >"} << QStringList{"Balance=87.65"};
         QTest::newRow("Kyivstar Ukrainian page")
             << "Kyivstar"
             << QStringList{"<td>Інформація про користувача:</td>\n</tr><tr>\n<td>Коваль Олена</td>\n"

@@ -135,11 +135,12 @@ private Q_SLOTS:
                    "LicSchet=630000111", "UserName=Сидорова Анна",  "Balance=87.03", "TarifPlan=Переходи на НОЛЬ",
                    "SpendBalance=23.5",  "BlockStatus=Не активный", "SMS=30",        "Minutes=120",
                    "Internet=512.75"};
-        // Decimal comma converts to 0; no <SCL> fallback; <STATUS> on the <IS_ACTIVE_OR_LOCKED>
-        // line is taken as sent.
+        // A decimal comma; no <SCL> fallback; <STATUS> on the <IS_ACTIVE_OR_LOCKED> line is
+        // taken as sent.
         QTest::newRow("Volga Ural quirks")
             << "MegafonVolga_XML"
-            << "tray_ural.xml" << QStringList{"LicSchet=450000222", "UserName=Кузнецов П.", "BlockStatus=1"};
+            << "tray_ural.xml"
+            << QStringList{"LicSchet=450000222", "UserName=Кузнецов П.", "Balance=12.5", "BlockStatus=1"};
         QTest::newRow("Volga robot login")
             << "MegafonVolga_XML"
             << "error_robot_login.xml" << QStringList{"ErrorMsg=" + robotReplacement, "RequestState=3"};
@@ -239,8 +240,8 @@ private Q_SLOTS:
         QTest::newRow("status digit not 1")
             << "MegafonXml"
             << "<IS_ACTIVE_OR_LOCKED>\n<STATUS>2</STATUS>" << QStringList{"BlockStatus=Не активный"};
-        QTest::newRow("comma balance is no number") << "MegafonCentr_XML"
-                                                    << "<BALANCE>12,5</BALANCE>" << QStringList{};
+        QTest::newRow("comma balance") << "MegafonCentr_XML"
+                                       << "<BALANCE>12,5</BALANCE>" << QStringList{"Balance=12.5"};
         QTest::newRow("values are not trimmed")
             << "MegafonSZ"
             << "<NAME> А </NAME><BALANCE> 4 </BALANCE>" << QStringList{"UserName= А ", "Balance=4"};
@@ -288,7 +289,7 @@ private Q_SLOTS:
             << QStringList{"Internet=2.5"}; // "2.5" is no integer for Minutes
         QTest::newRow("non-numeric values")
             << "MegafonXml"
-            << "<BALANCE>двенадцать</BALANCE><SCA>1,5</SCA><VOLUME_AVAILABLE>много</VOLUME_AVAILABLE>" << QStringList{};
+            << "<BALANCE>двенадцать</BALANCE><SCA>1 5</SCA><VOLUME_AVAILABLE>много</VOLUME_AVAILABLE>" << QStringList{};
         QTest::newRow("amount out of range") << "MegafonSZ"
                                              << "<BALANCE>1e300</BALANCE><SCL>-1e20</SCL>" << QStringList{};
         QTest::newRow("unbalanced tags") << "MegafonXml"

@@ -135,8 +135,10 @@ private Q_SLOTS:
                                                                     "<SPAN id=\"lblBalance\">2,00</SPAN>\n"
                                                                     "<SPAN class=\"UserName\">Второй</SPAN>")
                                                        << QStringList{"UserName=Второй", "Balance=1000.5"};
+        QTest::newRow("MGTS balance with its currency")
+            << "MGTS" << before(2, "<span id=\"lblBalance\">12,50 руб.</span>") << QStringList{"Balance=12.5"};
         QTest::newRow("MGTS balance with words")
-            << "MGTS" << before(2, "<span id=\"lblBalance\">12,50 руб.</span>") << QStringList{};
+            << "MGTS" << before(2, "<span id=\"lblBalance\">12,50 на 01.02</span>") << QStringList{};
 
         // Velcom: the tariff of a row without an INFO cell is the wide cell of the next line;
         // "Баланс:" counts only while there is no balance; the minutes of "У Вас осталось".

@@ -1,6 +1,7 @@
 // Text, number and time routines shared by the page parsers, the line walk and the
 // services-list formats.
 #include "parsers/BalanceParser_Common.h"
+#include "parsers/RegExpr.h"
 #include "util/Cp1251.h"
 
 #include <QtTest>
@@ -140,7 +141,8 @@ private Q_SLOTS:
         QTest::newRow("comma and blanks") << "1 234,56" << qint64(12345600) << -1;
         QTest::newRow("dollar and blank") << "$ 12.5" << qint64(125000) << -1;
         QTest::newRow("nbsp thousands") << "<b>1" + nbsp + "000</b>" << qint64(10000000) << -1;
-        QTest::newRow("letters fail") << "12.5 руб" << NoNumberMoney().raw() << -1;
+        QTest::newRow("currency word") << "12.5 руб" << qint64(125000) << -1;
+        QTest::newRow("letters fail") << "12.5 мин" << NoNumberMoney().raw() << -1;
         QTest::newRow("negative") << "<td>-3,5</td>" << qint64(-35000) << -1;
         QTest::newRow("integer") << "42" << qint64(420000) << 42;
         QTest::newRow("hex integer") << "$1F" << NoNumberMoney().raw() << 31;
@@ -171,8 +173,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<qint64>("raw");
         QTest::newRow("comma, blanks") << " 1 234,5 " << qint64(12345000);
-        QTest::newRow("nbsp is not removed") << "1" + nbsp + "234" << qint64(-10000);
-        QTest::newRow("dollar is not removed") << "$5" << qint64(-10000);
+        QTest::newRow("nbsp between thousands") << "1" + nbsp + "234" << qint64(12340000);
+        QTest::newRow("dollar in front") << "$5" << qint64(50000);
+        QTest::newRow("blanks inside a group") << "12 5" << qint64(-10000);
         QTest::newRow("plain") << "-0.25" << qint64(-2500);
     }
     void strToCurrNorm()
@@ -180,6 +183,146 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(qint64, raw);
         QCOMPARE(StrToCurrNorm(text, -1).raw(), raw);
+    }
+
+    // The one reading of a sum: signs, gaps between thousands, both decimal separators,
+    // currency around the number; and what is no sum.
+    void moneyText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected"); // empty: no sum
+        const QString minus = QString(QChar(0x2212));
+        QTest::newRow("gap") << "1 234,56"
+                             << "1234.56";
+        QTest::newRow("gap, negative") << "-1 234,56"
+                                       << "-1234.56";
+        QTest::newRow("minus sign") << minus + "234,56"
+                                    << "-234.56";
+        QTest::newRow("dash, blank after the sign") << "\u2013 7,25"
+                                                    << "-7.25";
+        QTest::newRow("hyphen apart") << " - 1 234,5 "
+                                      << "-1234.5";
+        QTest::newRow("plus") << "+12,50 р"
+                              << "12.5";
+        QTest::newRow("no-break space") << "1" + nbsp + "234,56"
+                                        << "1234.56";
+        QTest::newRow("entity, currency") << "1&nbsp;234,56&nbsp;руб."
+                                          << "1234.56";
+        QTest::newRow("thin space") << "1\u2009234,56"
+                                    << "1234.56";
+        QTest::newRow("narrow no-break space") << "1\u202F234,56"
+                                               << "1234.56";
+        QTest::newRow("millions, point") << "12 345 678.90"
+                                         << "12345678.9";
+        QTest::newRow("dollar in front") << "$ 12.5"
+                                         << "12.5";
+        QTest::newRow("euro in front") << "€12.34"
+                                       << "12.34";
+        QTest::newRow("conventional units") << "12,34 у.е."
+                                            << "12.34";
+        QTest::newRow("hryvnias") << "45,60 грн"
+                                  << "45.6";
+        QTest::newRow("currency in capitals") << "-5.25 РУБ."
+                                              << "-5.25";
+        QTest::newRow("no integer part") << ".5"
+                                         << "0.5";
+        QTest::newRow("no decimals after the point") << "5."
+                                                     << "5";
+        QTest::newRow("exponent") << "1e3"
+                                  << "1000";
+        QTest::newRow("other word") << "12.5 мин"
+                                    << "";
+        QTest::newRow("short group") << "1 23"
+                                     << "";
+        QTest::newRow("long first group") << "1000 200"
+                                          << "";
+        QTest::newRow("two blanks") << "1  234"
+                                    << "";
+        QTest::newRow("two points") << "1.234.567"
+                                    << "";
+        QTest::newRow("comma thousands") << "1,234.56"
+                                         << "";
+        QTest::newRow("number after the currency") << "12,5 руб 3"
+                                                   << "";
+        QTest::newRow("sign only") << "-"
+                                   << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("hexadecimal") << "$1F"
+                                     << "";
+        QTest::newRow("too large") << "1e300"
+                                   << "";
+    }
+    void moneyText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        Money value = Money::fromRaw(7);
+        const bool read = TryMoneyText(text, &value);
+        QCOMPARE(read, !expected.isEmpty());
+        QCOMPARE(value, read ? Money::fromDouble(expected.toDouble()) : Money::fromRaw(7));
+    }
+
+    // The sum a text starts with; what follows it only decides whether the number may go on.
+    void leadingMoney_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("mayBeCut");
+        QTest::addColumn<QString>("expected"); // empty: no sum
+        QTest::addColumn<int>("taken");
+        QTest::newRow("words after it") << "1 234,56 руб. 12 мин" << false << "1234.56" << 8;
+        QTest::newRow("tags after it") << " -12,50</b> р" << true << "-12.5" << 7;
+        QTest::newRow("decimals end it") << "12,5 300" << false << "12.5" << 4;
+        QTest::newRow("blank group of three") << "150 300" << false << "150300" << 7;
+        QTest::newRow("other number after it") << "5 10" << false << "" << 0;
+        QTest::newRow("long group after it") << "100 2000" << false << "" << 0;
+        QTest::newRow("cut inside a group") << "1 23" << true << "" << 0;
+        QTest::newRow("cut after a gap") << "1 " << true << "" << 0;
+        QTest::newRow("a gap at the end") << "1 " << false << "1" << 1;
+        QTest::newRow("cut after the comma") << "1 234," << true << "" << 0;
+        QTest::newRow("cut inside an entity") << "1&nb" << true << "" << 0;
+        QTest::newRow("cut after the decimals") << "1 234,5" << true << "" << 0;
+        QTest::newRow("whole text") << "1 234,5" << false << "1234.5" << 7;
+        QTest::newRow("words first") << "руб. 12" << false << "" << 0;
+    }
+    void leadingMoney()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, mayBeCut);
+        QFETCH(QString, expected);
+        QFETCH(int, taken);
+        Money value = Money::fromRaw(7);
+        QCOMPARE(int(LeadingMoney(text, &value, mayBeCut)), taken);
+        QCOMPARE(value, expected.isEmpty() ? Money::fromRaw(7) : Money::fromDouble(expected.toDouble()));
+    }
+
+    // The number an expression captures in running text: its gaps, never a neighbour.
+    void moneyExpression_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("captured");
+        QTest::newRow("currency and minutes after it") << "Баланс: 1 234,56 руб. 12 мин"
+                                                       << "1 234,56";
+        QTest::newRow("table of two numbers") << "<td>12,34 567</td>"
+                                              << "12,34";
+        QTest::newRow("long second number") << "100 2000"
+                                            << "100";
+        QTest::newRow("long first number") << "1000 200"
+                                           << "1000";
+        QTest::newRow("separating dash") << "Лицевой счет - 277"
+                                         << "277";
+        QTest::newRow("minus sign") << "Баланс:\u2212234,56"
+                                    << "\u2212234,56";
+        QTest::newRow("date passed over") << "на 01.02.2018: -12,34"
+                                          << "-12,34";
+        QTest::newRow("entities") << ">1&nbsp;234,56&nbsp;руб"
+                                  << "1&nbsp;234,56";
+    }
+    void moneyExpression()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, captured);
+        QCOMPARE(RegExGroup1(QStringLiteral("(%1)").arg(MoneyExpression()), text), captured);
     }
 
     void posAndBetween()

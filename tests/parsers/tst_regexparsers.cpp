@@ -294,6 +294,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("expected");
         QTest::newRow("minus and currency") << "-12,50 р" << -12.5;
+        QTest::newRow("plus") << "+12,50 р" << 12.5;
+        QTest::newRow("minus sign, no-break space") << "\u22121\u00A0234,5 р" << -1234.5;
         QTest::newRow("currency") << "12 р" << 12.0;
         QTest::newRow("plain") << "5" << 5.0;
         QTest::newRow("empty") << "" << 0.0;

@@ -109,10 +109,11 @@ private Q_SLOTS:
                                      << "answer.xml" << QStringList{"UserName=Иванов И.И.", "PhoneReal=79001234567",
                                                                     "LicSchet=112233",      "Balance=-45.5",
                                                                     "TarifPlan=Базовый",    "BlockStatus=Активна"};
-        // "12,5" is no decimal number here.
+        // A decimal comma.
         QTest::newRow("IFon other names")
             << "IFon"
-            << "answer_c_names.xml" << QStringList{"UserName=ООО Айфон", "LicSchet=C-9", "TarifPlan=Корпоративный"};
+            << "answer_c_names.xml"
+            << QStringList{"UserName=ООО Айфон", "LicSchet=C-9", "Balance=12.5", "TarifPlan=Корпоративный"};
         // Errors come before the reset: the old record stays.
         QTest::newRow("IFon denied") << "IFon"
                                      << "denied.xml"
@@ -328,8 +329,8 @@ private Q_SLOTS:
                                        << QStringList{"ErrorMsg=Ошибка при запросе баланса. ", "RequestState=3"};
         QTest::newRow("LanB auth digit not 1") << "LanB" << QStringList{"<auth>2</auth><balance>5</balance>"}
                                                << QStringList{"ErrorMsg=Ошибка аутентификации", "RequestState=3"};
-        QTest::newRow("IssaPlugin comma is no decimal")
-            << "IssaPlugin" << QStringList{"<Balance>12,5</Balance>"} << QStringList{};
+        QTest::newRow("IssaPlugin decimal comma")
+            << "IssaPlugin" << QStringList{"<Balance>12,5</Balance>"} << QStringList{"Balance=12.5"};
         QTest::newRow("IssaPlugin untrimmed, case-sensitive")
             << "IssaPlugin" << QStringList{"<UserName> Я </UserName><balance>5</balance><Min> 3</Min>"}
             << QStringList{"UserName= Я ", "Minutes=3"};
