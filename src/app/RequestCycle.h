@@ -149,8 +149,12 @@ public:
     // The skip rules of the walk for account i.
     bool ShouldQuery(int i, bool automaticRound) const;
 
-    // One tick of the task timer at the given second of the day (0..86399).
-    void TaskTick(int secondOfDay);
+    // One tick of the task timer at `now`. Every scheduled second and the daily mail's
+    // second passed since the previous tick fire, each once: a tick that comes late (the
+    // program was blocked, the machine slept) catches up at most one day back, so an item
+    // missed meanwhile fires once when the program runs again. The first tick, and a tick
+    // after the clock was set back, see only their own second.
+    void TaskTick(const QDateTime &now);
     // Starts the task timer (every second) and, when chosen, the after-start round.
     void StartTimers();
 
@@ -210,6 +214,7 @@ private:
     QVector<WalkRequest> m_pending;
     QTimer m_requestTimer;
     QTimer m_taskTimer;
+    qint64 m_lastTickSecond = -1; // local wall-clock seconds of the last task tick handled
     QTimer m_execAfterRunTimer;
 
     // The request being served.
