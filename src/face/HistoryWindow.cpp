@@ -710,21 +710,9 @@ void TfrmHistoryPhone::clearDatabase()
 
 bool TfrmHistoryPhone::exportTableTo(const QString &path, QString *error)
 {
-    const QString text = HistoryTableText(table());
     if (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
-        // The same visible columns as the text, as a workbook: numbers as numbers, the header bold.
-        std::vector<QString> headers;
-        std::vector<std::vector<QString>> rows;
-        const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        for (int i = 0; i < lines.size(); ++i) {
-            const QStringList cells = lines[i].split(QLatin1Char('\t'));
-            if (i == 0)
-                headers.assign(cells.begin(), cells.end());
-            else
-                rows.emplace_back(cells.begin(), cells.end());
-        }
         try {
-            WriteXlsx(TextTableSheet(headers, rows), path, QStringLiteral("История"));
+            WriteXlsx(HistoryTableSheet(table()), path, QStringLiteral("История"));
         } catch (...) {
             if (error)
                 *error = currentExceptionMessage();
@@ -732,6 +720,7 @@ bool TfrmHistoryPhone::exportTableTo(const QString &path, QString *error)
         }
         return true;
     }
+    const QString text = HistoryTableText(table());
     // QSaveFile writes beside the target and renames, so a failed export leaves the old file.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {

@@ -9,6 +9,8 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -68,12 +70,14 @@ struct Fixture
         ctx.optionsIni.writeString(QStringLiteral("History Form"), QStringLiteral("Period"), QStringLiteral("ShowAll"));
     }
 
-    void put(int n, const QDateTime &when, double balance)
+    void put(int n, const QDateTime &when, double balance, const QString &anyString = {}, const QString &tarifPlan = {})
     {
         clock.set(when);
         TIssa r;
         r.PhoneNumber = ctx.phones.row(n).Number;
         r.Balance = Money::fromDouble(balance);
+        r.AnyString = anyString;
+        r.TarifPlan = tarifPlan;
         ctx.history->SaveIssaToHistory(r);
         clock.set(kNow);
     }
@@ -197,6 +201,81 @@ private Q_SLOTS:
         QCOMPARE(sheet.first(), QStringLiteral("Дата:s:b|Время:s:b|Баланс:s:b"));
         const QString lastBalance = textRows.last().section(QLatin1Char('\t'), 2, 2);
         QVERIFY2(sheet.last().endsWith(QStringLiteral("|%1:n:").arg(lastBalance)), qPrintable(sheet.last()));
+    }
+
+    // The workbook is written from the table's rows, not from its text: a tab or a line
+    // break inside a text stays in its cell, dates and times are date cells, figures numbers.
+    void workbookCellsKeepTheirTextsAndTypes()
+    {
+        Fixture f;
+        f.put(3, QDateTime(QDate(2024, 3, 9), QTime(10, 0)), 50.5, QStringLiteral("Бонусы\tосталось 5"));
+        f.put(3, QDateTime(QDate(2024, 3, 9), QTime(18, 30, 15)), 40, QStringLiteral("строка 1\nстрока 2"),
+              QStringLiteral("Тариф\r\nновый"));
+        f.put(3, QDateTime(QDate(2024, 3, 10), QTime(9, 0)), 30);
+        ShowHistoryForPhone(f.ctx, 3, nullptr);
+        TfrmHistoryPhone *w = openWindow();
+        QTRY_COMPARE(w->table().rows.size(), size_t(3));
+        const QString book = f.dir.file(QStringLiteral("history.xlsx"));
+        QString error;
+        QVERIFY2(w->exportTableTo(book, &error), qPrintable(error));
+
+        // Cells as openpyxl reads them. The file format writes a carriage return inside a
+        // text as _x000D_, an escape this reader leaves to its caller.
+        const char *const script = R"(
+import sys, json, re, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+rows = []
+for r in ws.iter_rows():
+    cells = []
+    for c in r:
+        if c.value is None:
+            cells.append(None)
+        elif c.is_date:
+            cells.append(['date', c.value.isoformat(), c.number_format])
+        elif c.data_type == 'n':
+            cells.append(['number', c.value, c.number_format])
+        else:
+            text = re.sub('_x([0-9A-F]{4})_', lambda m: chr(int(m.group(1), 16)), c.value)
+            cells.append(['text', text, c.number_format])
+    rows.append(cells)
+print(json.dumps(rows))
+)";
+        QProcess reader;
+        reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), book});
+        QVERIFY(reader.waitForFinished(60000));
+        QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
+        const QJsonArray sheet = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
+        QCOMPARE(sheet.size(), 4);
+        const QJsonArray header = sheet.at(0).toArray();
+        auto cell = [&](int row, const QString &caption) {
+            for (int c = 0; c < header.size(); ++c)
+                if (header.at(c).toArray().at(1).toString() == caption)
+                    return sheet.at(row).toArray().at(c);
+            qWarning("no column %s", qPrintable(caption));
+            return QJsonValue();
+        };
+        auto is = [](const QJsonValue &v, const char *type, const QJsonValue &value, const char *format) {
+            const QJsonArray a = v.toArray();
+            return a.at(0).toString() == QLatin1String(type) && a.at(1) == value
+                   && a.at(2).toString() == QLatin1String(format);
+        };
+        // Every row as wide as the header: no text spilled into a column of its own.
+        for (const QJsonValue &row : sheet)
+            QCOMPARE(row.toArray().size(), header.size());
+        QVERIFY(is(cell(0, QStringLiteral("Баланс")), "text", QStringLiteral("Баланс"), "General"));
+        QVERIFY(is(cell(1, QStringLiteral("Дата")), "date", QStringLiteral("2024-03-10T00:00:00"), "dd.mm.yyyy"));
+        QVERIFY(is(cell(1, QStringLiteral("Время")), "date", QStringLiteral("09:00:00"), "hh:mm:ss"));
+        QVERIFY(is(cell(1, QStringLiteral("Баланс")), "number", 30, "General"));
+        QVERIFY(is(cell(2, QStringLiteral("Дата")), "date", QStringLiteral("2024-03-09T00:00:00"), "dd.mm.yyyy"));
+        QVERIFY(is(cell(2, QStringLiteral("Время")), "date", QStringLiteral("18:30:15"), "hh:mm:ss"));
+        QVERIFY(is(cell(2, QStringLiteral("Произв.текст")), "text", QStringLiteral("строка 1\nстрока 2"), "General"));
+        QFile::remove("/tmp/keep.xlsx");
+        QFile::copy(book, "/tmp/keep.xlsx");
+        QVERIFY(is(cell(2, QStringLiteral("Тариф. план")), "text", QStringLiteral("Тариф\r\nновый"), "General"));
+        QVERIFY(cell(3, QStringLiteral("Дата")).isNull()); // the day's later row leaves the date out
+        QVERIFY(is(cell(3, QStringLiteral("Время")), "date", QStringLiteral("10:00:00"), "hh:mm:ss"));
+        QVERIFY(is(cell(3, QStringLiteral("Баланс")), "number", 50.5, "General"));
+        QVERIFY(is(cell(3, QStringLiteral("Произв.текст")), "text", QStringLiteral("Бонусы\tосталось 5"), "General"));
     }
 
     void chartPagesDrawTheSeries()
