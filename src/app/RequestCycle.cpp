@@ -136,6 +136,15 @@ void RequestCycle::begin(const WalkRequest &request)
         round(ModeFailedOnly, -1, [this] { repeatFailedWhenSet(2, [this] { endRequest(QString()); }); });
         break;
     case WalkRequest::Round: round(request.mode, request.n, [this] { endRequest(QString()); }); break;
+    case WalkRequest::Exclusive: {
+        const quint64 id = m_exclusive = ++m_exclusiveCount;
+        const QPointer<RequestCycle> self(this);
+        request.work([self, id] {
+            if (self && self->m_exclusive == id)
+                self->endRequest(QString());
+        });
+        break;
+    }
     }
 }
 
@@ -191,6 +200,7 @@ void RequestCycle::after(int ms, Step next)
 
 void RequestCycle::endRequest(const QString &error)
 {
+    m_exclusive = 0;
     m_pause.stop();
     m_afterPause = nullptr;
     m_afterRound = nullptr;
@@ -463,9 +473,20 @@ void RequestCycle::RepeatFailed(RequestDone done)
     submit(std::move(r));
 }
 
+void RequestCycle::RunExclusive(std::function<void(std::function<void()> finished)> work)
+{
+    WalkRequest r;
+    r.kind = WalkRequest::Exclusive;
+    r.work = std::move(work);
+    submit(std::move(r));
+}
+
 void RequestCycle::Stop()
 {
-    const QVector<WalkRequest> dropped = std::exchange(m_pending, {});
+    // Exclusive work is not a query: the user who asked for it was told it would be done.
+    QVector<WalkRequest> dropped;
+    for (WalkRequest &w : std::exchange(m_pending, {}))
+        (w.kind == WalkRequest::Exclusive ? m_pending : dropped).append(std::move(w));
     if (m_roundRunning) {
         m_ctx.flags.stopRequested = true;
         if (m_parallel)

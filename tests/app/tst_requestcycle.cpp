@@ -239,6 +239,49 @@ private Q_SLOTS:
         QVERIFY(!mailed);
     }
 
+    // Work that must not run beside a round (the history's clean-up) waits for the running
+    // round; whatever is asked for while it runs waits for its end, however late that comes;
+    // a stop keeps it waiting.
+    void exclusiveWorkRunsBetweenRounds()
+    {
+        LaterEngine later;
+        later.ctx = ctx.get();
+        RequestCycle cycle(*ctx, later);
+        cycle.QueryRequested(1);
+        QVERIFY(QTest::qWaitFor([&] { return later.walks == 1; }, 5000));
+        int started = 0;
+        std::function<void()> finish;
+        cycle.RunExclusive([&](std::function<void()> finished) {
+            ++started;
+            finish = std::move(finished);
+        });
+        cycle.QueryRequested(2);
+        cycle.Stop(); // drops the round of account 2, keeps the exclusive work
+        QCOMPARE(cycle.pending().size(), 1);
+        later.batch.finished(1);
+        later.batch.done();
+        QVERIFY(QTest::qWaitFor([&] { return started == 1; }, 5000));
+        QVERIFY(!cycle.roundRunning());
+
+        cycle.QueryRequested(3);
+        cycle.TimeForRequestIsGone(true);
+        QTest::qWait(50);
+        QCOMPARE(later.walks, 1);
+        QVERIFY(cycle.busy());
+        finish();
+        finish(); // told twice: the second call ends nothing else
+        QVERIFY(QTest::qWaitFor([&] { return later.walks == 2; }, 5000));
+        QCOMPARE(later.batch.accounts, (QVector<int>{3}));
+        later.answer(3);
+        later.batch.done();
+        QVERIFY(QTest::qWaitFor([&] { return later.walks == 3; }, 5000));
+        QVERIFY(cycle.roundRunning());
+        for (int n : later.batch.accounts)
+            later.answer(n);
+        later.batch.done();
+        QVERIFY(idle(cycle));
+    }
+
     // An error ends its request: the caller hears it with where it happened, and the next
     // request runs (a round that never started is not announced as ended).
     void errorReachesTheCaller()

@@ -3,6 +3,7 @@
 #include "face/HistoryWindow.h"
 
 #include "app/AppContext.h"
+#include "app/RequestCycle.h"
 #include "support/FixedClock.h"
 #include "support/TestSupport.h"
 
@@ -13,15 +14,20 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+#include <QThreadPool>
+#include <QTimer>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
@@ -94,6 +100,28 @@ struct Fixture
                 delete w.data();
     }
 
+    // `count` more hourly rows of account n, ending before kNow, written in one statement.
+    void generate(int n, int count)
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("generator"));
+            db.setDatabaseName(ctx.history->config().sqlitePath);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.prepare(QStringLiteral(
+                "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                "INSERT INTO Phones (QueryDateTime, PhoneNumber, Balance) SELECT ? - i / 24.0, ?, 1000 - i % 100 "
+                "FROM k")));
+            q.addBindValue(count);
+            q.addBindValue(toOleDate(kNow) - 1);
+            q.addBindValue(ctx.phones.row(n).Number);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("generator"));
+    }
+
     int stored(int n) { return int(ctx.history->SelectRows(ctx.phones.row(n).Number, HistoryRowsMode::All, 0).size()); }
 };
 
@@ -134,7 +162,7 @@ private Q_SLOTS:
         auto *pages = w->findChild<QTabWidget *>(QStringLiteral("pcHistory"));
         QCOMPARE(pages->currentIndex(), int(TfrmHistoryPhone::TablePage));
         auto *view = w->findChild<QTableView *>(QStringLiteral("sgHistory"));
-        QCOMPARE(view->model()->rowCount(), 4);
+        QTRY_COMPARE(view->model()->rowCount(), 4); // the rows are read off the main thread
         QCOMPARE(view->model()->index(0, int(HistoryTableColumn::Date)).data().toString(),
                  QStringLiteral("12.03.2024"));
         QCOMPARE(view->model()->index(3, int(HistoryTableColumn::Balance)).data().toString(), QStringLiteral("100"));
@@ -158,7 +186,7 @@ private Q_SLOTS:
         ShowHistoryForPhone(f.ctx, 1, nullptr);
         QCOMPARE(openWindow(), w);
         QCOMPARE(w->account(), 1);
-        QCOMPARE(view->model()->rowCount(), 1);
+        QTRY_COMPARE(view->model()->rowCount(), 1);
 
         // A closed window waits for its deletion; opening again makes a new one.
         w->close();
@@ -169,8 +197,9 @@ private Q_SLOTS:
 
         // Only the last value of each day.
         ShowHistoryForPhone(f.ctx, 2, nullptr);
+        QTRY_COMPARE(view->model()->rowCount(), 4);
         w->findChild<QCheckBox *>(QStringLiteral("ShowOnlyLastPerDay"))->setChecked(true);
-        QCOMPARE(view->model()->rowCount(), 3);
+        QTRY_COMPARE(view->model()->rowCount(), 3);
         QCOMPARE(view->model()->index(2, int(HistoryTableColumn::Time)).data().toString(), QStringLiteral("18:00:00"));
 
         const QString file = f.dir.file(QStringLiteral("out.txt"));
@@ -289,7 +318,7 @@ print(json.dumps(rows))
         auto chart = [w](const char *name) { return w->findChild<QChartView *>(QLatin1String(name))->chart(); };
 
         pages->setCurrentIndex(TfrmHistoryPhone::DynamicsPage);
-        QCOMPARE(chart("chDynamics")->series().size(), 6);
+        QTRY_COMPARE(chart("chDynamics")->series().size(), 6); // drawn when the rows arrive
         auto *balance = qobject_cast<QLineSeries *>(chart("chDynamics")->series().first());
         QCOMPARE(balance->name(), QStringLiteral("Баланс"));
         QCOMPARE(balance->count(), 4); // "Запросы за" 2 days: every row is plotted
@@ -356,6 +385,7 @@ print(json.dumps(rows))
         ShowHistoryForPhone(f.ctx, 2, nullptr);
         TfrmHistoryPhone *w = openWindow();
         auto *view = w->findChild<QTableView *>(QStringLiteral("sgHistory"));
+        QTRY_COMPARE(view->model()->rowCount(), 4);
         view->selectRow(1);
 
         QTest::keyClick(view, Qt::Key_Delete);
@@ -367,7 +397,7 @@ print(json.dumps(rows))
         QTest::keyClick(view, Qt::Key_Delete);
         QVERIFY(answer(w, QMessageBox::Yes));
         QCOMPARE(f.stored(2), 3);
-        QCOMPARE(view->model()->rowCount(), 3);
+        QTRY_COMPARE(view->model()->rowCount(), 3);
         for (int r = 0; r < 3; ++r)
             QVERIFY(view->model()->index(r, int(HistoryTableColumn::Balance)).data().toString() != doomed);
         QCOMPARE(f.stored(1), 1);
@@ -404,10 +434,133 @@ print(json.dumps(rows))
         w->findChild<QLineEdit *>(QStringLiteral("edKeepDays"))->setText(QStringLiteral("30"));
         clear->click();
         QVERIFY(answer(w, QMessageBox::Yes));
+        QTRY_VERIFY2(w->statusText().startsWith(QStringLiteral("База данных очищена. Освобождено ")),
+                     qPrintable(w->statusText()));
         QCOMPARE(f.stored(1), 0); // older than 30 days
         QCOMPARE(f.stored(2), 4);
+    }
+
+    // A large history is read and cleared off the main thread: the program keeps running
+    // (a timer keeps firing) while the window shows that it works, with its controls off,
+    // and the result arrives.
+    void largeLoadAndCleanDoNotBlockTheProgram()
+    {
+        Fixture f;
+        const int generated = 40000;
+        f.generate(2, generated);
+        auto *w = new TfrmHistoryPhone(f.ctx);
+        auto *view = w->findChild<QTableView *>(QStringLiteral("sgHistory"));
+        auto busy = [&w] {
+            auto *bar = w ? w->findChild<QProgressBar *>(QStringLiteral("pbBusy")) : nullptr;
+            return bar && bar->isVisible();
+        };
+        int ticksWhileBusy = 0;
+        QTimer ticker;
+        ticker.setInterval(1);
+        connect(&ticker, &QTimer::timeout, [&] {
+            if (busy())
+                ++ticksWhileBusy;
+        });
+        ticker.start();
+
+        w->show();
+        w->openFor(2);
+        QVERIFY(busy());
+        QVERIFY(!w->findChild<QListWidget *>(QStringLiteral("lbPhones"))->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 60000);
+        QVERIFY(ticksWhileBusy > 0);
+        QCOMPARE(view->model()->rowCount(), generated + 4);
+        QVERIFY(w->findChild<QListWidget *>(QStringLiteral("lbPhones"))->isEnabled());
+
+        w->findChild<QTabWidget *>(QStringLiteral("pcHistory"))->setCurrentIndex(TfrmHistoryPhone::ManagementPage);
+        w->findChild<QRadioButton *>(QStringLiteral("rbDeleteAll"))->setChecked(true);
+        auto *clear = w->findChild<QPushButton *>(QStringLiteral("btClearBase"));
+        clear->click();
+        ticksWhileBusy = 0;
+        QVERIFY(answer(w, QMessageBox::Yes));
+        QVERIFY(busy());
+        QVERIFY(!clear->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 60000);
+        QVERIFY(ticksWhileBusy > 0);
         QVERIFY2(w->statusText().startsWith(QStringLiteral("База данных очищена. Освобождено ")),
                  qPrintable(w->statusText()));
+        QCOMPARE(f.stored(2), 0);
+        QVERIFY(clear->isEnabled());
+
+        // Closed while it works: the work ends on its own and finds no window to report to.
+        f.generate(2, generated);
+        w->openFor(2);
+        QVERIFY(busy());
+        delete std::exchange(w, nullptr);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        w = new TfrmHistoryPhone(f.ctx);
+        w->show();
+        w->findChild<QTabWidget *>(QStringLiteral("pcHistory"))->setCurrentIndex(TfrmHistoryPhone::ManagementPage);
+        w->findChild<QRadioButton *>(QStringLiteral("rbDeleteAll"))->setChecked(true);
+        w->findChild<QPushButton *>(QStringLiteral("btClearBase"))->click();
+        QVERIFY(answer(w, QMessageBox::Yes));
+        delete std::exchange(w, nullptr);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.stored(2), 0);
+    }
+
+    // The program writes the rounds' results on the store's own connection: the clean-up
+    // waits for a running round, and a round asked for meanwhile waits for the clean-up.
+    void cleaningRunsBetweenRounds()
+    {
+        Fixture f;
+        f.ctx.catalogue.unical_ChangeStaticOperators();
+        for (int n = 1; n <= 3; ++n) {
+            f.ctx.phones.editRow(n).setPassword(QStringLiteral("pw"));
+            f.ctx.phones.editRow(n).Region = QStringLiteral("МтсЛК");
+        }
+        struct LaterEngine : ParallelAccountQuery
+        {
+            std::function<void()> started;
+            AccountBatch batch;
+            int walks = 0;
+            void QueryAccounts(AccountBatch b) override
+            {
+                ++walks;
+                batch = std::move(b);
+                started();
+            }
+            void StopQueries() override {}
+            void finish()
+            {
+                for (int n : batch.accounts)
+                    batch.finished(n);
+                batch.done();
+            }
+        } engine;
+        RequestCycle cycle(f.ctx, engine);
+        bool startedWhileCleaning = false;
+        TfrmHistoryPhone *w = nullptr;
+        engine.started = [&] { startedWhileCleaning |= w && w->busy(); };
+        cycle.QueryRequested(1);
+        QTRY_COMPARE(engine.walks, 1);
+
+        ShowHistoryForPhone(f.ctx, 0, nullptr, &cycle);
+        w = openWindow();
+        w->findChild<QTabWidget *>(QStringLiteral("pcHistory"))->setCurrentIndex(TfrmHistoryPhone::ManagementPage);
+        w->findChild<QRadioButton *>(QStringLiteral("rbDeleteAll"))->setChecked(true);
+        w->findChild<QPushButton *>(QStringLiteral("btClearBase"))->click();
+        QVERIFY(answer(w, QMessageBox::Yes));
+        QCOMPARE(w->statusText(), QStringLiteral("Очистка базы данных начнётся после окончания запроса баланса..."));
+        QTest::qWait(100);
+        QVERIFY(w->busy());
+        QCOMPARE(f.stored(2), 4);
+
+        cycle.QueryRequested(2);
+        engine.finish();
+        QTRY_VERIFY(!w->busy());
+        QCOMPARE(f.stored(2), 0);
+        QTRY_COMPARE(engine.walks, 2);
+        QVERIFY(!startedWhileCleaning);
+        engine.finish();
+        QTRY_VERIFY(!cycle.busy());
     }
 
     void aFailingStoreIsReportedAndTheWindowStaysUsable()
@@ -425,15 +578,15 @@ print(json.dumps(rows))
         ShowHistoryForPhone(f.ctx, 2, nullptr);
         TfrmHistoryPhone *w = openWindow();
         QVERIFY(w);
-        QVERIFY2(w->statusText().startsWith(QStringLiteral("TfrmHistoryPhone.FillInfo -- > ")),
-                 qPrintable(w->statusText()));
+        QTRY_VERIFY2(w->statusText().startsWith(QStringLiteral("TfrmHistoryPhone.FillInfo -- > ")),
+                     qPrintable(w->statusText()));
         auto *view = w->findChild<QTableView *>(QStringLiteral("sgHistory"));
         QCOMPARE(view->model()->rowCount(), 0);
         QVERIFY(view->isEnabled());
         // Still answers: another account, another attempt, the same clear message.
         ShowHistoryForPhone(f.ctx, 1, nullptr);
         QCOMPARE(w->account(), 1);
-        QVERIFY(w->statusText().contains(QStringLiteral("TmdbStore.SelectRows")));
+        QTRY_VERIFY2(w->statusText().contains(QStringLiteral("TmdbStore.SelectRows")), qPrintable(w->statusText()));
         // The period chart's read fails in its own thread and says so in the window.
         w->findChild<QTabWidget *>(QStringLiteral("pcHistory"))->setCurrentIndex(TfrmHistoryPhone::PeriodPage);
         QTRY_VERIFY(w->statusText().startsWith(QStringLiteral("TfrmHistoryPhone.ShowAll -- > ")));
