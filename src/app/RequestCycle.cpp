@@ -41,10 +41,8 @@ RequestCycle::RequestCycle(AppContext &ctx, AccountQuery *sequential, ParallelAc
     connect(&m_requestTimer, &QTimer::timeout, this,
             [this] { atBoundary(m_ctx, "TfrmMain.RequestTimerTimer", [this] { TimeForRequestIsGone(true); }); });
     m_taskTimer.setInterval(1000);
-    connect(&m_taskTimer, &QTimer::timeout, this, [this] {
-        atBoundary(m_ctx, "TfrmMain.TaskTimerTimer",
-                   [this] { TaskTick(m_ctx.now().time().msecsSinceStartOfDay() / 1000); });
-    });
+    connect(&m_taskTimer, &QTimer::timeout, this,
+            [this] { atBoundary(m_ctx, "TfrmMain.TaskTimerTimer", [this] { TaskTick(m_ctx.now()); }); });
     m_execAfterRunTimer.setInterval(5000);
     m_execAfterRunTimer.setSingleShot(true);
     connect(&m_execAfterRunTimer, &QTimer::timeout, this,
@@ -138,6 +136,15 @@ void RequestCycle::begin(const WalkRequest &request)
         round(ModeFailedOnly, -1, [this] { repeatFailedWhenSet(2, [this] { endRequest(QString()); }); });
         break;
     case WalkRequest::Round: round(request.mode, request.n, [this] { endRequest(QString()); }); break;
+    case WalkRequest::Exclusive: {
+        const quint64 id = m_exclusive = ++m_exclusiveCount;
+        const QPointer<RequestCycle> self(this);
+        request.work([self, id] {
+            if (self && self->m_exclusive == id)
+                self->endRequest(QString());
+        });
+        break;
+    }
     }
 }
 
@@ -193,6 +200,7 @@ void RequestCycle::after(int ms, Step next)
 
 void RequestCycle::endRequest(const QString &error)
 {
+    m_exclusive = 0;
     m_pause.stop();
     m_afterPause = nullptr;
     m_afterRound = nullptr;
@@ -465,9 +473,20 @@ void RequestCycle::RepeatFailed(RequestDone done)
     submit(std::move(r));
 }
 
+void RequestCycle::RunExclusive(std::function<void(std::function<void()> finished)> work)
+{
+    WalkRequest r;
+    r.kind = WalkRequest::Exclusive;
+    r.work = std::move(work);
+    submit(std::move(r));
+}
+
 void RequestCycle::Stop()
 {
-    const QVector<WalkRequest> dropped = std::exchange(m_pending, {});
+    // Exclusive work is not a query: the user who asked for it was told it would be done.
+    QVector<WalkRequest> dropped;
+    for (WalkRequest &w : std::exchange(m_pending, {}))
+        (w.kind == WalkRequest::Exclusive ? m_pending : dropped).append(std::move(w));
     if (m_roundRunning) {
         m_ctx.flags.stopRequested = true;
         if (m_parallel)
@@ -524,12 +543,27 @@ void RequestCycle::ConfigureRequestTimers()
     });
 }
 
-void RequestCycle::TaskTick(int secondOfDay)
+void RequestCycle::TaskTick(const QDateTime &now)
 {
-    if (m_schedule.contains(secondOfDay))
+    constexpr qint64 kDay = 86400;
+    const qint64 second = now.date().toJulianDay() * kDay + now.time().msecsSinceStartOfDay() / 1000;
+    // The seconds [from, second] are handled by this tick.
+    qint64 from = second;
+    if (m_lastTickSecond >= 0 && second > m_lastTickSecond)
+        from = std::max(m_lastTickSecond + 1, second - kDay + 1);
+    else if (second == m_lastTickSecond)
+        from = second + 1; // a second tick within the same second
+    m_lastTickSecond = second;
+    // Whether the second of the day `s` falls into [from, second].
+    auto passed = [&](int s) {
+        const qint64 first = from + ((s - from % kDay) % kDay + kDay) % kDay;
+        return first <= second;
+    };
+    // Items missed together make one round: the cycle runs waiting identical work once.
+    if (std::any_of(m_schedule.cbegin(), m_schedule.cend(), passed))
         TimeForRequestIsGone(true);
     const TOptions &o = m_ctx.options;
-    if (o.SendMail && o.rbOneDay && o.dtOneDay.isValid() && o.dtOneDay.msecsSinceStartOfDay() / 1000 == secondOfDay)
+    if (o.SendMail && o.rbOneDay && o.dtOneDay.isValid() && passed(o.dtOneDay.msecsSinceStartOfDay() / 1000))
         call(m_hooks.sendMail, o.SendOnlyRed);
     call(m_hooks.pluginTimerTick);
 }

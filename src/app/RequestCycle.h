@@ -93,16 +93,21 @@ using RequestDone = std::function<void(const QString &error)>;
 // other.
 struct WalkRequest
 {
-    enum Kind { FullRound, RepeatFailed, Round };
+    enum Kind { FullRound, RepeatFailed, Round, Exclusive };
     Kind kind = Round;
     int mode = ModeAll;     // Round only
     int n = -1;             // Round only
     bool automatic = false; // FullRound started by a timer
+    // Exclusive only: started with the call that tells its end.
+    std::function<void(std::function<void()> finished)> work;
     // Whoever waits for the end of this work. A request nobody waits for has its errors
     // written to the logs.
     std::vector<RequestDone> done;
-    // The same work, whoever asked for it.
-    bool sameWork(const WalkRequest &o) const { return kind == o.kind && mode == o.mode && n == o.n; }
+    // The same work, whoever asked for it; exclusive work is never the same as other work.
+    bool sameWork(const WalkRequest &o) const
+    {
+        return kind == o.kind && kind != Exclusive && mode == o.mode && n == o.n;
+    }
 };
 
 class RequestCycle : public QObject
@@ -123,6 +128,12 @@ public:
     void TimeForRequestIsGone(bool automatic, RequestDone done = {});
     // The menu command "Повторить \"неудачные\" попытки" and message 1037.
     void RepeatFailed(RequestDone done = {});
+    // Work of another part of the program that must not run beside a round: the clean-up
+    // of the history, which writes on a connection of its own while the rounds' results are
+    // written on the store's. It waits in the queue like a request, then `work` is called;
+    // everything asked for from then on waits until it calls `finished` (once, from the
+    // main thread, at any later time). Stop does not drop it.
+    void RunExclusive(std::function<void(std::function<void()> finished)> work);
     // Ends the walk (after the current account, or with the running queries ended) and
     // drops the waiting requests.
     void Stop();
@@ -149,8 +160,12 @@ public:
     // The skip rules of the walk for account i.
     bool ShouldQuery(int i, bool automaticRound) const;
 
-    // One tick of the task timer at the given second of the day (0..86399).
-    void TaskTick(int secondOfDay);
+    // One tick of the task timer at `now`. Every scheduled second and the daily mail's
+    // second passed since the previous tick fire, each once: a tick that comes late (the
+    // program was blocked, the machine slept) catches up at most one day back, so an item
+    // missed meanwhile fires once when the program runs again. The first tick, and a tick
+    // after the clock was set back, see only their own second.
+    void TaskTick(const QDateTime &now);
     // Starts the task timer (every second) and, when chosen, the after-start round.
     void StartTimers();
 
@@ -210,6 +225,7 @@ private:
     QVector<WalkRequest> m_pending;
     QTimer m_requestTimer;
     QTimer m_taskTimer;
+    qint64 m_lastTickSecond = -1; // local wall-clock seconds of the last task tick handled
     QTimer m_execAfterRunTimer;
 
     // The request being served.
@@ -222,7 +238,9 @@ private:
     bool m_inRound = false;
     int m_mode = ModeAll;
     quint64 m_roundId = 0; // tells a report of an earlier round from one of this round
-    int m_next = 0;        // the next account of a walk one after another
+    quint64 m_exclusiveCount = 0;
+    quint64 m_exclusive = 0; // the exclusive work running, 0 for none
+    int m_next = 0;          // the next account of a walk one after another
     int m_last = 0;
     Step m_afterRound;
 };

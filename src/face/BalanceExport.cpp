@@ -286,6 +286,16 @@ lxw_color_t xlsxColor(TColor c)
     return rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : rgb;
 }
 
+// The number format of a date cell, also its shown width.
+const char *dateFormat(ExportCellKind kind)
+{
+    switch (kind) {
+    case ExportCellKind::Date: return "dd.mm.yyyy";
+    case ExportCellKind::Time: return "hh:mm:ss";
+    default: return "dd.mm.yyyy hh:mm:ss";
+    }
+}
+
 // The text a cell shows, for the column width.
 QString shownText(const ExportCell &c)
 {
@@ -293,7 +303,9 @@ QString shownText(const ExportCell &c)
     case ExportCellKind::Text: return c.text;
     case ExportCellKind::Number:
         return c.twoDecimals ? QString::number(c.number, 'f', 2) : QString::number(c.number, 'g', 15);
-    case ExportCellKind::DateTime: return QStringLiteral("dd.mm.yyyy hh:mm:ss");
+    case ExportCellKind::DateTime:
+    case ExportCellKind::Date:
+    case ExportCellKind::Time: return QString::fromLatin1(dateFormat(c.kind));
     case ExportCellKind::Empty: break;
     }
     return QString();
@@ -320,8 +332,9 @@ public:
             format_set_bold(f);
         if (key.color != 0)
             format_set_font_color(f, key.color);
-        if (key.kind == ExportCellKind::DateTime)
-            format_set_num_format(f, "dd.mm.yyyy hh:mm:ss");
+        if (key.kind == ExportCellKind::DateTime || key.kind == ExportCellKind::Date
+            || key.kind == ExportCellKind::Time)
+            format_set_num_format(f, dateFormat(key.kind));
         else if (key.twoDecimals)
             format_set_num_format(f, "0.00");
         m_formats.emplace_back(key, f);

@@ -11,13 +11,14 @@ namespace sdm {
 
 struct AppContext;
 
-// What a cell holds; an Empty cell is not written at all.
-enum class ExportCellKind : quint8 { Empty, Number, Text, DateTime };
+// What a cell holds; an Empty cell is not written at all. Date and Time are a DateTime
+// shown as only its date or only its time of day.
+enum class ExportCellKind : quint8 { Empty, Number, Text, DateTime, Date, Time };
 
 struct ExportCell
 {
     ExportCellKind kind = ExportCellKind::Empty;
-    double number = 0;        // Number; DateTime as days since 30.12.1899
+    double number = 0;        // Number; DateTime, Date and Time as days since 30.12.1899
     QString text;             // Text
     bool twoDecimals = false; // Number shown with the format "0.00"
     bool bold = false;

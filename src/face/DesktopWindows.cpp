@@ -115,7 +115,7 @@ void DesktopWindows::CreateWindows(AppContext &ctx)
         openers.settings = [this] { openSettings(); };
     }
     // Owned by the table, so the window never outlives the context it writes its settings to.
-    openers.history = [this](int n) { ShowHistoryForPhone(*m_ctx, n, m_table.get()); };
+    openers.history = [this](int n) { ShowHistoryForPhone(*m_ctx, n, m_table.get(), m_cycle); };
     openers.services = [this](int n) {
         try {
             ShowServicesForPhone(*m_ctx, n, m_table.get());

@@ -262,6 +262,47 @@ QString HistoryTableText(const HistoryTable &table)
     return out;
 }
 
+ExportSheet HistoryTableSheet(const HistoryTable &table)
+{
+    std::vector<int> columns;
+    std::vector<QString> headers;
+    for (int c = 0; c < kHistoryColumnCount; ++c) {
+        if (!table.columnVisible[c])
+            continue;
+        columns.push_back(c);
+        headers.push_back(HistoryHeaders()[c].caption.trimmed());
+    }
+    std::vector<std::vector<QString>> texts;
+    texts.reserve(table.rows.size());
+    for (const HistoryTableRow &r : table.rows) {
+        std::vector<QString> row;
+        row.reserve(columns.size());
+        for (int c : columns)
+            row.push_back(r.cells[c]);
+        texts.push_back(std::move(row));
+    }
+    ExportSheet sheet = TextTableSheet(headers, texts);
+    // The date is written where the table shows it (the day's first row), the time always.
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        const HistoryTableRow &r = table.rows[i];
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            ExportCell &cell = sheet.rows[i][k];
+            if (cell.isEmpty())
+                continue;
+            if (HistoryTableColumn(columns[k]) == Col::Date) {
+                cell = ExportCell();
+                cell.kind = ExportCellKind::Date;
+                cell.number = double(QDate(1899, 12, 30).daysTo(r.when.date()));
+            } else if (HistoryTableColumn(columns[k]) == Col::Time) {
+                cell = ExportCell();
+                cell.kind = ExportCellKind::Time;
+                cell.number = r.when.time().msecsSinceStartOfDay() / 86400000.0;
+            }
+        }
+    }
+    return sheet;
+}
+
 QString HistoryExportFileName(const QString &displayName, const QString &extension)
 {
     QString name = displayName;

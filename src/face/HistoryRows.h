@@ -4,6 +4,7 @@
 // series of the charts, and the text export of the table.
 
 #include "accounts/Options.h"
+#include "face/BalanceExport.h"
 #include "history/HistoryStore.h"
 
 #include <QDateTime>
@@ -114,6 +115,11 @@ QString HistoryCellDisplayText(const QString &cell);
 
 // The visible columns as tab-separated lines (CR LF), the header row first, cells trimmed.
 QString HistoryTableText(const HistoryTable &table);
+
+// The same columns and cells as a spreadsheet, built from the rows rather than from the
+// text (a tab or a line break inside a text stays in its cell): the date and the time as
+// date cells, plain numbers as numbers (TextTableSheet), other texts as texts.
+ExportSheet HistoryTableSheet(const HistoryTable &table);
 
 // The proposed export file name: the display name without the characters a file name
 // cannot hold, plus `extension` (".txt").

@@ -3,12 +3,13 @@
 #include "accounts/DisplayFormat.h"
 #include "accounts/WindowPlacement.h"
 #include "app/AppContext.h"
+#include "app/RequestCycle.h"
 #include "face/BalanceExport.h"
 #include "face/ChartView.h"
+#include "face/HistoryBackground.h"
 #include "face/HistoryCharts.h"
 #include "face/HistoryTableModel.h"
 #include "face/Notice.h"
-#include "face/PeriodSpendingRead.h"
 #include "face/WindowPlace.h"
 #include "util/SdmError.h"
 
@@ -31,6 +32,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
@@ -97,8 +99,8 @@ int numberOr(const QLineEdit *e, int fallback)
 
 } // namespace
 
-TfrmHistoryPhone::TfrmHistoryPhone(AppContext &ctx, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_ctx(ctx), m_opts(LoadHistoryFormOptions(ctx.optionsIni))
+TfrmHistoryPhone::TfrmHistoryPhone(AppContext &ctx, QWidget *parent, RequestCycle *cycle)
+    : QWidget(parent, Qt::Window), m_ctx(ctx), m_cycle(cycle), m_opts(LoadHistoryFormOptions(ctx.optionsIni))
 {
     setObjectName(QStringLiteral("frmHistoryPhone"));
     setWindowTitle(QStringLiteral("История запросов"));
@@ -116,6 +118,12 @@ TfrmHistoryPhone::TfrmHistoryPhone(AppContext &ctx, QWidget *parent)
     m_status->setWordWrap(true);
     m_status->hide();
     outer->addWidget(m_status);
+    m_busyBar = new QProgressBar(this);
+    m_busyBar->setObjectName(QStringLiteral("pbBusy"));
+    m_busyBar->setRange(0, 0); // how long the database takes is not known
+    m_busyBar->setTextVisible(false);
+    m_busyBar->hide();
+    outer->addWidget(m_busyBar);
 
     auto *body = new QHBoxLayout;
     outer->addLayout(body, 1);
@@ -354,24 +362,29 @@ void TfrmHistoryPhone::buildManagementPage()
 {
     auto *page = new QWidget;
     auto *v = new QVBoxLayout(page);
-    m_rbDeleteAll = radio(QStringLiteral("rbDeleteAll"), QStringLiteral("Удалить всю историю"), page);
-    m_rbKeepDays = radio(QStringLiteral("rbKeepDays"), QStringLiteral("Оставить данные только за последние"), page);
+    m_managementControls = new QWidget(page);
+    auto *controls = m_managementControls;
+    auto *cv = new QVBoxLayout(controls);
+    cv->setContentsMargins(0, 0, 0, 0);
+    m_rbDeleteAll = radio(QStringLiteral("rbDeleteAll"), QStringLiteral("Удалить всю историю"), controls);
+    m_rbKeepDays = radio(QStringLiteral("rbKeepDays"), QStringLiteral("Оставить данные только за последние"), controls);
     m_rbKeepDays->setChecked(true);
-    m_edKeepDays = numberEdit(QStringLiteral("edKeepDays"), QStringLiteral("365"), page);
-    v->addWidget(m_rbDeleteAll);
+    m_edKeepDays = numberEdit(QStringLiteral("edKeepDays"), QStringLiteral("365"), controls);
+    cv->addWidget(m_rbDeleteAll);
     auto *h = new QHBoxLayout;
     h->addWidget(m_rbKeepDays);
     h->addWidget(m_edKeepDays);
-    h->addWidget(new QLabel(QStringLiteral("дней"), page));
+    h->addWidget(new QLabel(QStringLiteral("дней"), controls));
     h->addStretch();
-    v->addLayout(h);
-    auto *clear = new QPushButton(QStringLiteral("Очистить базу данных с историей баланса"), page);
+    cv->addLayout(h);
+    auto *clear = new QPushButton(QStringLiteral("Очистить базу данных с историей баланса"), controls);
     clear->setObjectName(QStringLiteral("btClearBase"));
     connect(clear, &QPushButton::clicked, this, &TfrmHistoryPhone::clearDatabase);
     auto *ch = new QHBoxLayout;
     ch->addWidget(clear);
     ch->addStretch();
-    v->addLayout(ch);
+    cv->addLayout(ch);
+    v->addWidget(controls);
     m_info = new QLabel(page);
     m_info->setObjectName(QStringLiteral("lblInfo"));
     showProgramInfo();
@@ -467,14 +480,24 @@ void TfrmHistoryPhone::pageShown(int index)
         showProgramInfo(); // rounds go on while the window is open
     if (index == TablePage || index == DynamicsPage || index == DaysPage)
         ensureLoaded();
+    // The account's charts follow when its rows arrive.
     if (index >= DynamicsPage && index <= PeriodPage && !m_chartBuilt[index])
         buildChart(index);
 }
 
 void TfrmHistoryPhone::ensureLoaded()
 {
-    if (!m_loaded)
+    if (!m_loaded && !m_cleaning)
         FillInfo();
+}
+
+void TfrmHistoryPhone::updateBusy()
+{
+    const bool on = busy();
+    m_busyBar->setVisible(on);
+    for (QWidget *w : {static_cast<QWidget *>(m_phones), m_pages->widget(SettingsPage), static_cast<QWidget *>(m_view),
+                       static_cast<QWidget *>(m_export), m_managementControls})
+        w->setEnabled(!on);
 }
 
 void TfrmHistoryPhone::showStatus(const QString &text, bool error)
@@ -504,7 +527,7 @@ void TfrmHistoryPhone::askThen(const QString &text, const std::function<void()> 
     box->open();
 }
 
-bool TfrmHistoryPhone::FillInfo()
+void TfrmHistoryPhone::FillInfo()
 {
     m_loaded = true;
     m_spentFresh = false; // rows may have gone
@@ -514,35 +537,56 @@ bool TfrmHistoryPhone::FillInfo()
                           ? QStringLiteral("Телефон ") + HistoryDisplayName(m_ctx.phones, m_ctx.issas, m_account)
                                 + HistoryPeriodCaption(p)
                           : QString());
+    const int read = ++m_tableRead;
+    m_reading = false;
     if (!m_ctx.history) {
         m_model->setTable({}, p.onlyLastPerDay);
+        updateBusy();
         showStatus(QStringLiteral("История баланса не ведётся: база данных истории не открыта."), true);
-        return false;
+        return;
     }
-    if (m_account <= 0)
-        return false;
-    try {
-        const QString number = m_ctx.phones.row(m_account).Number;
-        const std::vector<HistoryRow> rows = m_ctx.history->SelectRows(number, p.mode, p.count);
-        HistoryTable t
-            = BuildHistoryTable(rows, p.onlyLastPerDay, {m_rbRecompute->isChecked(), m_averageDays->value()});
-        m_model->setTable(std::move(t), p.onlyLastPerDay);
-    } catch (...) {
-        m_model->setTable({}, p.onlyLastPerDay);
-        showError(QStringLiteral("TfrmHistoryPhone.FillInfo -- > ") + currentExceptionMessage());
-        return false;
+    if (m_account <= 0) {
+        updateBusy();
+        return;
     }
+    m_reading = true;
+    updateBusy();
+    showStatus(QStringLiteral("Загрузка истории..."), false);
+    auto *watcher = new QFutureWatcher<HistoryTableAnswer>(this);
+    connect(watcher, &QFutureWatcher<HistoryTableAnswer>::finished, this, [this, watcher, read, p] {
+        watcher->deleteLater();
+        if (read != m_tableRead)
+            return; // the account or the period changed meanwhile
+        m_reading = false;
+        HistoryTableAnswer answer = watcher->future().takeResult();
+        if (!answer.error.isEmpty()) {
+            m_model->setTable({}, p.onlyLastPerDay);
+            updateBusy();
+            showError(QStringLiteral("TfrmHistoryPhone.FillInfo -- > ") + answer.error);
+            return;
+        }
+        showTable(std::move(answer.table), p.onlyLastPerDay);
+    });
+    watcher->setFuture(ReadHistoryTable(m_ctx.history->config(), m_ctx.phones.row(m_account).Number, p,
+                                        {m_rbRecompute->isChecked(), m_averageDays->value()}, m_ctx.now()));
+}
+
+void TfrmHistoryPhone::showTable(HistoryTable t, bool onlyLastPerDay)
+{
+    m_model->setTable(std::move(t), onlyLastPerDay);
     for (int c = 0; c < kHistoryColumnCount; ++c)
         m_view->setColumnHidden(c, !table().columnVisible[c]);
     m_view->resizeColumnsToContents();
     m_view->setColumnWidth(int(HistoryTableColumn::UslugiOn), 80);
     m_view->setColumnWidth(int(HistoryTableColumn::TarifPlan), 120);
-    if (table().rows.empty()) {
+    if (m_keepTop >= 0)
+        m_view->verticalScrollBar()->setValue(std::exchange(m_keepTop, -1));
+    updateBusy();
+    if (table().rows.empty())
         showStatus(QStringLiteral("История по выбранному телефону не найдена!"), true);
-        return false;
-    }
-    showStatus(QString(), false);
-    return true;
+    else
+        showStatus(QString(), false);
+    pageShown(m_pages->currentIndex());
 }
 
 void TfrmHistoryPhone::setChart(QChartView *view, QChart *chart)
@@ -556,6 +600,8 @@ void TfrmHistoryPhone::setChart(QChartView *view, QChart *chart)
 
 void TfrmHistoryPhone::buildChart(int page)
 {
+    if ((page == DynamicsPage || page == DaysPage) && m_reading)
+        return; // drawn when the rows arrive
     m_chartBuilt[page] = true;
     switch (page) {
     case DynamicsPage:
@@ -656,15 +702,16 @@ void TfrmHistoryPhone::deleteSelectedRows()
                                  ? QStringLiteral("Удалить из истории запись от %1?").arg(when)
                                  : QStringLiteral("Удалить из истории выбранные записи (%1)?").arg(keys.size());
     askThen(question, [this, keys] {
-        const int top = m_view->verticalScrollBar()->value();
+        if (m_cleaning || !m_ctx.history)
+            return;
         try {
             for (qint64 nn : keys)
                 m_ctx.history->DeleteRow(nn);
         } catch (...) {
             showError(QStringLiteral("TfrmHistoryPhone.DeleteRow -- > ") + currentExceptionMessage());
         }
+        m_keepTop = m_view->verticalScrollBar()->value();
         FillInfo();
-        m_view->verticalScrollBar()->setValue(top);
     });
 }
 
@@ -688,43 +735,71 @@ void TfrmHistoryPhone::clearDatabase()
         question = QStringLiteral("В истории баланса будут оставлены данные только за последние %1 дней. Продолжить?")
                        .arg(days);
     }
-    askThen(question, [this, days] {
-        try {
-            const qint64 before = m_ctx.history->DatabaseSizeBytes();
-            if (days > 0)
-                m_ctx.history->DeleteRowsOlderThan(days);
-            else
-                m_ctx.history->DeleteAllRows();
-            m_ctx.history->CompactHistoryBase();
-            const qint64 after = m_ctx.history->DatabaseSizeBytes();
-            const QString done = QStringLiteral("База данных очищена. Освобождено %1 байт")
-                                     .arg(formatN(double(qMax<qint64>(0, before - after)), 0));
-            showStatus(done, false);
-            ShowNotice(this, QMessageBox::Information, windowTitle(), done);
-        } catch (...) {
-            showError(QStringLiteral("При очистке базы произошла ошибка: ") + currentExceptionMessage());
+    askThen(question, [this, days] { startClean(days); });
+}
+
+void TfrmHistoryPhone::startClean(int days)
+{
+    if (m_cleaning || !m_ctx.history)
+        return;
+    m_cleaning = true;
+    ++m_tableRead; // rows read now would be from before the clean-up
+    m_reading = false;
+    updateBusy();
+    const bool waits = m_cycle && m_cycle->busy();
+    showStatus(waits ? QStringLiteral("Очистка базы данных начнётся после окончания запроса баланса...")
+                     : QStringLiteral("Очистка базы данных..."),
+               false);
+    // The work may outlive the window (closed meanwhile) and must tell the cycle its end in
+    // any case, so it holds nothing of the window but a guarded pointer.
+    const QPointer<TfrmHistoryPhone> self(this);
+    AppContext &ctx = m_ctx;
+    auto work = [self, &ctx, days](const std::function<void()> &finished) {
+        if (!ctx.history) { // the store was closed meanwhile (a restored backup)
+            finished();
+            if (self)
+                self->cleanEnded({0, QStringLiteral("база данных истории не открыта")});
+            return;
         }
-        settingsChanged();
-    });
+        if (self)
+            self->showStatus(QStringLiteral("Очистка базы данных..."), false);
+        auto *watcher = new QFutureWatcher<HistoryCleanAnswer>(QCoreApplication::instance());
+        QObject::connect(watcher, &QFutureWatcher<HistoryCleanAnswer>::finished, watcher, [watcher, self, finished] {
+            watcher->deleteLater();
+            finished();
+            if (self)
+                self->cleanEnded(watcher->result());
+        });
+        watcher->setFuture(CleanHistory(ctx.history->config(), days, ctx.now()));
+    };
+    // Rounds write the history on the store's own connection: the clean-up waits for a
+    // running round, and rounds asked for meanwhile wait for its end.
+    if (m_cycle)
+        m_cycle->RunExclusive(work);
+    else
+        work([] {});
+}
+
+void TfrmHistoryPhone::cleanEnded(const HistoryCleanAnswer &answer)
+{
+    m_cleaning = false;
+    updateBusy();
+    if (answer.error.isEmpty()) {
+        const QString done
+            = QStringLiteral("База данных очищена. Освобождено %1 байт").arg(formatN(double(answer.freedBytes), 0));
+        showStatus(done, false);
+        ShowNotice(this, QMessageBox::Information, windowTitle(), done);
+    } else {
+        showError(QStringLiteral("При очистке базы произошла ошибка: ") + answer.error);
+    }
+    settingsChanged();
 }
 
 bool TfrmHistoryPhone::exportTableTo(const QString &path, QString *error)
 {
-    const QString text = HistoryTableText(table());
     if (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
-        // The same visible columns as the text, as a workbook: numbers as numbers, the header bold.
-        std::vector<QString> headers;
-        std::vector<std::vector<QString>> rows;
-        const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        for (int i = 0; i < lines.size(); ++i) {
-            const QStringList cells = lines[i].split(QLatin1Char('\t'));
-            if (i == 0)
-                headers.assign(cells.begin(), cells.end());
-            else
-                rows.emplace_back(cells.begin(), cells.end());
-        }
         try {
-            WriteXlsx(TextTableSheet(headers, rows), path, QStringLiteral("История"));
+            WriteXlsx(HistoryTableSheet(table()), path, QStringLiteral("История"));
         } catch (...) {
             if (error)
                 *error = currentExceptionMessage();
@@ -732,6 +807,7 @@ bool TfrmHistoryPhone::exportTableTo(const QString &path, QString *error)
         }
         return true;
     }
+    const QString text = HistoryTableText(table());
     // QSaveFile writes beside the target and renames, so a failed export leaves the old file.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
@@ -754,7 +830,7 @@ void TfrmHistoryPhone::exportTable()
     m_export->setEnabled(false);
     QString path = QFileDialog::getSaveFileName(this, QString(), m_ctx.path(proposed),
                                                 xlsx + QStringLiteral(";;") + txt, &filter);
-    m_export->setEnabled(true);
+    m_export->setEnabled(!busy());
     if (path.isEmpty())
         return;
     // The filter chosen decides the kind of file, whatever extension was typed.
@@ -783,7 +859,7 @@ void TfrmHistoryPhone::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-void ShowHistoryForPhone(AppContext &ctx, int n, QWidget *parent)
+void ShowHistoryForPhone(AppContext &ctx, int n, QWidget *parent, RequestCycle *cycle)
 {
     TfrmHistoryPhone *w = nullptr;
     // A closed window is hidden and waits for its deletion: it is not reused.
@@ -791,7 +867,7 @@ void ShowHistoryForPhone(AppContext &ctx, int n, QWidget *parent)
         if (auto *h = qobject_cast<TfrmHistoryPhone *>(top); h && h->isVisible())
             w = h;
     if (!w)
-        w = new TfrmHistoryPhone(ctx, parent);
+        w = new TfrmHistoryPhone(ctx, parent, cycle);
     w->openFor(n);
     w->show();
     w->raise();

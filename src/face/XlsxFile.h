@@ -1,7 +1,8 @@
 #pragma once
 // Every .xlsx the program writes goes through here: libxlsxwriter builds the workbook in a
-// temporary file beside the target, which replaces the target only once it is complete, so
-// a failure leaves an existing file as it was.
+// private temporary file, which is copied to a file beside the target that replaces the
+// target only once it is complete, so a failure leaves an existing file as it was. The
+// file is the user's: it keeps the mode of the file it replaces, or takes the umask's.
 
 #include <QString>
 #include <functional>

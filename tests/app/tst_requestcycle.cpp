@@ -78,6 +78,9 @@ struct LaterEngine : ParallelAccountQuery
     }
 };
 
+// A second of the day (0..86399) on a fixed day, for the task timer's ticks.
+QDateTime onDay(int secondOfDay) { return QDateTime(QDate(2026, 3, 2), QTime(0, 0).addSecs(secondOfDay)); }
+
 // Requests return at once; their work runs on the event loop.
 bool idle(const RequestCycle &cycle)
 {
@@ -234,6 +237,49 @@ private Q_SLOTS:
         QCOMPARE(ended, 1);
         QCOMPARE(later.walks, 1);
         QVERIFY(!mailed);
+    }
+
+    // Work that must not run beside a round (the history's clean-up) waits for the running
+    // round; whatever is asked for while it runs waits for its end, however late that comes;
+    // a stop keeps it waiting.
+    void exclusiveWorkRunsBetweenRounds()
+    {
+        LaterEngine later;
+        later.ctx = ctx.get();
+        RequestCycle cycle(*ctx, later);
+        cycle.QueryRequested(1);
+        QVERIFY(QTest::qWaitFor([&] { return later.walks == 1; }, 5000));
+        int started = 0;
+        std::function<void()> finish;
+        cycle.RunExclusive([&](std::function<void()> finished) {
+            ++started;
+            finish = std::move(finished);
+        });
+        cycle.QueryRequested(2);
+        cycle.Stop(); // drops the round of account 2, keeps the exclusive work
+        QCOMPARE(cycle.pending().size(), 1);
+        later.batch.finished(1);
+        later.batch.done();
+        QVERIFY(QTest::qWaitFor([&] { return started == 1; }, 5000));
+        QVERIFY(!cycle.roundRunning());
+
+        cycle.QueryRequested(3);
+        cycle.TimeForRequestIsGone(true);
+        QTest::qWait(50);
+        QCOMPARE(later.walks, 1);
+        QVERIFY(cycle.busy());
+        finish();
+        finish(); // told twice: the second call ends nothing else
+        QVERIFY(QTest::qWaitFor([&] { return later.walks == 2; }, 5000));
+        QCOMPARE(later.batch.accounts, (QVector<int>{3}));
+        later.answer(3);
+        later.batch.done();
+        QVERIFY(QTest::qWaitFor([&] { return later.walks == 3; }, 5000));
+        QVERIFY(cycle.roundRunning());
+        for (int n : later.batch.accounts)
+            later.answer(n);
+        later.batch.done();
+        QVERIFY(idle(cycle));
     }
 
     // An error ends its request: the caller hears it with where it happened, and the next
@@ -406,8 +452,8 @@ private Q_SLOTS:
             if (n != 2 || once)
                 return;
             once = true;
-            cycle.QueryRequested(-1); // a full round
-            cycle.TaskTick(8 * 3600); // the schedule: a full round is already waiting
+            cycle.QueryRequested(-1);        // a full round
+            cycle.TaskTick(onDay(8 * 3600)); // the schedule: a full round is already waiting
             cycle.QueryRequested(4);
             cycle.QueryRequested(4); // already waiting
             cycle.RepeatFailed();    // nothing failed by then: does nothing
@@ -454,15 +500,65 @@ private Q_SLOTS:
         cycle.ConfigureRequestTimers();
         QCOMPARE(cycle.schedule(), (QVector<int>{10 * 3600 + 30 * 60 + 15}));
         QVERIFY(!cycle.requestTimer().isActive());
-        cycle.TaskTick(10 * 3600 + 30 * 60 + 14);
+        cycle.TaskTick(onDay(10 * 3600 + 30 * 60 + 14));
         QVERIFY(idle(cycle));
         QVERIFY(engine.queried.isEmpty());
-        cycle.TaskTick(10 * 3600 + 30 * 60 + 15);
+        cycle.TaskTick(onDay(10 * 3600 + 30 * 60 + 15));
         QVERIFY(idle(cycle));
         QCOMPARE(engine.queried.size(), 5);
-        cycle.TaskTick(11 * 3600); // inactive entry
+        cycle.TaskTick(onDay(11 * 3600)); // inactive entry
         QVERIFY(idle(cycle));
         QCOMPARE(engine.queried.size(), 5);
+    }
+
+    // The task timer on a set clock: scheduled seconds and the daily mail that fell due while
+    // the program could not tick (a blocked main thread, a sleeping machine) fire once when
+    // the next tick comes, however long the gap; nothing fires twice.
+    void missedScheduleAndMailFireOnceOnTheNextTick()
+    {
+        const QDate day(2026, 3, 2);
+        FixedClock clock(QDateTime(day, QTime(10, 30, 10)));
+        ctx->clock = &clock;
+        ctx->options.Periodical = false;
+        ctx->options.Task = true;
+        ctx->options.cbTask[0] = true;
+        ctx->options.dtTask[0] = QTime(10, 30, 15);
+        ctx->options.cbTask[1] = true;
+        ctx->options.dtTask[1] = QTime(10, 30, 17);
+        ctx->options.SendMail = true;
+        ctx->options.EveryRequest = false;
+        ctx->options.rbOneDay = true;
+        ctx->options.dtOneDay = QTime(10, 30, 16);
+        int ticks = 0;
+        int mailed = 0;
+        RequestCycleHooks hooks;
+        hooks.pluginTimerTick = [&] { ++ticks; };
+        hooks.sendMail = [&](bool) { ++mailed; };
+        RequestCycle cycle(*ctx, engine, hooks);
+        cycle.StartTimers();
+
+        const struct
+        {
+            QDateTime at;
+            int rounds; // so far, each one querying the five accounts
+            int mailed;
+        } ticksAt[] = {
+            {QDateTime(day, QTime(10, 30, 10)), 0, 0},
+            {QDateTime(day, QTime(10, 30, 40)), 1, 1},            // blocked over all three seconds
+            {QDateTime(day, QTime(10, 30, 41)), 1, 1},            // nothing again
+            {QDateTime(day.addDays(1), QTime(11, 0)), 2, 2},      // asleep overnight
+            {QDateTime(day.addDays(5), QTime(12, 0)), 3, 3},      // asleep for days: once
+            {QDateTime(day.addDays(5), QTime(10, 30, 14)), 3, 3}, // clock set back: its own second only
+            {QDateTime(day.addDays(5), QTime(10, 30, 15)), 4, 3},
+        };
+        for (const auto &t : ticksAt) {
+            clock.set(t.at);
+            const int before = ticks;
+            QTRY_VERIFY_WITH_TIMEOUT(ticks > before, 5000);
+            QVERIFY(idle(cycle));
+            QCOMPARE(engine.queried.size(), 5 * t.rounds);
+            QCOMPARE(mailed, t.mailed);
+        }
     }
 
     // The report goes out after every full round that was not stopped, or once a day at the
@@ -483,7 +579,7 @@ private Q_SLOTS:
         QCOMPARE(mailed, (QVector<bool>{true}));
         cycle.RequestInformation(ModeOne, 2); // not a full round
         QVERIFY(idle(cycle));
-        cycle.TaskTick(7 * 3600 + 15 * 60 + 30);
+        cycle.TaskTick(onDay(7 * 3600 + 15 * 60 + 30));
         QVERIFY(idle(cycle));
         QCOMPARE(mailed.size(), 1);
 
@@ -493,13 +589,13 @@ private Q_SLOTS:
         cycle.TimeForRequestIsGone(false);
         QVERIFY(idle(cycle));
         QCOMPARE(mailed.size(), 1);
-        cycle.TaskTick(7 * 3600 + 15 * 60 + 29);
+        cycle.TaskTick(onDay(7 * 3600 + 15 * 60 + 29));
         QCOMPARE(mailed.size(), 1);
-        cycle.TaskTick(7 * 3600 + 15 * 60 + 30);
+        cycle.TaskTick(onDay(7 * 3600 + 15 * 60 + 30));
         QCOMPARE(mailed, (QVector<bool>{true, false}));
 
         ctx->options.SendMail = false;
-        cycle.TaskTick(7 * 3600 + 15 * 60 + 30);
+        cycle.TaskTick(onDay(7 * 3600 + 15 * 60 + 30));
         QCOMPARE(mailed.size(), 2);
     }
 

@@ -18,9 +18,11 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace sdm;
 
@@ -457,6 +459,38 @@ private Q_SLOTS:
         WriteXlsx(smallSheet(), existing, QStringLiteral("Баланс"));
         QVERIFY(sdmtest::readBytes(existing).startsWith("PK"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
+    // A workbook the user asked for is an ordinary file of theirs: a new one takes the mode
+    // the umask leaves, a replaced one keeps the mode it had.
+    void workbookFileModeFollowsTheUmask()
+    {
+        sdmtest::TempWorkDir dir;
+        const mode_t saved = ::umask(022);
+        const auto restore = qScopeGuard([saved] { ::umask(saved); });
+        const struct
+        {
+            mode_t umask;
+            QFile::Permissions mode;
+        } cases[] = {
+            {022, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther},
+            {002, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther},
+            {077, QFile::ReadOwner | QFile::WriteOwner},
+        };
+        const QFile::Permissions userBits = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+        int k = 0;
+        for (const auto &c : cases) {
+            ::umask(c.umask);
+            const QString path = dir.file(QStringLiteral("new%1.xlsx").arg(++k));
+            WriteXlsx(smallSheet(), path, QStringLiteral("Баланс"));
+            QCOMPARE(QFileInfo(path).permissions() & ~userBits, c.mode);
+        }
+        ::umask(022);
+        const QString existing = dir.file(QStringLiteral("new1.xlsx"));
+        QVERIFY(QFile::setPermissions(existing, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        WriteXlsx(smallSheet(), existing, QStringLiteral("Баланс"));
+        QCOMPARE(QFileInfo(existing).permissions() & ~userBits,
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     }
 
     void proposedFileName()

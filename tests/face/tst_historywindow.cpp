@@ -3,23 +3,31 @@
 #include "face/HistoryWindow.h"
 
 #include "app/AppContext.h"
+#include "app/RequestCycle.h"
 #include "support/FixedClock.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+#include <QThreadPool>
+#include <QTimer>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
@@ -68,12 +76,14 @@ struct Fixture
         ctx.optionsIni.writeString(QStringLiteral("History Form"), QStringLiteral("Period"), QStringLiteral("ShowAll"));
     }
 
-    void put(int n, const QDateTime &when, double balance)
+    void put(int n, const QDateTime &when, double balance, const QString &anyString = {}, const QString &tarifPlan = {})
     {
         clock.set(when);
         TIssa r;
         r.PhoneNumber = ctx.phones.row(n).Number;
         r.Balance = Money::fromDouble(balance);
+        r.AnyString = anyString;
+        r.TarifPlan = tarifPlan;
         ctx.history->SaveIssaToHistory(r);
         clock.set(kNow);
     }
@@ -88,6 +98,28 @@ struct Fixture
         for (const QPointer<QWidget> &w : windows)
             if (w && w->objectName() == QLatin1String("frmHistoryPhone"))
                 delete w.data();
+    }
+
+    // `count` more hourly rows of account n, ending before kNow, written in one statement.
+    void generate(int n, int count)
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("generator"));
+            db.setDatabaseName(ctx.history->config().sqlitePath);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.prepare(QStringLiteral(
+                "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                "INSERT INTO Phones (QueryDateTime, PhoneNumber, Balance) SELECT ? - i / 24.0, ?, 1000 - i % 100 "
+                "FROM k")));
+            q.addBindValue(count);
+            q.addBindValue(toOleDate(kNow) - 1);
+            q.addBindValue(ctx.phones.row(n).Number);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("generator"));
     }
 
     int stored(int n) { return int(ctx.history->SelectRows(ctx.phones.row(n).Number, HistoryRowsMode::All, 0).size()); }
@@ -130,7 +162,7 @@ private Q_SLOTS:
         auto *pages = w->findChild<QTabWidget *>(QStringLiteral("pcHistory"));
         QCOMPARE(pages->currentIndex(), int(TfrmHistoryPhone::TablePage));
         auto *view = w->findChild<QTableView *>(QStringLiteral("sgHistory"));
-        QCOMPARE(view->model()->rowCount(), 4);
+        QTRY_COMPARE(view->model()->rowCount(), 4); // the rows are read off the main thread
         QCOMPARE(view->model()->index(0, int(HistoryTableColumn::Date)).data().toString(),
                  QStringLiteral("12.03.2024"));
         QCOMPARE(view->model()->index(3, int(HistoryTableColumn::Balance)).data().toString(), QStringLiteral("100"));
@@ -154,7 +186,7 @@ private Q_SLOTS:
         ShowHistoryForPhone(f.ctx, 1, nullptr);
         QCOMPARE(openWindow(), w);
         QCOMPARE(w->account(), 1);
-        QCOMPARE(view->model()->rowCount(), 1);
+        QTRY_COMPARE(view->model()->rowCount(), 1);
 
         // A closed window waits for its deletion; opening again makes a new one.
         w->close();
@@ -165,8 +197,9 @@ private Q_SLOTS:
 
         // Only the last value of each day.
         ShowHistoryForPhone(f.ctx, 2, nullptr);
+        QTRY_COMPARE(view->model()->rowCount(), 4);
         w->findChild<QCheckBox *>(QStringLiteral("ShowOnlyLastPerDay"))->setChecked(true);
-        QCOMPARE(view->model()->rowCount(), 3);
+        QTRY_COMPARE(view->model()->rowCount(), 3);
         QCOMPARE(view->model()->index(2, int(HistoryTableColumn::Time)).data().toString(), QStringLiteral("18:00:00"));
 
         const QString file = f.dir.file(QStringLiteral("out.txt"));
@@ -199,6 +232,81 @@ private Q_SLOTS:
         QVERIFY2(sheet.last().endsWith(QStringLiteral("|%1:n:").arg(lastBalance)), qPrintable(sheet.last()));
     }
 
+    // The workbook is written from the table's rows, not from its text: a tab or a line
+    // break inside a text stays in its cell, dates and times are date cells, figures numbers.
+    void workbookCellsKeepTheirTextsAndTypes()
+    {
+        Fixture f;
+        f.put(3, QDateTime(QDate(2024, 3, 9), QTime(10, 0)), 50.5, QStringLiteral("Бонусы\tосталось 5"));
+        f.put(3, QDateTime(QDate(2024, 3, 9), QTime(18, 30, 15)), 40, QStringLiteral("строка 1\nстрока 2"),
+              QStringLiteral("Тариф\r\nновый"));
+        f.put(3, QDateTime(QDate(2024, 3, 10), QTime(9, 0)), 30);
+        ShowHistoryForPhone(f.ctx, 3, nullptr);
+        TfrmHistoryPhone *w = openWindow();
+        QTRY_COMPARE(w->table().rows.size(), size_t(3));
+        const QString book = f.dir.file(QStringLiteral("history.xlsx"));
+        QString error;
+        QVERIFY2(w->exportTableTo(book, &error), qPrintable(error));
+
+        // Cells as openpyxl reads them. The file format writes a carriage return inside a
+        // text as _x000D_, an escape this reader leaves to its caller.
+        const char *const script = R"(
+import sys, json, re, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+rows = []
+for r in ws.iter_rows():
+    cells = []
+    for c in r:
+        if c.value is None:
+            cells.append(None)
+        elif c.is_date:
+            cells.append(['date', c.value.isoformat(), c.number_format])
+        elif c.data_type == 'n':
+            cells.append(['number', c.value, c.number_format])
+        else:
+            text = re.sub('_x([0-9A-F]{4})_', lambda m: chr(int(m.group(1), 16)), c.value)
+            cells.append(['text', text, c.number_format])
+    rows.append(cells)
+print(json.dumps(rows))
+)";
+        QProcess reader;
+        reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), book});
+        QVERIFY(reader.waitForFinished(60000));
+        QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
+        const QJsonArray sheet = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
+        QCOMPARE(sheet.size(), 4);
+        const QJsonArray header = sheet.at(0).toArray();
+        auto cell = [&](int row, const QString &caption) {
+            for (int c = 0; c < header.size(); ++c)
+                if (header.at(c).toArray().at(1).toString() == caption)
+                    return sheet.at(row).toArray().at(c);
+            qWarning("no column %s", qPrintable(caption));
+            return QJsonValue();
+        };
+        auto is = [](const QJsonValue &v, const char *type, const QJsonValue &value, const char *format) {
+            const QJsonArray a = v.toArray();
+            return a.at(0).toString() == QLatin1String(type) && a.at(1) == value
+                   && a.at(2).toString() == QLatin1String(format);
+        };
+        // Every row as wide as the header: no text spilled into a column of its own.
+        for (const QJsonValue &row : sheet)
+            QCOMPARE(row.toArray().size(), header.size());
+        QVERIFY(is(cell(0, QStringLiteral("Баланс")), "text", QStringLiteral("Баланс"), "General"));
+        QVERIFY(is(cell(1, QStringLiteral("Дата")), "date", QStringLiteral("2024-03-10T00:00:00"), "dd.mm.yyyy"));
+        QVERIFY(is(cell(1, QStringLiteral("Время")), "date", QStringLiteral("09:00:00"), "hh:mm:ss"));
+        QVERIFY(is(cell(1, QStringLiteral("Баланс")), "number", 30, "General"));
+        QVERIFY(is(cell(2, QStringLiteral("Дата")), "date", QStringLiteral("2024-03-09T00:00:00"), "dd.mm.yyyy"));
+        QVERIFY(is(cell(2, QStringLiteral("Время")), "date", QStringLiteral("18:30:15"), "hh:mm:ss"));
+        QVERIFY(is(cell(2, QStringLiteral("Произв.текст")), "text", QStringLiteral("строка 1\nстрока 2"), "General"));
+        QFile::remove("/tmp/keep.xlsx");
+        QFile::copy(book, "/tmp/keep.xlsx");
+        QVERIFY(is(cell(2, QStringLiteral("Тариф. план")), "text", QStringLiteral("Тариф\r\nновый"), "General"));
+        QVERIFY(cell(3, QStringLiteral("Дата")).isNull()); // the day's later row leaves the date out
+        QVERIFY(is(cell(3, QStringLiteral("Время")), "date", QStringLiteral("10:00:00"), "hh:mm:ss"));
+        QVERIFY(is(cell(3, QStringLiteral("Баланс")), "number", 50.5, "General"));
+        QVERIFY(is(cell(3, QStringLiteral("Произв.текст")), "text", QStringLiteral("Бонусы\tосталось 5"), "General"));
+    }
+
     void chartPagesDrawTheSeries()
     {
         Fixture f;
@@ -210,7 +318,7 @@ private Q_SLOTS:
         auto chart = [w](const char *name) { return w->findChild<QChartView *>(QLatin1String(name))->chart(); };
 
         pages->setCurrentIndex(TfrmHistoryPhone::DynamicsPage);
-        QCOMPARE(chart("chDynamics")->series().size(), 6);
+        QTRY_COMPARE(chart("chDynamics")->series().size(), 6); // drawn when the rows arrive
         auto *balance = qobject_cast<QLineSeries *>(chart("chDynamics")->series().first());
         QCOMPARE(balance->name(), QStringLiteral("Баланс"));
         QCOMPARE(balance->count(), 4); // "Запросы за" 2 days: every row is plotted
@@ -277,6 +385,7 @@ private Q_SLOTS:
         ShowHistoryForPhone(f.ctx, 2, nullptr);
         TfrmHistoryPhone *w = openWindow();
         auto *view = w->findChild<QTableView *>(QStringLiteral("sgHistory"));
+        QTRY_COMPARE(view->model()->rowCount(), 4);
         view->selectRow(1);
 
         QTest::keyClick(view, Qt::Key_Delete);
@@ -288,7 +397,7 @@ private Q_SLOTS:
         QTest::keyClick(view, Qt::Key_Delete);
         QVERIFY(answer(w, QMessageBox::Yes));
         QCOMPARE(f.stored(2), 3);
-        QCOMPARE(view->model()->rowCount(), 3);
+        QTRY_COMPARE(view->model()->rowCount(), 3);
         for (int r = 0; r < 3; ++r)
             QVERIFY(view->model()->index(r, int(HistoryTableColumn::Balance)).data().toString() != doomed);
         QCOMPARE(f.stored(1), 1);
@@ -325,10 +434,133 @@ private Q_SLOTS:
         w->findChild<QLineEdit *>(QStringLiteral("edKeepDays"))->setText(QStringLiteral("30"));
         clear->click();
         QVERIFY(answer(w, QMessageBox::Yes));
+        QTRY_VERIFY2(w->statusText().startsWith(QStringLiteral("База данных очищена. Освобождено ")),
+                     qPrintable(w->statusText()));
         QCOMPARE(f.stored(1), 0); // older than 30 days
         QCOMPARE(f.stored(2), 4);
+    }
+
+    // A large history is read and cleared off the main thread: the program keeps running
+    // (a timer keeps firing) while the window shows that it works, with its controls off,
+    // and the result arrives.
+    void largeLoadAndCleanDoNotBlockTheProgram()
+    {
+        Fixture f;
+        const int generated = 40000;
+        f.generate(2, generated);
+        auto *w = new TfrmHistoryPhone(f.ctx);
+        auto *view = w->findChild<QTableView *>(QStringLiteral("sgHistory"));
+        auto busy = [&w] {
+            auto *bar = w ? w->findChild<QProgressBar *>(QStringLiteral("pbBusy")) : nullptr;
+            return bar && bar->isVisible();
+        };
+        int ticksWhileBusy = 0;
+        QTimer ticker;
+        ticker.setInterval(1);
+        connect(&ticker, &QTimer::timeout, [&] {
+            if (busy())
+                ++ticksWhileBusy;
+        });
+        ticker.start();
+
+        w->show();
+        w->openFor(2);
+        QVERIFY(busy());
+        QVERIFY(!w->findChild<QListWidget *>(QStringLiteral("lbPhones"))->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 60000);
+        QVERIFY(ticksWhileBusy > 0);
+        QCOMPARE(view->model()->rowCount(), generated + 4);
+        QVERIFY(w->findChild<QListWidget *>(QStringLiteral("lbPhones"))->isEnabled());
+
+        w->findChild<QTabWidget *>(QStringLiteral("pcHistory"))->setCurrentIndex(TfrmHistoryPhone::ManagementPage);
+        w->findChild<QRadioButton *>(QStringLiteral("rbDeleteAll"))->setChecked(true);
+        auto *clear = w->findChild<QPushButton *>(QStringLiteral("btClearBase"));
+        clear->click();
+        ticksWhileBusy = 0;
+        QVERIFY(answer(w, QMessageBox::Yes));
+        QVERIFY(busy());
+        QVERIFY(!clear->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!busy(), 60000);
+        QVERIFY(ticksWhileBusy > 0);
         QVERIFY2(w->statusText().startsWith(QStringLiteral("База данных очищена. Освобождено ")),
                  qPrintable(w->statusText()));
+        QCOMPARE(f.stored(2), 0);
+        QVERIFY(clear->isEnabled());
+
+        // Closed while it works: the work ends on its own and finds no window to report to.
+        f.generate(2, generated);
+        w->openFor(2);
+        QVERIFY(busy());
+        delete std::exchange(w, nullptr);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        w = new TfrmHistoryPhone(f.ctx);
+        w->show();
+        w->findChild<QTabWidget *>(QStringLiteral("pcHistory"))->setCurrentIndex(TfrmHistoryPhone::ManagementPage);
+        w->findChild<QRadioButton *>(QStringLiteral("rbDeleteAll"))->setChecked(true);
+        w->findChild<QPushButton *>(QStringLiteral("btClearBase"))->click();
+        QVERIFY(answer(w, QMessageBox::Yes));
+        delete std::exchange(w, nullptr);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.stored(2), 0);
+    }
+
+    // The program writes the rounds' results on the store's own connection: the clean-up
+    // waits for a running round, and a round asked for meanwhile waits for the clean-up.
+    void cleaningRunsBetweenRounds()
+    {
+        Fixture f;
+        f.ctx.catalogue.unical_ChangeStaticOperators();
+        for (int n = 1; n <= 3; ++n) {
+            f.ctx.phones.editRow(n).setPassword(QStringLiteral("pw"));
+            f.ctx.phones.editRow(n).Region = QStringLiteral("МтсЛК");
+        }
+        struct LaterEngine : ParallelAccountQuery
+        {
+            std::function<void()> started;
+            AccountBatch batch;
+            int walks = 0;
+            void QueryAccounts(AccountBatch b) override
+            {
+                ++walks;
+                batch = std::move(b);
+                started();
+            }
+            void StopQueries() override {}
+            void finish()
+            {
+                for (int n : batch.accounts)
+                    batch.finished(n);
+                batch.done();
+            }
+        } engine;
+        RequestCycle cycle(f.ctx, engine);
+        bool startedWhileCleaning = false;
+        TfrmHistoryPhone *w = nullptr;
+        engine.started = [&] { startedWhileCleaning |= w && w->busy(); };
+        cycle.QueryRequested(1);
+        QTRY_COMPARE(engine.walks, 1);
+
+        ShowHistoryForPhone(f.ctx, 0, nullptr, &cycle);
+        w = openWindow();
+        w->findChild<QTabWidget *>(QStringLiteral("pcHistory"))->setCurrentIndex(TfrmHistoryPhone::ManagementPage);
+        w->findChild<QRadioButton *>(QStringLiteral("rbDeleteAll"))->setChecked(true);
+        w->findChild<QPushButton *>(QStringLiteral("btClearBase"))->click();
+        QVERIFY(answer(w, QMessageBox::Yes));
+        QCOMPARE(w->statusText(), QStringLiteral("Очистка базы данных начнётся после окончания запроса баланса..."));
+        QTest::qWait(100);
+        QVERIFY(w->busy());
+        QCOMPARE(f.stored(2), 4);
+
+        cycle.QueryRequested(2);
+        engine.finish();
+        QTRY_VERIFY(!w->busy());
+        QCOMPARE(f.stored(2), 0);
+        QTRY_COMPARE(engine.walks, 2);
+        QVERIFY(!startedWhileCleaning);
+        engine.finish();
+        QTRY_VERIFY(!cycle.busy());
     }
 
     void aFailingStoreIsReportedAndTheWindowStaysUsable()
@@ -346,15 +578,15 @@ private Q_SLOTS:
         ShowHistoryForPhone(f.ctx, 2, nullptr);
         TfrmHistoryPhone *w = openWindow();
         QVERIFY(w);
-        QVERIFY2(w->statusText().startsWith(QStringLiteral("TfrmHistoryPhone.FillInfo -- > ")),
-                 qPrintable(w->statusText()));
+        QTRY_VERIFY2(w->statusText().startsWith(QStringLiteral("TfrmHistoryPhone.FillInfo -- > ")),
+                     qPrintable(w->statusText()));
         auto *view = w->findChild<QTableView *>(QStringLiteral("sgHistory"));
         QCOMPARE(view->model()->rowCount(), 0);
         QVERIFY(view->isEnabled());
         // Still answers: another account, another attempt, the same clear message.
         ShowHistoryForPhone(f.ctx, 1, nullptr);
         QCOMPARE(w->account(), 1);
-        QVERIFY(w->statusText().contains(QStringLiteral("TmdbStore.SelectRows")));
+        QTRY_VERIFY2(w->statusText().contains(QStringLiteral("TmdbStore.SelectRows")), qPrintable(w->statusText()));
         // The period chart's read fails in its own thread and says so in the window.
         w->findChild<QTabWidget *>(QStringLiteral("pcHistory"))->setCurrentIndex(TfrmHistoryPhone::PeriodPage);
         QTRY_VERIFY(w->statusText().startsWith(QStringLiteral("TfrmHistoryPhone.ShowAll -- > ")));
