@@ -23,11 +23,14 @@ struct InfoRequest
     QString path;    // the document path, "/" for the root
     QByteArray body; // the form of a post
     bool fromLoopback = true;
+    QByteArray host; // the Host header as sent; null when there was none
 };
 
 struct InfoAnswer
 {
-    enum class Kind { InfoPage, LoginPage, Refused };
+    // Refused: a caller from the network without a password; ForeignHost: a name that is not
+    // this computer's without a password (a page of another site rebound to this address).
+    enum class Kind { InfoPage, LoginPage, Refused, ForeignHost };
     Kind kind = Kind::LoginPage;
     QString message;     // of the log-in page
     QByteArray mimeType; // "text/html" or "text/xml"
@@ -35,6 +38,11 @@ struct InfoAnswer
 
 // The server's software name: the program's name, a blank and the page version.
 QString infoServerName(const QString &programName);
+
+// Whether a Host header ("name", "name:port", "[v6]:port") names this computer: localhost,
+// a loopback address, this computer's name or one of its addresses; with `anyAddress` every
+// address literal as well, but never the name of another site.
+bool hostNamesThisComputer(const QByteArray &host, bool anyAddress);
 
 // The decision of one request by the password and the network rule.
 InfoAnswer decideInfoRequest(const InfoRequest &request, const QString &password, bool allowNetworkWithoutPassword);

@@ -8,12 +8,14 @@
 #include "support/TestSupport.h"
 #include "util/Cp1251.h"
 
+#include <QHostInfo>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 using namespace sdm;
@@ -57,6 +59,11 @@ bool readReply(QTcpSocket &s, Reply *r, QByteArray &buffer)
 QByteArray getRequest(const QByteArray &path)
 {
     return "GET " + path + " HTTP/1.1\r\nHost: evil.example\r\nConnection: keep-alive\r\n\r\n";
+}
+
+QByteArray hostRequest(const QByteArray &path, const QByteArray &host)
+{
+    return "GET " + path + " HTTP/1.1\r\n" + (host.isNull() ? QByteArray() : "Host: " + host + "\r\n") + "\r\n";
 }
 
 QByteArray postRequest(const QByteArray &form)
@@ -171,12 +178,13 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(QString, message);
         QFETCH(QByteArray, mime);
-        const InfoAnswer a = decideInfoRequest({isGet, path, form, loopback}, password, false);
+        const InfoAnswer a = decideInfoRequest({isGet, path, form, loopback, "localhost"}, password, false);
         QCOMPARE(int(a.kind), kind);
         QCOMPARE(a.message, message);
         QCOMPARE(a.mimeType, mime);
         if (!loopback)
-            QCOMPARE(decideInfoRequest({isGet, path, form, loopback}, password, true).kind, InfoAnswer::Kind::InfoPage);
+            QCOMPARE(decideInfoRequest({isGet, path, form, loopback, "localhost"}, password, true).kind,
+                     InfoAnswer::Kind::InfoPage);
     }
 
     void oneKeptAliveConnection()
@@ -248,14 +256,73 @@ private Q_SLOTS:
         const QHostAddress outside = nonLoopbackAddress();
         if (outside.isNull())
             QSKIP("no network address besides loopback");
+        const QByteArray host = "127.0.0.1";
         ctx->options.WWWPassword.clear();
-        QCOMPARE(ask(getRequest("//"), outside).status, 403);
-        QCOMPARE(ask(getRequest("//"), QHostAddress::LocalHost).status, 200);
+        QVERIFY(server->apply());
+        // Listening on loopback only: the network cannot even connect.
+        QTcpSocket probe;
+        probe.connectToHost(outside, server->port());
+        QVERIFY(!probe.waitForConnected(2000));
+        QCOMPARE(ask(hostRequest("//", host), QHostAddress::LocalHost).status, 200);
+        QCOMPARE(ask(hostRequest("//", host), QHostAddress::LocalHostIPv6).status, 200);
         ctx->options.WWWAllowNetworkWithoutPassword = true;
-        QCOMPARE(ask(getRequest("//"), outside).status, 200);
+        QVERIFY(server->apply());
+        QCOMPARE(ask(hostRequest("//", outside.toString().toLatin1()), outside).status, 200);
         ctx->options.WWWPassword = QStringLiteral("pw7");
         ctx->options.WWWAllowNetworkWithoutPassword = false;
+        QVERIFY(server->apply());
         QCOMPARE(ask(getRequest("/pw7/"), outside).status, 200);
+        // Answers already given by loopback while the password was set: the password clears,
+        // the listening stays until the settings are applied; the network is refused.
+        ctx->options.WWWPassword.clear();
+        QCOMPARE(ask(hostRequest("//", outside.toString().toLatin1()), outside).status, 403);
+    }
+
+    // A page of another site that rebinds its name to 127.0.0.1 reaches the server with its
+    // own name in Host: without a password only names of this computer are answered.
+    void hostMustNameThisComputerWithoutPassword_data()
+    {
+        QTest::addColumn<QByteArray>("host");
+        QTest::addColumn<bool>("allowNetwork");
+        QTest::addColumn<int>("status");
+        const QByteArray local = QHostInfo::localHostName().toLatin1();
+        const QByteArray own = nonLoopbackAddress().toString().toLatin1();
+        QTest::newRow("localhost") << QByteArray("localhost") << false << 200;
+        QTest::newRow("localhost with port") << QByteArray("LocalHost:19778") << false << 200;
+        QTest::newRow("loopback address") << QByteArray("127.0.0.1:19778") << false << 200;
+        QTest::newRow("other loopback address") << QByteArray("127.8.9.10") << false << 200;
+        QTest::newRow("ipv6 loopback") << QByteArray("[::1]:19778") << false << 200;
+        QTest::newRow("ipv6 loopback without port") << QByteArray("[::1]") << false << 200;
+        QTest::newRow("this computer's name") << local << false << 200;
+        QTest::newRow("this computer's name with port") << local + ":19778" << false << 200;
+        if (!own.isEmpty())
+            QTest::newRow("this computer's address") << own << false << 200;
+        QTest::newRow("other site") << QByteArray("evil.example") << false << 421;
+        QTest::newRow("other site with port") << QByteArray("evil.example:19778") << false << 421;
+        QTest::newRow("localhost as a prefix") << QByteArray("localhost.evil.example") << false << 421;
+        QTest::newRow("address as a prefix") << QByteArray("127.0.0.1.evil.example") << false << 421;
+        QTest::newRow("no host") << QByteArray() << false << 421;
+        QTest::newRow("empty host") << QByteArray("") << false << 421;
+        QTest::newRow("another computer's address") << QByteArray("192.0.2.7") << false << 421;
+        // Network access wanted: any address, still no other site's name.
+        QTest::newRow("network, another address") << QByteArray("192.0.2.7:19778") << true << 200;
+        QTest::newRow("network, ipv6 address") << QByteArray("[2001:db8::1]") << true << 200;
+        QTest::newRow("network, localhost") << QByteArray("localhost") << true << 200;
+        QTest::newRow("network, other site") << QByteArray("evil.example") << true << 421;
+    }
+    void hostMustNameThisComputerWithoutPassword()
+    {
+        QFETCH(QByteArray, host);
+        QFETCH(bool, allowNetwork);
+        QFETCH(int, status);
+        ctx->options.WWWPassword.clear();
+        ctx->options.WWWAllowNetworkWithoutPassword = allowNetwork;
+        QVERIFY(server->apply());
+        const Reply r = ask(hostRequest("//", host));
+        QCOMPARE(r.status, status);
+        // With a password set the password guards the page, whatever the name.
+        ctx->options.WWWPassword = QStringLiteral("pw7");
+        QCOMPARE(ask(hostRequest("/pw7/", host)).status, 200);
     }
 
     void settingsStartAndStopIt()
