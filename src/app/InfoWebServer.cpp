@@ -4,42 +4,16 @@
 #include "app/InfoPage.h"
 #include "util/Cp1251.h"
 
-#include <QAbstractHttpServer>
+#include "app/InfoHttpFront.h"
+
 #include <QCryptographicHash>
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QNetworkInterface>
-#include <QTcpSocket>
 #include <QUrl>
 #include <algorithm>
-#include <functional>
 
 namespace sdm {
-
-// QAbstractHttpServer hands each parsed request to one function.
-class InfoHttpFront : public QAbstractHttpServer
-{
-public:
-    using Handler = std::function<void(const QHttpServerRequest &, QHttpServerResponder &, QTcpSocket *)>;
-    explicit InfoHttpFront(Handler handler) : m_handler(std::move(handler)) {}
-
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
-    {
-        QHttpServerResponder responder = makeResponder(request, socket);
-        m_handler(request, responder, socket);
-        return true;
-    }
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override
-    {
-        makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
-    }
-
-private:
-    Handler m_handler;
-};
 
 namespace {
 
@@ -190,47 +164,39 @@ bool InfoWebServer::apply()
     recordsChanged();
     if (!m_ctx.options.WWWEnabled)
         return true;
-    m_http = std::make_unique<InfoHttpFront>([this](const QHttpServerRequest &req, QHttpServerResponder &out,
-                                                    QTcpSocket *socket) {
-        InfoRequest r;
-        r.isGet = req.method() == QHttpServerRequest::Method::Get;
-        r.path = req.url().path();
-        r.body = req.body();
-        r.fromLoopback = isLoopback(req.remoteAddress());
-        r.host = req.value("Host");
-        const TOptions &o = m_ctx.options;
-        const InfoAnswer answer = decideInfoRequest(r, o.WWWPassword, o.WWWAllowNetworkWithoutPassword);
-        const QByteArray server = infoServerName(m_ctx.programName).toUtf8();
-        if (answer.kind == InfoAnswer::Kind::Refused) {
-            out.write(QStringLiteral("Без пароля WEB-сервер отвечает только этому компьютеру.\r\n").toUtf8(),
-                      {{"Server", server}, {"Content-Type", "text/plain; charset=utf-8"}},
-                      QHttpServerResponder::StatusCode::Forbidden);
-            return;
-        }
-        if (answer.kind == InfoAnswer::Kind::ForeignHost) {
-            out.write(QStringLiteral("Без пароля WEB-сервер отвечает только по имени или адресу этого компьютера.\r\n")
-                          .toUtf8(),
-                      {{"Server", server}, {"Content-Type", "text/plain; charset=utf-8"}},
-                      QHttpServerResponder::StatusCode::MisdirectedRequest);
-            return;
-        }
-        QByteArray body;
-        try {
-            body = answerBody(answer);
-        } catch (...) {
-            m_ctx.log(currentExceptionMessage(), true);
-            out.write(QHttpServerResponder::StatusCode::InternalServerError);
-            return;
-        }
-        out.writeStatusLine();
-        out.writeHeader("Server", server);
-        out.writeHeader("Content-Type", answer.mimeType);
-        out.writeHeader("Content-Length", QByteArray::number(body.size()));
-        out.writeBody("", 0); // ends the headers
-        // The kept page goes to the socket as the shared array it is: the responder would
-        // copy its megabyte for every request.
-        socket->write(body);
-    });
+    const QByteArray server = infoServerName(m_ctx.programName).toUtf8();
+    m_http = std::make_unique<InfoHttpFront>(
+        [this](const HttpRequest &req) {
+            InfoRequest r;
+            r.isGet = req.method != "POST";
+            r.path = req.path;
+            r.body = req.body;
+            r.fromLoopback = isLoopback(req.peer);
+            r.host = req.host;
+            const TOptions &o = m_ctx.options;
+            const InfoAnswer answer = decideInfoRequest(r, o.WWWPassword, o.WWWAllowNetworkWithoutPassword);
+            HttpResponse out;
+            if (answer.kind == InfoAnswer::Kind::Refused || answer.kind == InfoAnswer::Kind::ForeignHost) {
+                out.status = answer.kind == InfoAnswer::Kind::Refused ? 403 : 421;
+                out.contentType = "text/plain; charset=utf-8";
+                out.body = (answer.kind == InfoAnswer::Kind::Refused
+                                ? QStringLiteral("Без пароля WEB-сервер отвечает только этому компьютеру.\r\n")
+                                : QStringLiteral("Без пароля WEB-сервер отвечает только по имени или адресу этого "
+                                                 "компьютера.\r\n"))
+                               .toUtf8();
+                return out;
+            }
+            try {
+                out.body = answerBody(answer);
+                out.contentType = answer.mimeType;
+            } catch (...) {
+                m_ctx.log(currentExceptionMessage(), true);
+                out.status = 500;
+                out.body.clear();
+            }
+            return out;
+        },
+        m_limits, server);
     // Without a password nothing but this computer is answered: do not even listen elsewhere,
     // unless network access is wanted explicitly.
     const bool loopbackOnly = m_ctx.options.WWWPassword.isEmpty() && !m_ctx.options.WWWAllowNetworkWithoutPassword;

@@ -44,6 +44,18 @@ QString infoServerName(const QString &programName);
 // address literal as well, but never the name of another site.
 bool hostNamesThisComputer(const QByteArray &host, bool anyAddress);
 
+// What clients may take of the server: anyone who reaches the port may send anything, so no
+// client may hold descriptors, memory or the connection for long. The defaults suit a page
+// looked at by a few browsers.
+struct InfoServerLimits
+{
+    int maxConnections = 64;      // further clients wait in the system's queue
+    int idleTimeoutMs = 15000;    // nothing received or sent for this long: the connection ends
+    int requestTimeoutMs = 30000; // one request from its first byte to its last
+    int maxHeadBytes = 8192;      // the request line and the headers
+    int maxBodyBytes = 4096;      // a post; the log-in form needs a few hundred bytes
+};
+
 // The decision of one request by the password and the network rule.
 InfoAnswer decideInfoRequest(const InfoRequest &request, const QString &password, bool allowNetworkWithoutPassword);
 
@@ -64,6 +76,8 @@ public:
     void stop();
     bool isListening() const;
     quint16 port() const;
+    // Taken at the next apply().
+    void setLimits(const InfoServerLimits &limits) { m_limits = limits; }
 
     // The answer's body for a request as the server would send it (cp1251).
     QByteArray answerBody(const InfoAnswer &answer);
@@ -76,6 +90,7 @@ private:
     AppContext &m_ctx;
     std::unique_ptr<InfoHttpFront> m_http;
     quint16 m_port = 0;
+    InfoServerLimits m_limits;
     QByteArray m_page; // the built info page; empty: build it on the next request
 };
 
