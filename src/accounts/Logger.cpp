@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QOperatingSystemVersion>
+#include <QSaveFile>
 
 #ifdef Q_OS_UNIX
 #include <sys/utsname.h>
@@ -40,7 +41,8 @@ QString trimControls(const QString &s)
 }
 
 // One write per entry, so a reader never sees half an entry's lines.
-bool appendBytes(const QString &fileName, const QByteArray &bytes, bool truncate, QString *error)
+bool appendBytes(const QString &fileName, const QByteArray &bytes, bool truncate, QString *error,
+                 qint64 *sizeAfter = nullptr)
 {
     QFile f(fileName);
     const QIODevice::OpenMode mode = QIODevice::WriteOnly | (truncate ? QIODevice::Truncate : QIODevice::Append);
@@ -52,8 +54,36 @@ bool appendBytes(const QString &fileName, const QByteArray &bytes, bool truncate
         *error = QStringLiteral("Не удалось записать файл: %1 (%2)").arg(fileName, f.errorString());
         return false;
     }
+    if (sizeAfter)
+        *sizeAfter = f.size();
     f.close();
     return true;
+}
+
+// Keeps about the newest `keep` bytes of a log, starting at an entry (a line that starts with
+// its time stamp, not an indented continuation), written back under the same name at once.
+void cutLogFile(const QString &fileName, qint64 keep)
+{
+    QFile in(fileName);
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    const qint64 size = in.size();
+    if (size <= keep || !in.seek(size - keep))
+        return;
+    const QByteArray tail = in.read(keep);
+    in.close();
+    qsizetype start = 0;
+    for (;;) {
+        start = tail.indexOf("\r\n", start);
+        if (start < 0 || start + 2 >= tail.size())
+            return; // no entry starts in the kept part: leave the file as it is
+        start += 2;
+        if (tail.at(start) >= '0' && tail.at(start) <= '9')
+            break;
+    }
+    QSaveFile out(fileName);
+    if (out.open(QIODevice::WriteOnly) && out.write(tail.constData() + start, tail.size() - start) >= 0)
+        out.commit();
 }
 
 QString formatOne(QChar type, const QVariant &arg, bool leftAlign, int width, int precision)
@@ -232,8 +262,12 @@ void TLogger::Log(const QString &text, bool isError) noexcept
         out += trimControls(entry) + kCrLf;
 
         QString error;
-        if (appendBytes(m_fileName, toCp1251(out), truncate, &error))
+        qint64 size = 0;
+        if (appendBytes(m_fileName, toCp1251(out), truncate, &error, &size)) {
             m_firstWrite = false;
+            if (MaxFileSize > 0 && size > MaxFileSize)
+                cutLogFile(m_fileName, MaxFileSize / 2);
+        }
     } catch (...) {
         // Logging never raises.
     }

@@ -16,6 +16,8 @@ namespace sdm {
 
 constexpr int kLogStarLineLength = 142;
 constexpr int kTruncateKeepLines = 1000;
+// The activity log's size while the program runs: past it the oldest half is cut away.
+constexpr qint64 kLogMaxBytes = 8 * 1024 * 1024;
 
 // "WVI: MajorVersion=%d, MinorVersion=%d, BuildNumber=%d, PlatformId=%d, CSDVersion=%s"
 // filled from the operating system; empty when it cannot be queried.
@@ -38,6 +40,10 @@ public:
     const QString &FileName() const { return m_fileName; }
     bool EraseLogFile = true;
     bool EnableLogFile = true;
+    // Past this size the file keeps only its newest entries, about half of it, under the same
+    // name: a program that runs for months, or anything that makes it log a lot, cannot fill
+    // the disk. The start of a run cuts it as before (EraseLogFile).
+    qint64 MaxFileSize = kLogMaxBytes;
     // Shown in the header line beside the version.
     QString ProgramName = QStringLiteral("Saldomir");
 

@@ -4,39 +4,16 @@
 #include "app/InfoPage.h"
 #include "util/Cp1251.h"
 
-#include <QAbstractHttpServer>
+#include "app/InfoHttpFront.h"
+
 #include <QCryptographicHash>
 #include <QHostAddress>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QTcpSocket>
+#include <QHostInfo>
+#include <QNetworkInterface>
 #include <QUrl>
-#include <functional>
+#include <algorithm>
 
 namespace sdm {
-
-// QAbstractHttpServer hands each parsed request to one function.
-class InfoHttpFront : public QAbstractHttpServer
-{
-public:
-    using Handler = std::function<void(const QHttpServerRequest &, QHttpServerResponder &, QTcpSocket *)>;
-    explicit InfoHttpFront(Handler handler) : m_handler(std::move(handler)) {}
-
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
-    {
-        QHttpServerResponder responder = makeResponder(request, socket);
-        m_handler(request, responder, socket);
-        return true;
-    }
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override
-    {
-        makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
-    }
-
-private:
-    Handler m_handler;
-};
 
 namespace {
 
@@ -98,6 +75,42 @@ bool sameSecret(const QString &given, const QString &expected)
     return diff == 0;
 }
 
+bool hostNamesThisComputer(const QByteArray &host, bool anyAddress)
+{
+    QString name = QString::fromLatin1(host).trimmed().toLower();
+    if (name.startsWith(QLatin1Char('['))) {
+        const int close = int(name.indexOf(QLatin1Char(']')));
+        if (close < 0)
+            return false;
+        const QString rest = name.mid(close + 1);
+        if (!rest.isEmpty() && !rest.startsWith(QLatin1Char(':')))
+            return false;
+        name = name.mid(1, close - 1);
+        if (QHostAddress(name).protocol() != QAbstractSocket::IPv6Protocol)
+            return false;
+    } else {
+        const int colon = int(name.indexOf(QLatin1Char(':')));
+        if (colon >= 0)
+            name.truncate(colon);
+    }
+    if (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    if (name.isEmpty())
+        return false;
+    if (name == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(name);
+    if (!address.isNull()) {
+        if (anyAddress || isLoopback(address))
+            return true;
+        const QList<QHostAddress> own = QNetworkInterface::allAddresses();
+        return std::any_of(own.begin(), own.end(), [&](const QHostAddress &a) { return a.isEqual(address); });
+    }
+    const QString local = QHostInfo::localHostName().toLower();
+    const QString domain = QHostInfo::localDomainName().toLower();
+    return !local.isEmpty() && (name == local || (!domain.isEmpty() && name == local + QLatin1Char('.') + domain));
+}
+
 InfoAnswer decideInfoRequest(const InfoRequest &request, const QString &password, bool allowNetworkWithoutPassword)
 {
     InfoAnswer a;
@@ -105,6 +118,10 @@ InfoAnswer decideInfoRequest(const InfoRequest &request, const QString &password
         = request.path.toLower().endsWith(QLatin1String(".xml")) ? QByteArray("text/xml") : QByteArray("text/html");
     if (password.isEmpty() && !allowNetworkWithoutPassword && !request.fromLoopback) {
         a.kind = InfoAnswer::Kind::Refused;
+        return a;
+    }
+    if (password.isEmpty() && !hostNamesThisComputer(request.host, allowNetworkWithoutPassword)) {
+        a.kind = InfoAnswer::Kind::ForeignHost;
         return a;
     }
     if (!request.isGet) {
@@ -147,40 +164,46 @@ bool InfoWebServer::apply()
     recordsChanged();
     if (!m_ctx.options.WWWEnabled)
         return true;
+    const QByteArray server = infoServerName(m_ctx.programName).toUtf8();
     m_http = std::make_unique<InfoHttpFront>(
-        [this](const QHttpServerRequest &req, QHttpServerResponder &out, QTcpSocket *socket) {
+        [this](const HttpRequest &req) {
             InfoRequest r;
-            r.isGet = req.method() == QHttpServerRequest::Method::Get;
-            r.path = req.url().path();
-            r.body = req.body();
-            r.fromLoopback = isLoopback(req.remoteAddress());
+            r.isGet = req.method != "POST";
+            r.path = req.path;
+            r.body = req.body;
+            r.fromLoopback = isLoopback(req.peer);
+            r.host = req.host;
             const TOptions &o = m_ctx.options;
             const InfoAnswer answer = decideInfoRequest(r, o.WWWPassword, o.WWWAllowNetworkWithoutPassword);
-            const QByteArray server = infoServerName(m_ctx.programName).toUtf8();
-            if (answer.kind == InfoAnswer::Kind::Refused) {
-                out.write(QStringLiteral("Без пароля WEB-сервер отвечает только этому компьютеру.\r\n").toUtf8(),
-                          {{"Server", server}, {"Content-Type", "text/plain; charset=utf-8"}},
-                          QHttpServerResponder::StatusCode::Forbidden);
-                return;
+            HttpResponse out;
+            if (answer.kind == InfoAnswer::Kind::Refused || answer.kind == InfoAnswer::Kind::ForeignHost) {
+                out.status = answer.kind == InfoAnswer::Kind::Refused ? 403 : 421;
+                out.contentType = "text/plain; charset=utf-8";
+                out.body = (answer.kind == InfoAnswer::Kind::Refused
+                                ? QStringLiteral("Без пароля WEB-сервер отвечает только этому компьютеру.\r\n")
+                                : QStringLiteral("Без пароля WEB-сервер отвечает только по имени или адресу этого "
+                                                 "компьютера.\r\n"))
+                               .toUtf8();
+                return out;
             }
-            QByteArray body;
             try {
-                body = answerBody(answer);
+                out.body = answerBody(answer);
+                out.contentType = answer.mimeType;
             } catch (...) {
                 m_ctx.log(currentExceptionMessage(), true);
-                out.write(QHttpServerResponder::StatusCode::InternalServerError);
-                return;
+                out.status = 500;
+                out.body.clear();
             }
-            out.writeStatusLine();
-            out.writeHeader("Server", server);
-            out.writeHeader("Content-Type", answer.mimeType);
-            out.writeHeader("Content-Length", QByteArray::number(body.size()));
-            out.writeBody("", 0); // ends the headers
-            // The kept page goes to the socket as the shared array it is: the responder would
-            // copy its megabyte for every request.
-            socket->write(body);
-        });
-    m_port = m_http->listen(QHostAddress::Any, quint16(m_ctx.options.WWWPort));
+            return out;
+        },
+        m_limits, server);
+    // Without a password nothing but this computer is answered: do not even listen elsewhere,
+    // unless network access is wanted explicitly.
+    const bool loopbackOnly = m_ctx.options.WWWPassword.isEmpty() && !m_ctx.options.WWWAllowNetworkWithoutPassword;
+    m_port = m_http->listen(loopbackOnly ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::Any),
+                            quint16(m_ctx.options.WWWPort));
+    if (m_port != 0 && loopbackOnly)
+        m_http->listen(QHostAddress::LocalHostIPv6, m_port); // "localhost" may resolve to ::1 first
     if (m_port == 0) {
         m_http.reset();
         m_ctx.log(QStringLiteral("Невозможно запустить встроенный WEB-сервер на порту %1").arg(m_ctx.options.WWWPort),

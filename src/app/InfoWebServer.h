@@ -23,11 +23,14 @@ struct InfoRequest
     QString path;    // the document path, "/" for the root
     QByteArray body; // the form of a post
     bool fromLoopback = true;
+    QByteArray host; // the Host header as sent; null when there was none
 };
 
 struct InfoAnswer
 {
-    enum class Kind { InfoPage, LoginPage, Refused };
+    // Refused: a caller from the network without a password; ForeignHost: a name that is not
+    // this computer's without a password (a page of another site rebound to this address).
+    enum class Kind { InfoPage, LoginPage, Refused, ForeignHost };
     Kind kind = Kind::LoginPage;
     QString message;     // of the log-in page
     QByteArray mimeType; // "text/html" or "text/xml"
@@ -35,6 +38,23 @@ struct InfoAnswer
 
 // The server's software name: the program's name, a blank and the page version.
 QString infoServerName(const QString &programName);
+
+// Whether a Host header ("name", "name:port", "[v6]:port") names this computer: localhost,
+// a loopback address, this computer's name or one of its addresses; with `anyAddress` every
+// address literal as well, but never the name of another site.
+bool hostNamesThisComputer(const QByteArray &host, bool anyAddress);
+
+// What clients may take of the server: anyone who reaches the port may send anything, so no
+// client may hold descriptors, memory or the connection for long. The defaults suit a page
+// looked at by a few browsers.
+struct InfoServerLimits
+{
+    int maxConnections = 64;      // further clients wait in the system's queue
+    int idleTimeoutMs = 15000;    // nothing received or sent for this long: the connection ends
+    int requestTimeoutMs = 30000; // one request from its first byte to its last
+    int maxHeadBytes = 8192;      // the request line and the headers
+    int maxBodyBytes = 4096;      // a post; the log-in form needs a few hundred bytes
+};
 
 // The decision of one request by the password and the network rule.
 InfoAnswer decideInfoRequest(const InfoRequest &request, const QString &password, bool allowNetworkWithoutPassword);
@@ -56,6 +76,8 @@ public:
     void stop();
     bool isListening() const;
     quint16 port() const;
+    // Taken at the next apply().
+    void setLimits(const InfoServerLimits &limits) { m_limits = limits; }
 
     // The answer's body for a request as the server would send it (cp1251).
     QByteArray answerBody(const InfoAnswer &answer);
@@ -68,6 +90,7 @@ private:
     AppContext &m_ctx;
     std::unique_ptr<InfoHttpFront> m_http;
     quint16 m_port = 0;
+    InfoServerLimits m_limits;
     QByteArray m_page; // the built info page; empty: build it on the next request
 };
 

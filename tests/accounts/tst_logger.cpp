@@ -5,6 +5,7 @@
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
 
+#include <QDir>
 #include <QtTest>
 
 using namespace sdm;
@@ -102,6 +103,30 @@ private Q_SLOTS:
         disabled.EnableLogFile = false;
         disabled.Log(QStringLiteral("nothing"));
         QVERIFY(!QFile::exists(off));
+    }
+
+    // A run that logs without end keeps one file of bounded size, under its own name, with
+    // whole entries and the newest of them.
+    void sizeIsCappedWhileRunning()
+    {
+        sdmtest::TempWorkDir dir;
+        FixedClock clock(kNoon);
+        const QString file = dir.file(QStringLiteral("a.log.txt"));
+        TLogger log(file, true, &clock);
+        log.MaxFileSize = 4000;
+        for (int i = 0; i < 600; ++i)
+            log.Log(QStringLiteral("запись %1\nвторая строка").arg(i), i % 2 == 1);
+        QVERIFY(QFileInfo(file).size() <= 4000);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.log.txt")});
+        const QStringList lines = fileLines(file);
+        QVERIFY(lines.size() > 20);
+        QVERIFY(lines.first().startsWith(QStringLiteral("2018-03-05 12:30:45.007:\t")));
+        QVERIFY(lines.constLast().endsWith(QStringLiteral("\tERR\tвторая строка")));
+        QVERIFY(lines.at(lines.size() - 2).endsWith(QStringLiteral("\tERR\tзапись 599")));
+        // The entries kept follow each other without a gap.
+        const QStringList entries = lines.filter(QStringLiteral("\tзапись "));
+        const int first = entries.first().section(QLatin1Char(' '), -1).toInt();
+        QCOMPARE(entries.size(), 600 - first);
     }
 
     void loggingNeverRaises()

@@ -4,16 +4,21 @@
 #include "app/InfoWebServer.h"
 
 #include "app/AppContext.h"
+#include "app/QtMessageRouting.h"
 #include "support/FixedClock.h"
 #include "support/TestSupport.h"
 #include "util/Cp1251.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QHostInfo>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 using namespace sdm;
@@ -59,10 +64,31 @@ QByteArray getRequest(const QByteArray &path)
     return "GET " + path + " HTTP/1.1\r\nHost: evil.example\r\nConnection: keep-alive\r\n\r\n";
 }
 
+QByteArray hostRequest(const QByteArray &path, const QByteArray &host)
+{
+    return "GET " + path + " HTTP/1.1\r\n" + (host.isNull() ? QByteArray() : "Host: " + host + "\r\n") + "\r\n";
+}
+
 QByteArray postRequest(const QByteArray &form)
 {
     return "POST / HTTP/1.1\r\nHost: h\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: "
            + QByteArray::number(form.size()) + "\r\n\r\n" + form;
+}
+
+// Descriptors this process has open: sockets on both sides of the test's connections.
+int openDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).count()) - 2; }
+
+// The memory this process holds.
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
 }
 
 QHostAddress nonLoopbackAddress()
@@ -171,12 +197,13 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(QString, message);
         QFETCH(QByteArray, mime);
-        const InfoAnswer a = decideInfoRequest({isGet, path, form, loopback}, password, false);
+        const InfoAnswer a = decideInfoRequest({isGet, path, form, loopback, "localhost"}, password, false);
         QCOMPARE(int(a.kind), kind);
         QCOMPARE(a.message, message);
         QCOMPARE(a.mimeType, mime);
         if (!loopback)
-            QCOMPARE(decideInfoRequest({isGet, path, form, loopback}, password, true).kind, InfoAnswer::Kind::InfoPage);
+            QCOMPARE(decideInfoRequest({isGet, path, form, loopback, "localhost"}, password, true).kind,
+                     InfoAnswer::Kind::InfoPage);
     }
 
     void oneKeptAliveConnection()
@@ -248,14 +275,238 @@ private Q_SLOTS:
         const QHostAddress outside = nonLoopbackAddress();
         if (outside.isNull())
             QSKIP("no network address besides loopback");
+        const QByteArray host = "127.0.0.1";
         ctx->options.WWWPassword.clear();
-        QCOMPARE(ask(getRequest("//"), outside).status, 403);
-        QCOMPARE(ask(getRequest("//"), QHostAddress::LocalHost).status, 200);
+        QVERIFY(server->apply());
+        // Listening on loopback only: the network cannot even connect.
+        QTcpSocket probe;
+        probe.connectToHost(outside, server->port());
+        QVERIFY(!probe.waitForConnected(2000));
+        QCOMPARE(ask(hostRequest("//", host), QHostAddress::LocalHost).status, 200);
+        QCOMPARE(ask(hostRequest("//", host), QHostAddress::LocalHostIPv6).status, 200);
         ctx->options.WWWAllowNetworkWithoutPassword = true;
-        QCOMPARE(ask(getRequest("//"), outside).status, 200);
+        QVERIFY(server->apply());
+        QCOMPARE(ask(hostRequest("//", outside.toString().toLatin1()), outside).status, 200);
         ctx->options.WWWPassword = QStringLiteral("pw7");
         ctx->options.WWWAllowNetworkWithoutPassword = false;
+        QVERIFY(server->apply());
         QCOMPARE(ask(getRequest("/pw7/"), outside).status, 200);
+        // Answers already given by loopback while the password was set: the password clears,
+        // the listening stays until the settings are applied; the network is refused.
+        ctx->options.WWWPassword.clear();
+        QCOMPARE(ask(hostRequest("//", outside.toString().toLatin1()), outside).status, 403);
+    }
+
+    // A page of another site that rebinds its name to 127.0.0.1 reaches the server with its
+    // own name in Host: without a password only names of this computer are answered.
+    void hostMustNameThisComputerWithoutPassword_data()
+    {
+        QTest::addColumn<QByteArray>("host");
+        QTest::addColumn<bool>("allowNetwork");
+        QTest::addColumn<int>("status");
+        const QByteArray local = QHostInfo::localHostName().toLatin1();
+        const QByteArray own = nonLoopbackAddress().toString().toLatin1();
+        QTest::newRow("localhost") << QByteArray("localhost") << false << 200;
+        QTest::newRow("localhost with port") << QByteArray("LocalHost:19778") << false << 200;
+        QTest::newRow("loopback address") << QByteArray("127.0.0.1:19778") << false << 200;
+        QTest::newRow("other loopback address") << QByteArray("127.8.9.10") << false << 200;
+        QTest::newRow("ipv6 loopback") << QByteArray("[::1]:19778") << false << 200;
+        QTest::newRow("ipv6 loopback without port") << QByteArray("[::1]") << false << 200;
+        QTest::newRow("this computer's name") << local << false << 200;
+        QTest::newRow("this computer's name with port") << local + ":19778" << false << 200;
+        if (!own.isEmpty())
+            QTest::newRow("this computer's address") << own << false << 200;
+        QTest::newRow("other site") << QByteArray("evil.example") << false << 421;
+        QTest::newRow("other site with port") << QByteArray("evil.example:19778") << false << 421;
+        QTest::newRow("localhost as a prefix") << QByteArray("localhost.evil.example") << false << 421;
+        QTest::newRow("address as a prefix") << QByteArray("127.0.0.1.evil.example") << false << 421;
+        QTest::newRow("no host") << QByteArray() << false << 421;
+        QTest::newRow("empty host") << QByteArray("") << false << 421;
+        QTest::newRow("another computer's address") << QByteArray("192.0.2.7") << false << 421;
+        // Network access wanted: any address, still no other site's name.
+        QTest::newRow("network, another address") << QByteArray("192.0.2.7:19778") << true << 200;
+        QTest::newRow("network, ipv6 address") << QByteArray("[2001:db8::1]") << true << 200;
+        QTest::newRow("network, localhost") << QByteArray("localhost") << true << 200;
+        QTest::newRow("network, other site") << QByteArray("evil.example") << true << 421;
+    }
+    void hostMustNameThisComputerWithoutPassword()
+    {
+        QFETCH(QByteArray, host);
+        QFETCH(bool, allowNetwork);
+        QFETCH(int, status);
+        ctx->options.WWWPassword.clear();
+        ctx->options.WWWAllowNetworkWithoutPassword = allowNetwork;
+        QVERIFY(server->apply());
+        const Reply r = ask(hostRequest("//", host));
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.body.contains("InfoTable"), status == 200);
+        // With a password set the password guards the page, whatever the name.
+        ctx->options.WWWPassword = QStringLiteral("pw7");
+        QCOMPARE(ask(hostRequest("/pw7/", host)).status, 200);
+    }
+
+    // Clients that never finish a request: the server holds no more than its cap of them (the
+    // others wait in the system's queue, not among the program's descriptors), closes each after
+    // the idle time-out, and serves new clients when the flood is over.
+    void floodOfUnfinishedRequests()
+    {
+        InfoServerLimits limits;
+        limits.maxConnections = 16;
+        limits.idleTimeoutMs = 500;
+        server->setLimits(limits);
+        QVERIFY(server->apply());
+        const int descriptorsBefore = openDescriptors();
+        const int flood = limits.maxConnections + 50;
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (int i = 0; i < flood; ++i) {
+            sockets.push_back(std::make_unique<QTcpSocket>());
+            sockets.back()->connectToHost(QHostAddress::LocalHost, server->port());
+            sockets.back()->write("GET /pw7/ HTTP/1.1\r\nHost: localhost\r\n");
+        }
+        QTest::qWait(300);
+        // The flood's own sockets are this process's too; the server's side adds at most its cap.
+        const int serverSide = openDescriptors() - descriptorsBefore - flood;
+        QVERIFY2(serverSide <= limits.maxConnections + 2, qPrintable(QString::number(serverSide)));
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(sockets.begin(), sockets.end(),
+                                             [](const std::unique_ptr<QTcpSocket> &s) {
+                                                 return s->state() == QAbstractSocket::UnconnectedState;
+                                             }),
+                                 20000);
+        QCOMPARE(ask(getRequest("/pw7/")).status, 200);
+    }
+
+    // A request that trickles in, each byte within the idle time-out, ends at the time-out of
+    // the whole request.
+    void slowRequestIsCut()
+    {
+        InfoServerLimits limits;
+        limits.idleTimeoutMs = 800;
+        limits.requestTimeoutMs = 1500;
+        server->setLimits(limits);
+        QVERIFY(server->apply());
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, server->port());
+        QVERIFY(s.waitForConnected(2000));
+        s.write("GET /");
+        for (int i = 0; i < 60 && s.state() == QAbstractSocket::ConnectedState; ++i) {
+            s.write("a");
+            QTest::qWait(200);
+        }
+        QCOMPARE(s.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(ask(getRequest("/pw7/")).status, 200);
+    }
+
+    // Requests beyond the limits are refused at once, without waiting for or keeping their
+    // bytes, and the connection ends.
+    void oversizedRequests_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::newRow("huge body announced")
+            << QByteArray("POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 4000000000\r\n\r\npassw=") << 413;
+        QTest::newRow("body past the limit") << postRequest("passw=" + QByteArray(5000, 'x')) << 413;
+        QTest::newRow("long request line") << "GET /" + QByteArray(20000, 'a') + " HTTP/1.1\r\n" << 414;
+        QTest::newRow("long header") << "GET / HTTP/1.1\r\nHost: localhost\r\nCookie: " + QByteArray(20000, 'c')
+                                            + "\r\n\r\n"
+                                     << 431;
+        QTest::newRow("many headers") << "GET / HTTP/1.1\r\nHost: localhost\r\n" + QByteArray("X: y\r\n").repeated(3000)
+                                             + "\r\n"
+                                      << 431;
+        QTest::newRow("bad length") << QByteArray("POST / HTTP/1.1\r\nHost: h\r\nContent-Length: -5\r\n\r\n") << 400;
+        QTest::newRow("chunked body") << QByteArray(
+            "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n5\r\npassw\r\n0\r\n\r\n")
+                                      << 501;
+    }
+    void oversizedRequests()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, server->port());
+        s.write(request);
+        Reply r;
+        QByteArray buffer;
+        QVERIFY(readReply(s, &r, buffer));
+        QCOMPARE(r.status, status);
+        QTRY_COMPARE_WITH_TIMEOUT(s.state(), QAbstractSocket::UnconnectedState, 5000);
+        QCOMPARE(ask(getRequest("/pw7/")).status, 200);
+    }
+
+    // A client that pipelines requests and never reads the answers: the server stops taking
+    // its requests once answers wait, instead of queueing answers for all of them.
+    void pipelinedRequestsNeverRead()
+    {
+        const QByteArray requests = getRequest("/").repeated(16 * 1024 * 1024 / getRequest("/").size());
+        const qint64 before = residentBytes();
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, server->port());
+        QVERIFY(s.waitForConnected(2000));
+        s.setReadBufferSize(1); // takes almost nothing of the answers
+        s.write(requests);
+        // Until the client's writing stops moving (or all went out).
+        qint64 left = s.bytesToWrite();
+        for (int still = 0; still < 5 && left > 0;) {
+            QTest::qWait(200);
+            still = s.bytesToWrite() == left ? still + 1 : 0;
+            left = s.bytesToWrite();
+        }
+        const qint64 grown = residentBytes() - before;
+        QVERIFY2(grown < 48 * 1024 * 1024, qPrintable(QStringLiteral("%1 MB").arg(grown >> 20)));
+        QVERIFY(left > 0);
+        QCOMPARE(ask(getRequest("/pw7/")).status, 200);
+    }
+
+    // HEAD: the headers GET would give, no body; the connection goes on with the next request.
+    void headGivesHeadersOnly()
+    {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, server->port());
+        s.write("HEAD /pw7/ HTTP/1.1\r\nHost: localhost\r\n\r\n" + getRequest("/"));
+        QByteArray buffer;
+        QDeadlineTimer deadline(5000);
+        while (!deadline.hasExpired() && buffer.count("HTTP/1.1 200") < 2) {
+            buffer += s.readAll();
+            QTest::qWait(1);
+        }
+        QCOMPARE(buffer.count("HTTP/1.1 200"), 2);
+        const qsizetype second = buffer.indexOf("HTTP/1.1 200", 1);
+        const QByteArray head = buffer.left(second);
+        QVERIFY(head.endsWith("\r\n\r\n"));
+        QVERIFY(head.toLower().contains("content-length: " + QByteArray::number(ask(getRequest("/pw7/")).body.size())));
+        QVERIFY(buffer.mid(second).contains("<form"));
+    }
+
+    // Requests to open a web socket (which the page does not offer) leave no trace in the
+    // activity log: anyone who reaches the port could otherwise write it without end.
+    void upgradeRequestsLeaveTheLogAlone()
+    {
+        sdmtest::TempWorkDir dir;
+        TLogger log(dir.file(QStringLiteral("Saldomir.log.txt")), true);
+        log.Log(QStringLiteral("Старт программы"));
+        const qint64 before = QFileInfo(log.FileName()).size();
+        {
+            QtMessageRouting routing;
+            routing.attach(&log);
+            std::vector<std::unique_ptr<QTcpSocket>> sockets;
+            for (int i = 0; i < 100; ++i) {
+                sockets.push_back(std::make_unique<QTcpSocket>());
+                sockets.back()->connectToHost(QHostAddress::LocalHost, server->port());
+                sockets.back()->write(
+                    "GET / HTTP/1.1\r\nHost: localhost\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+            }
+            (void)QTest::qWaitFor(
+                [&] {
+                    return std::all_of(sockets.begin(), sockets.end(), [](const std::unique_ptr<QTcpSocket> &s) {
+                        return s->bytesAvailable() > 0 || s->state() == QAbstractSocket::UnconnectedState;
+                    });
+                },
+                10000);
+            sockets.clear(); // they were answered and kept alive: their places go to the next
+            QCOMPARE(ask(getRequest("/pw7/")).status, 200);
+        }
+        const qint64 grown = QFileInfo(log.FileName()).size() - before;
+        QVERIFY2(grown == 0, qPrintable(fromCp1251(sdmtest::readBytes(log.FileName())).right(400)));
     }
 
     void settingsStartAndStopIt()

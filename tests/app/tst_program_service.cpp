@@ -1,7 +1,8 @@
 // The real program as the user service runs it: no display, a round on the timer after start,
 // and SIGTERM (what systemd sends to stop it) ending it cleanly, after a round and in the
 // middle of one: exit code 0, the options saved, the folder's lock and the socket released.
-// The information page it serves when the options switch the web server on.
+// The information page it serves when the options switch the web server on, and its activity
+// log kept clear of what web clients send.
 #include "accounts/Passw.h"
 #include "app/WorkDirLock.h"
 #include "support/OperatorSimulator.h"
@@ -16,11 +17,15 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrlQuery>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
 #include <sys/types.h>
+#include <vector>
 
 namespace {
 
@@ -75,6 +80,29 @@ class TstProgramService : public QObject
                                             reply->readAll()};
         delete reply;
         return answer;
+    }
+
+    // The program as the service runs it, with the information page on a free port and
+    // password "pw", and one account.
+    static void startWithThePage(QProcess &program, const sdmtest::TempWorkDir &dir, quint16 *port)
+    {
+        {
+            QTcpServer probe; // a free port, given back for the program to take
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            *port = probe.serverPort();
+        }
+        sdmtest::writeBytes(dir.file("Options.ini"),
+                            QStringLiteral("[Connection]\r\nPeriodical=0\r\n[WWW]\r\nEnabled=1\r\nPort=%1\r\n"
+                                           "Password=%2\r\n")
+                                .arg(*port)
+                                .arg(sdm::EncodePass(QStringLiteral("pw")))
+                                .toLatin1());
+        sdmtest::writeBytes(dir.file("phones.ini"),
+                            sdm::toCp1251(QStringLiteral("[Phone] #1\r\nRegion = ТЕСТ\r\nMonitor = TRUE\r\n"
+                                                         "Number = %1\r\nAlias = Дача\r\n\r\n")
+                                              .arg(kFirst)));
+        startAsTheService(program, dir);
+        QTRY_VERIFY_WITH_TIMEOUT(sdmtest::saldomirListening(), 30000);
     }
 
 private Q_SLOTS:
@@ -137,31 +165,55 @@ private Q_SLOTS:
     void infoPageServedAfterStart()
     {
         sdmtest::TempWorkDir dir;
-        quint16 port = 0;
-        {
-            QTcpServer probe; // a free port, given back for the program to take
-            QVERIFY(probe.listen(QHostAddress::LocalHost));
-            port = probe.serverPort();
-        }
-        sdmtest::writeBytes(dir.file("Options.ini"),
-                            QStringLiteral("[Connection]\r\nPeriodical=0\r\n[WWW]\r\nEnabled=1\r\nPort=%1\r\n"
-                                           "Password=%2\r\n")
-                                .arg(port)
-                                .arg(sdm::EncodePass(QStringLiteral("pw")))
-                                .toLatin1());
-        sdmtest::writeBytes(dir.file("phones.ini"),
-                            sdm::toCp1251(QStringLiteral("[Phone] #1\r\nRegion = ТЕСТ\r\nMonitor = TRUE\r\n"
-                                                         "Number = %1\r\nAlias = Дача\r\n\r\n")
-                                              .arg(kFirst)));
         QProcess program;
-        startAsTheService(program, dir);
-        QTRY_VERIFY_WITH_TIMEOUT(sdmtest::saldomirListening(), 30000);
+        quint16 port = 0;
+        startWithThePage(program, dir, &port);
+        if (QTest::currentTestFailed())
+            return;
 
         const QUrl page(QStringLiteral("http://127.0.0.1:%1/pw/").arg(port));
         QPair<int, QByteArray> answer;
         QTRY_VERIFY_WITH_TIMEOUT((answer = get(page)).first == 200, 30000);
         const QString text = sdm::fromCp1251(answer.second);
         QVERIFY2(text.contains(QStringLiteral("<td id=\"Alias\">Дача</td>")), qPrintable(text));
+
+        QCOMPARE(sdmtest::runSaldomir({"/Close", QStringLiteral("WorkDir=") + dir.path()}), 0);
+        QVERIFY(program.waitForFinished(15000));
+    }
+
+    // What anyone who reaches the port sends does not go into the activity log: requests to
+    // open a web socket (which the page does not offer) leave no trace each.
+    void upgradeRequestsLeaveTheLogAlone()
+    {
+        sdmtest::TempWorkDir dir;
+        QProcess program;
+        quint16 port = 0;
+        startWithThePage(program, dir, &port);
+        if (QTest::currentTestFailed())
+            return;
+        const QUrl page(QStringLiteral("http://127.0.0.1:%1/pw/").arg(port));
+        QTRY_VERIFY_WITH_TIMEOUT(get(page).first == 200, 30000);
+        const QString logFile = QStringLiteral(SALDOMIR_BINARY_DIR "/bin/Saldomir.log.txt");
+        const qint64 before = QFileInfo(logFile).size();
+        QVERIFY(before > 0);
+
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (int i = 0; i < 50; ++i) {
+            sockets.push_back(std::make_unique<QTcpSocket>());
+            sockets.back()->connectToHost(QHostAddress::LocalHost, port);
+            sockets.back()->write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+                                  "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        }
+        (void)QTest::qWaitFor(
+            [&] {
+                return std::all_of(sockets.begin(), sockets.end(), [](const std::unique_ptr<QTcpSocket> &s) {
+                    return s->bytesAvailable() > 0 || s->state() == QAbstractSocket::UnconnectedState;
+                });
+            },
+            10000);
+        sockets.clear();
+        QCOMPARE(get(page).first, 200);
+        QCOMPARE(QFileInfo(logFile).size(), before);
 
         QCOMPARE(sdmtest::runSaldomir({"/Close", QStringLiteral("WorkDir=") + dir.path()}), 0);
         QVERIFY(program.waitForFinished(15000));
