@@ -89,7 +89,7 @@ namespace {
 
 void writeSnapshot(const QString &path, const QStringList &lines)
 {
-    writeTextFileAtomic(path, lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"));
+    writeTextFileAtomic(path, lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"), FileAccess::Private);
 }
 
 } // namespace

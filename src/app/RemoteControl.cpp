@@ -37,11 +37,9 @@ bool isPrivateFolder(const QByteArray &path)
            && (st.st_mode & 077) == 0;
 }
 
-// A folder where no other user can put a socket: the session's runtime folder when it is the
-// user's alone, else the program's own folder in the temporary folder, which must be the
-// user's with no access for others. One whose mode was loosened is made anew (whatever
-// others put there goes); one that is not the user's is refused.
-QString privateSocketFolder(QString *error)
+} // namespace
+
+QString privateUserFolder(QString *error)
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && runtime.startsWith('/') && isPrivateFolder(runtime))
@@ -60,11 +58,13 @@ QString privateSocketFolder(QString *error)
     if (isPrivateFolder(path))
         return folder;
     if (error)
-        *error = QStringLiteral("Папка %1 для связи копий программы принадлежит другому пользователю или открыта для "
-                                "других; удалите её")
+        *error = QStringLiteral("Папка %1 для связи копий и временных файлов программы принадлежит другому "
+                                "пользователю или открыта для других; удалите её")
                      .arg(QDir::toNativeSeparators(folder));
     return {};
 }
+
+namespace {
 #endif
 
 // Whether the other end of a connected socket runs as this user: commands are handed only to
@@ -99,7 +99,7 @@ QString localServerName(const QString &programName, QString *error)
     Q_UNUSED(error);
     return QStringLiteral("saldomir-") + qEnvironmentVariable("USERNAME") + QLatin1Char('-') + hash;
 #else
-    const QString folder = privateSocketFolder(error);
+    const QString folder = privateUserFolder(error);
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/saldomir-") + hash;
 #endif
 }
@@ -236,5 +236,9 @@ void InstanceServer::onNewConnection()
         });
     }
 }
+
+#ifdef Q_OS_WIN
+QString privateUserFolder(QString *) { return QDir::tempPath(); } // in the user's own profile
+#endif
 
 } // namespace sdm

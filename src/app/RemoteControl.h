@@ -69,6 +69,14 @@ private:
     QString m_error;
 };
 
+// A folder no other user can put anything into or read from: the session's runtime folder
+// when it is the user's alone, else the program's own folder in the temporary folder
+// (saldomir-<uid>), which must be the user's with no access for others. One whose mode was
+// loosened is made anew (whatever others put there goes); one that is not the user's is
+// refused: empty, with the reason in `error`. On Windows the temporary folder of the user's
+// profile.
+QString privateUserFolder(QString *error = nullptr);
+
 // The full path of the socket: in a folder only this user can write to (the session's
 // runtime folder, or the program's own folder in the temporary folder, made and checked
 // here). Empty, with the reason in `error`, when no such folder can be had.
