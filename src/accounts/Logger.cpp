@@ -46,7 +46,8 @@ bool appendBytes(const QString &fileName, const QByteArray &bytes, bool truncate
 {
     QFile f(fileName);
     const QIODevice::OpenMode mode = QIODevice::WriteOnly | (truncate ? QIODevice::Truncate : QIODevice::Append);
-    if (!f.open(mode)) {
+    // A log made here is the user's alone: it names accounts and balances.
+    if (!f.open(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         *error = QStringLiteral("Не удалось открыть файл для записи: %1 (%2)").arg(fileName, f.errorString());
         return false;
     }
@@ -325,7 +326,7 @@ void TruncateFile(const QString &fileName, int keepLines)
         const QStringList lines = splitLines(text);
         if (lines.size() <= keepLines)
             return;
-        writeTextFileAtomic(fileName, lines.mid(lines.size() - keepLines).join(kCrLf) + kCrLf);
+        writeTextFileAtomic(fileName, lines.mid(lines.size() - keepLines).join(kCrLf) + kCrLf, FileAccess::Private);
     });
 }
 

@@ -648,7 +648,7 @@ void PhoneSettings::SavePhonesInfoToIni(const QString &fileName, int count)
 {
     guarded("TfrmSetup.SavePhonesInfoToIni", [&] {
         const QString text = PhonesInfoText(count);
-        writeExactTextFileAtomic(fileName, text);
+        writeExactTextFileAtomic(fileName, text, FileAccess::Private);
         if (fileName != m_fileName)
             return;
         // What was written is what the next comparison with the disk starts from. Time and

@@ -55,7 +55,10 @@ QString userDataWorkDir()
 {
     const QString dir
         = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Saldomir");
-    QDir().mkpath(dir);
+    // Made here, the folder is the user's alone: it holds accounts, passwords and balances. A
+    // folder that exists keeps what the user set.
+    if (!QFileInfo::exists(dir) && QDir().mkpath(dir))
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return dir;
 }
 

@@ -1,6 +1,7 @@
 #include "app/BatchMode.h"
 
 #include "app/CommandLine.h"
+#include "handoff/SecretMask.h"
 #include "history/SnapshotTable.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
@@ -74,8 +75,9 @@ QStringList roundSummary(const AppContext &ctx)
         if (r.Success)
             outcome = QStringLiteral("баланс %1").arg(QString::number(r.Balance.toDouble(), 'f', 2));
         else if (!r.ErrorMsg.isEmpty())
-            outcome
-                = QStringLiteral("ошибка: ") + QString(r.ErrorMsg).replace(QLatin1String("\r\n"), QLatin1String(" "));
+            // The error may quote the site's page, and with it the password.
+            outcome = QStringLiteral("ошибка: ")
+                      + MaskPassword(r.ErrorMsg, row.Password).replace(QLatin1String("\r\n"), QLatin1String(" "));
         else
             outcome = QStringLiteral("не запрашивался");
         out << QStringLiteral("%1. %2: %3").arg(n).arg(who, outcome);
@@ -87,7 +89,7 @@ namespace {
 
 void writeSnapshot(const QString &path, const QStringList &lines)
 {
-    writeTextFileAtomic(path, lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"));
+    writeTextFileAtomic(path, lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"), FileAccess::Private);
 }
 
 } // namespace

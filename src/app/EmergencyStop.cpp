@@ -32,7 +32,7 @@ void appendLine(const QString &fileName, const QString &line)
     if (fileName.isEmpty())
         return;
     QFile f(fileName);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         f.write(toCp1251(line + QStringLiteral("\r\n")));
 }
 

@@ -1,6 +1,7 @@
 #include "app/ExternalPlugins.h"
 
 #include "app/BatchMode.h"
+#include "app/RemoteControl.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
 
@@ -265,8 +266,13 @@ void ExternalPlugins::RunPlugin(const TPlugin &plugin)
         sinceStart.start();
         const QString fileName = QString::number(sinceStart.msecsSinceReference())
                                  + QString::number(QRandomGenerator::global()->bounded(1000)) + QStringLiteral(".tmp");
-        const QString dataFile = QDir(QDir::tempPath()).filePath(fileName);
-        writeTextFileAtomic(dataFile, lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"));
+        // Aliases, numbers and balances: in the user's own folder, removed when the plug-in ends.
+        QString folderError;
+        const QString folder = privateUserFolder(&folderError);
+        if (folder.isEmpty())
+            throw SdmError(folderError);
+        const QString dataFile = QDir(folder).filePath(fileName);
+        writeTextFileAtomic(dataFile, lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"), FileAccess::Private);
 
         QString program;
         QStringList arguments;
@@ -296,7 +302,8 @@ void ExternalPlugins::RunPlugin(const TPlugin &plugin)
             m_ctx.appendError(kErrorPrefix + text);
             ended(run);
         });
-        connect(process, &QProcess::finished, this, [this, run](int exitCode, QProcess::ExitStatus status) {
+        connect(process, &QProcess::finished, this, [this, run, dataFile](int exitCode, QProcess::ExitStatus status) {
+            QFile::remove(dataFile);
             if (run->over)
                 return;
             run->read();

@@ -3,11 +3,17 @@
 #include "app/CommandLine.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 
+#ifndef Q_OS_WIN
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace sdm {
 
@@ -19,18 +25,83 @@ QString instanceName(const QString &programName)
     return own.isEmpty() ? programName : programName + QLatin1Char('-') + own;
 }
 
-QString localServerName(const QString &programName)
+namespace {
+
+#ifndef Q_OS_WIN
+bool isPrivateFolder(const QByteArray &path)
 {
-    // Socket names must be plain: hash the caption, and keep each user's copies apart.
-    const QByteArray h = QCryptographicHash::hash(hiddenWindowCaption(programName).toUtf8(), QCryptographicHash::Sha1)
-                             .toHex()
-                             .left(16);
-#ifdef Q_OS_WIN
-    const QString user = qEnvironmentVariable("USERNAME");
-#else
-    const QString user = QString::number(::getuid());
+    struct stat st
+    {
+    };
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
+           && (st.st_mode & 077) == 0;
+}
+
+} // namespace
+
+QString privateUserFolder(QString *error)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && runtime.startsWith('/') && isPrivateFolder(runtime))
+        return QFile::decodeName(runtime);
+    const QString folder = QDir::tempPath() + QStringLiteral("/saldomir-") + QString::number(::getuid());
+    const QByteArray path = QFile::encodeName(folder);
+    ::mkdir(path.constData(), 0700);
+    struct stat st
+    {
+    };
+    if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
+        && (st.st_mode & 077) != 0) {
+        QDir(folder).removeRecursively();
+        ::mkdir(path.constData(), 0700);
+    }
+    if (isPrivateFolder(path))
+        return folder;
+    if (error)
+        *error = QStringLiteral("Папка %1 для связи копий и временных файлов программы принадлежит другому "
+                                "пользователю или открыта для других; удалите её")
+                     .arg(QDir::toNativeSeparators(folder));
+    return {};
+}
+
+namespace {
 #endif
-    return QStringLiteral("saldomir-") + user + QLatin1Char('-') + QString::fromLatin1(h);
+
+// Whether the other end of a connected socket runs as this user: commands are handed only to
+// and taken only from the user's own copies.
+bool peerIsThisUser(const QLocalSocket &socket)
+{
+#if defined(Q_OS_LINUX)
+    struct ucred cred
+    {
+    };
+    socklen_t size = sizeof cred;
+    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0
+           && cred.uid == ::getuid();
+#elif defined(Q_OS_UNIX)
+    uid_t uid = 0;
+    gid_t gid = 0;
+    return ::getpeereid(int(socket.socketDescriptor()), &uid, &gid) == 0 && uid == ::getuid();
+#else
+    Q_UNUSED(socket);
+    return true; // the pipe is created for the user's access only (UserAccessOption)
+#endif
+}
+
+} // namespace
+
+QString localServerName(const QString &programName, QString *error)
+{
+    // Socket names must be plain: hash the caption.
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(hiddenWindowCaption(programName).toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+#ifdef Q_OS_WIN
+    Q_UNUSED(error);
+    return QStringLiteral("saldomir-") + qEnvironmentVariable("USERNAME") + QLatin1Char('-') + hash;
+#else
+    const QString folder = privateUserFolder(error);
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/saldomir-") + hash;
+#endif
 }
 
 bool isRemoteControlSwitch(const QStringList &args)
@@ -73,10 +144,17 @@ QVector<RemoteCommand> remoteCommandsFor(const QStringList &args)
 
 bool sendToRunningInstance(const QString &programName, const QVector<RemoteCommand> &commands, int timeoutMs)
 {
+    const QString name = localServerName(programName);
+    if (name.isEmpty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(localServerName(programName));
+    socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMs))
         return false;
+    if (!peerIsThisUser(socket)) {
+        socket.abort();
+        return false;
+    }
     QByteArray payload;
     for (const RemoteCommand &c : commands)
         payload += QByteArray::number(c.message) + ' ' + QByteArray::number(c.param) + '\n';
@@ -100,16 +178,25 @@ InstanceServer::~InstanceServer() = default;
 
 QString InstanceServer::serverName() const { return m_server->fullServerName(); }
 
+QString InstanceServer::errorString() const { return m_error; }
+
 bool InstanceServer::listen(const QString &programName)
 {
-    const QString name = localServerName(programName);
+    m_error.clear();
+    const QString name = localServerName(programName, &m_error);
+    if (name.isEmpty())
+        return false;
     // Ask first: listening with access options replaces an existing socket file, which
-    // would silently take the name from a live copy.
+    // would silently take the name from a live copy. A listener of another user is no copy.
     QLocalSocket probe;
     probe.connectToServer(name);
     if (probe.waitForConnected(3000)) {
-        probe.disconnectFromServer();
-        return false;
+        const bool ours = peerIsThisUser(probe);
+        probe.abort();
+        if (ours)
+            return false;
+        QLocalServer::removeServer(name);
+        return m_server->listen(name);
     }
     // Only a refused connection means the socket of a crashed copy; a copy that is merely
     // slow to answer keeps its name.
@@ -123,6 +210,11 @@ bool InstanceServer::listen(const QString &programName)
 void InstanceServer::onNewConnection()
 {
     while (QLocalSocket *s = m_server->nextPendingConnection()) {
+        if (!peerIsThisUser(*s)) {
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
         connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
         connect(s, &QLocalSocket::readyRead, this, [this, s] {
             // Read every line now and hand the commands over only after this handler has
@@ -144,5 +236,9 @@ void InstanceServer::onNewConnection()
         });
     }
 }
+
+#ifdef Q_OS_WIN
+QString privateUserFolder(QString *) { return QDir::tempPath(); } // in the user's own profile
+#endif
 
 } // namespace sdm

@@ -1,7 +1,7 @@
 #pragma once
 // Single instance and remote control. The running copy listens on a local socket named
-// after its hidden window's caption (and the user, so copies of different users never
-// meet); a second copy forwards its command as one of the numbered messages and ends.
+// after its hidden window's caption, in a folder of the user's own, and talks only to copies
+// of the same user; a second copy forwards its command as one of the numbered messages and ends.
 
 #include <QObject>
 #include <QString>
@@ -53,10 +53,12 @@ class InstanceServer : public QObject
 public:
     explicit InstanceServer(QObject *parent = nullptr);
     ~InstanceServer() override;
-    // Starts listening; a socket left behind by a crashed copy is removed first.
-    // False when another live copy already listens (then this copy must not run).
+    // Starts listening; a socket left behind by a crashed copy, or one of another user, is
+    // removed first. False when another live copy already listens (then this copy must not
+    // run), or when there is no safe place for the socket (errorString() says why).
     bool listen(const QString &programName);
     QString serverName() const;
+    QString errorString() const;
 
 Q_SIGNALS:
     void commandReceived(const sdm::RemoteCommand &command);
@@ -64,9 +66,21 @@ Q_SIGNALS:
 private:
     void onNewConnection();
     QLocalServer *m_server;
+    QString m_error;
 };
 
-QString localServerName(const QString &programName);
+// A folder no other user can put anything into or read from: the session's runtime folder
+// when it is the user's alone, else the program's own folder in the temporary folder
+// (saldomir-<uid>), which must be the user's with no access for others. One whose mode was
+// loosened is made anew (whatever others put there goes); one that is not the user's is
+// refused: empty, with the reason in `error`. On Windows the temporary folder of the user's
+// profile.
+QString privateUserFolder(QString *error = nullptr);
+
+// The full path of the socket: in a folder only this user can write to (the session's
+// runtime folder, or the program's own folder in the temporary folder, made and checked
+// here). Empty, with the reason in `error`, when no such folder can be had.
+QString localServerName(const QString &programName, QString *error = nullptr);
 
 } // namespace sdm
 

@@ -242,6 +242,10 @@ int main(int argc, char *argv[])
     // Normal run: hidden, driven by timers and by commands of other copies.
     sdm::InstanceServer server;
     if (!server.listen(instance)) {
+        if (!server.errorString().isEmpty()) {
+            std::fprintf(stderr, "%s\n", server.errorString().toLocal8Bit().constData());
+            return 1;
+        }
         std::fprintf(stderr, "%s\n", QStringLiteral("Программа уже запущена").toLocal8Bit().constData());
         return 0;
     }

@@ -21,7 +21,7 @@ QString SaveHtmlLog(const QString &dataDir, const QString &page, const QDateTime
 {
     return guarded("TfrmWB.SaveHtmlLog", [&] {
         const QString path = QDir(dataDir).filePath(HtmlLogFileName(now));
-        writeTextFileAtomic(path, MaskPassword(page, password));
+        writeTextFileAtomic(path, MaskPassword(page, password), FileAccess::Private);
         return path;
     });
 }
@@ -30,12 +30,13 @@ void SaveDebugPages(const QString &dataDir, const QString &html, const QStringLi
 {
     guarded("TfrmWB.SaveDebugPages", [&] {
         const QDir dir(dataDir);
-        writeTextFileAtomic(dir.filePath(QStringLiteral("HtmlSource.html")), MaskPassword(html, password));
+        writeTextFileAtomic(dir.filePath(QStringLiteral("HtmlSource.html")), MaskPassword(html, password),
+                            FileAccess::Private);
         writeTextFileAtomic(dir.filePath(QStringLiteral("AllPages.html")),
-                            MaskPassword(pages.join(QStringLiteral("\r\n")), password));
+                            MaskPassword(pages.join(QStringLiteral("\r\n")), password), FileAccess::Private);
         for (int i = 0; i < pages.size(); ++i)
             writeTextFileAtomic(dir.filePath(QStringLiteral("Page_%1.html").arg(i + 1)),
-                                MaskPassword(pages.at(i), password));
+                                MaskPassword(pages.at(i), password), FileAccess::Private);
     });
 }
 

@@ -234,6 +234,12 @@ HistoryConnection::HistoryConnection(const HistoryConfig &config) : m_config(con
         m_db.setConnectOptions(config.options);
     } else {
         m_db.setDatabaseName(config.sqlitePath);
+        // SQLite would make a new file as the umask says; made empty here it is the user's
+        // alone, and SQLite gives its journal the database file's mode.
+        if (!QFileInfo::exists(config.sqlitePath)) {
+            QFile made(config.sqlitePath);
+            made.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
         m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     }
     if (!m_db.open()) {

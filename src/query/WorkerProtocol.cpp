@@ -4,6 +4,7 @@
 
 #include <QCborArray>
 #include <QCborParserError>
+#include <QCborStreamReader>
 #include <QCborValue>
 #include <QtEndian>
 #include <limits>
@@ -271,6 +272,54 @@ QByteArray encodeFrame(const QCborMap &message)
     return frame + body;
 }
 
+namespace {
+
+// Walks one CBOR item without building values, counting items and depth; the reason the
+// frame goes beyond the caps, or nothing. Stops at the first item beyond them, so a frame
+// of millions of items costs no more than its bytes.
+class CapsCheck
+{
+public:
+    explicit CapsCheck(const QByteArray &body) : m_reader(body) {}
+    QString run()
+    {
+        item(0);
+        return m_why;
+    }
+
+private:
+    bool item(int depth)
+    {
+        if (++m_items > kMaxWorkerFrameItems) {
+            m_why = QStringLiteral("больше %1 элементов").arg(kMaxWorkerFrameItems);
+            return false;
+        }
+        if (m_reader.isTag()) {
+            m_reader.next(); // to the tagged value
+            return m_reader.lastError() == QCborError::NoError ? item(depth) : false;
+        }
+        if (m_reader.isArray() || m_reader.isMap()) {
+            if (depth >= kMaxWorkerFrameDepth) {
+                m_why = QStringLiteral("вложенность больше %1").arg(kMaxWorkerFrameDepth);
+                return false;
+            }
+            if (!m_reader.enterContainer())
+                return false;
+            while (m_reader.lastError() == QCborError::NoError && m_reader.hasNext())
+                if (!item(depth + 1))
+                    return false;
+            return m_reader.lastError() == QCborError::NoError && m_reader.leaveContainer();
+        }
+        return m_reader.next(); // strings are skipped in chunks, other values are leaves
+    }
+
+    QCborStreamReader m_reader;
+    qint64 m_items = 0;
+    QString m_why;
+};
+
+} // namespace
+
 void FrameReader::append(const QByteArray &bytes)
 {
     if (!failed())
@@ -291,6 +340,13 @@ std::optional<QCborMap> FrameReader::next()
         return std::nullopt;
     const QByteArray body = m_buffer.mid(4, int(length));
     m_buffer.remove(0, 4 + int(length));
+    // Malformed bytes are left to the parser below, which says what is wrong with them.
+    const QString beyondCaps = CapsCheck(body).run();
+    if (!beyondCaps.isEmpty()) {
+        m_error = QStringLiteral("сообщение обработчика слишком сложное: ") + beyondCaps;
+        m_buffer.clear();
+        return std::nullopt;
+    }
     QCborParserError parseError;
     const QCborValue value = QCborValue::fromCbor(body, &parseError);
     if (parseError.error != QCborError::NoError || !value.isMap()) {

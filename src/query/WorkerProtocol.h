@@ -35,6 +35,10 @@ namespace sdm {
 constexpr int kWorkerProtocolVersion = 1;
 // A frame longer than this is garbage, not a message (kept pages of one query are far less).
 constexpr qint64 kMaxWorkerFrameBytes = 64 * 1024 * 1024;
+// Read as values, a frame costs memory per item, not per byte: a frame holding more items
+// or deeper containers than any message needs is refused before it is read.
+constexpr qint64 kMaxWorkerFrameItems = 100000;
+constexpr int kMaxWorkerFrameDepth = 16;
 
 // One account's query as the program hands it to a worker.
 struct QueryJob
@@ -96,7 +100,7 @@ QVector<OptionWrite> ChangedOptions(const IniFile &before, const IniFile &after)
 QByteArray encodeFrame(const QCborMap &message);
 
 // Collects bytes as they arrive and hands out whole messages. After a fault (a frame too
-// long, bytes that are no CBOR map, another version) it stays failed: the stream cannot be
+// long or beyond the item caps, bytes that are no CBOR map, another version) it stays failed: the stream cannot be
 // trusted to find the next frame.
 class FrameReader
 {

@@ -3,6 +3,7 @@
 #include "util/SdmError.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 
@@ -105,17 +106,22 @@ bool readTextFile(const QString &path, QString *text)
     return true;
 }
 
-void writeTextFileAtomic(const QString &path, const QString &text)
+void writeTextFileAtomic(const QString &path, const QString &text, FileAccess access)
 {
+    const bool isNew = !QFileInfo::exists(path);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         throw SdmError(QStringLiteral("Не удалось открыть файл для записи: %1 (%2)").arg(path, f.errorString()));
+    // The temporary file gets the mode before it takes the name (an existing file's mode is
+    // carried over by QSaveFile itself).
+    if (isNew && access == FileAccess::Private)
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray bytes = toCp1251(text);
     if (f.write(bytes) != bytes.size() || !f.commit())
         throw SdmError(QStringLiteral("Не удалось записать файл: %1 (%2)").arg(path, f.errorString()));
 }
 
-void writeExactTextFileAtomic(const QString &path, const QString &text)
+void writeExactTextFileAtomic(const QString &path, const QString &text, FileAccess access)
 {
     if (!fitsCp1251(text)) {
         int line = 1;
@@ -128,7 +134,7 @@ void writeExactTextFileAtomic(const QString &path, const QString &text)
         throw SdmError(outsideCp1251Message(
             QStringLiteral("файл %1, строка %2; файл оставлен без изменений").arg(path).arg(line)));
     }
-    writeTextFileAtomic(path, text);
+    writeTextFileAtomic(path, text, access);
 }
 
 } // namespace sdm

@@ -25,10 +25,15 @@ QString decodeTextFile(const QByteArray &bytes);
 // Reads a whole text file as decodeTextFile does. Returns false (and leaves `text` empty)
 // when the file cannot be read.
 bool readTextFile(const QString &path, QString *text);
+// Who may read a file the program makes. A file that exists keeps its mode either way.
+enum class FileAccess {
+    Shared,  // as the user's umask says: what the user asked to save or export
+    Private, // the user only: accounts, settings, balances, pages, logs
+};
 // Writes the text as cp1251 atomically (temporary file, then rename). Throws SdmError.
-void writeTextFileAtomic(const QString &path, const QString &text);
+void writeTextFileAtomic(const QString &path, const QString &text, FileAccess access = FileAccess::Shared);
 // The same for a file the program reads back (settings, passwords): a text that cp1251
 // cannot hold exactly is refused with SdmError and the old file stays as it was.
-void writeExactTextFileAtomic(const QString &path, const QString &text);
+void writeExactTextFileAtomic(const QString &path, const QString &text, FileAccess access = FileAccess::Shared);
 
 } // namespace sdm

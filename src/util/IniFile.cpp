@@ -17,7 +17,7 @@ bool IniFile::load()
 
 void IniFile::flush()
 {
-    guarded("IniFile.Flush", [&] { writeExactTextFileAtomic(m_fileName, text()); });
+    guarded("IniFile.Flush", [&] { writeExactTextFileAtomic(m_fileName, text(), FileAccess::Private); });
     m_modified = false;
 }
 

@@ -151,6 +151,17 @@ private Q_SLOTS:
                                              "2. 9990000002 (дача): ошибка: Неверный пароль повторите"}));
     }
 
+    // The summary line carries the site's text, which may hold the password in any form.
+    void summaryMasksThePassword()
+    {
+        ctx->phones.editRow(1).setPassword("s3cret-pw");
+        engine.failWith = QStringLiteral("Вход не выполнен: login=9990000001&pwd=s3cret-pw, token czNjcmV0LXB3");
+        RequestCycle cycle(*ctx, engine);
+        const CommandLineOutcome o = RunBatchMode(*ctx, cycle, parseBatchArgs({"/OutFile=" + dir->file("out.txt")}));
+        QCOMPARE(o.outputLines.value(0),
+                 "1. 9990000001: ошибка: Вход не выполнен: login=9990000001&pwd=**********, token **********");
+    }
+
     void onePhoneRunForTheTerminal_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <unistd.h>
+
 using namespace sdm;
 
 namespace {
@@ -63,7 +65,13 @@ class TstExternalPlugins : public QObject
         return text;
     }
 
-    QStringList tempFiles() const { return QDir(temp->path()).entryList(QDir::Files); }
+    // The user's own folder in the temporary folder, where the data files go.
+    QString privateFolder() const { return temp->path() + QStringLiteral("/saldomir-%1").arg(::getuid()); }
+    QStringList tempFiles() const
+    {
+        return QDir(temp->path()).entryList(QDir::Files) + QDir(privateFolder()).entryList(QDir::Files);
+    }
+    QByteArray savedRuntimeDir;
 
 private Q_SLOTS:
     void init()
@@ -72,6 +80,8 @@ private Q_SLOTS:
         // The data files go to the system's temporary folder: this one, for the test.
         temp = std::make_unique<sdmtest::TempWorkDir>();
         qputenv("TMPDIR", temp->path().toLocal8Bit());
+        savedRuntimeDir = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
         clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 12, 9), QTime(10, 30, 15)));
         ctx = std::make_unique<AppContext>();
         ctx->clock = clock.get();
@@ -91,7 +101,12 @@ private Q_SLOTS:
         ctx->issas[1].Balance = Money::fromRaw(1234500);
     }
 
-    void cleanup() { qunsetenv("TMPDIR"); }
+    void cleanup()
+    {
+        qunsetenv("TMPDIR");
+        if (!savedRuntimeDir.isEmpty())
+            qputenv("XDG_RUNTIME_DIR", savedRuntimeDir);
+    }
 
     void pluginsIniIsReadAndWrittenBack()
     {
@@ -186,7 +201,10 @@ private Q_SLOTS:
         QCOMPARE(args.size(), 3);
         QCOMPARE(args[0], QStringLiteral("--tag"));
         QCOMPARE(args[1], QStringLiteral("two words"));
-        QVERIFY2(args[2].startsWith(temp->path() + "/") && args[2].endsWith(".tmp"), qPrintable(args[2]));
+        // Aliases, numbers and balances: in a folder of the user's alone, gone once the plug-in ended.
+        QVERIFY2(args[2].startsWith(privateFolder() + "/") && args[2].endsWith(".tmp"), qPrintable(args[2]));
+        QCOMPARE(int(QFileInfo(privateFolder()).permissions() & 0x0777), 0x0700);
+        QTRY_VERIFY(!QFile::exists(args[2]));
         const QStringList lines = fromCp1251(sdmtest::readBytes(dir->file("runs/recorder.data"))).split("\r\n");
         QVERIFY2(lines[0].startsWith(QStringLiteral("ProgramName: Saldomir\t18.03\t")), qPrintable(lines[0]));
         QCOMPARE(lines[1], QStringLiteral("PluginName: Мой отчёт"));
@@ -214,7 +232,7 @@ private Q_SLOTS:
         QSignalSpy ended(&plugins, &ExternalPlugins::pluginEnded);
         plugins.ProcessPlugins(2);
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 4, 30000);
-        QTRY_VERIFY(tempFiles().size() == 3); // the missing program's data file is gone
+        QTRY_VERIFY(tempFiles().isEmpty()); // every plug-in's data file is gone
 
         const QString errors = errorsText();
         QVERIFY2(errors.contains(QStringLiteral("ProcessPlugins --> TfrmMain.RunPlugin -- > Нет такой: Не получилось "

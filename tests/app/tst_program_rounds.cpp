@@ -15,6 +15,8 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kSlow = QStringLiteral("9005550000"); // the demo site answers it after 4 s
@@ -180,6 +182,37 @@ private Q_SLOTS:
         QCOMPARE(sdmtest::runSaldomir({"/OutFile=" + dir->file("out.txt"), workDirArg()}), 0);
         QVERIFY(QFile::exists(dir->file("out.txt")));
         QVERIFY(!QFile::exists(dir->file(sdm::WorkDirLock::fileName())));
+    }
+
+    // Under the usual umask the files a round makes (settings, history, logs, the snapshot)
+    // are the user's alone; a file the user gave a mode of their own keeps it when rewritten.
+    void filesOfARoundAreTheUsersAlone()
+    {
+        writeWorkDir({kFirst});
+        QVERIFY(QFile::remove(dir->file("Options.ini")));
+        QVERIFY(QFile::setPermissions(dir->file("phones.ini"), QFileDevice::Permissions(0x6640)));
+        const mode_t previous = ::umask(022);
+        const int code = sdmtest::runSaldomir({"/OutFile=" + dir->file("out.txt"), "/UseHistory=Yes", workDirArg()});
+        ::umask(previous);
+        QCOMPARE(code, 0);
+        QCOMPARE(storedLogins(), QStringList{kFirst});
+
+        auto modeOf = [](const QString &path) {
+            struct stat st
+            {
+            };
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        QCOMPARE(modeOf(dir->file("phones.ini")), 0640);
+        const QStringList made = QDir(dir->path()).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY(made.contains("Options.ini") && made.contains("BalanceHistory.db") && made.contains("out.txt"));
+        for (const QString &name : made) {
+            // The test's own files, and the operator catalogue, which holds no account.
+            if (name == "phones.ini" || name == "OperatorHosts.ini" || name == "servers.ini")
+                continue;
+            QVERIFY2(modeOf(dir->file(name)) == 0600,
+                     qPrintable(QStringLiteral("%1: %2").arg(name).arg(modeOf(dir->file(name)), 0, 8)));
+        }
     }
 
     // The mail report of a batch round reaches a slow mail server: the run waits for it.

@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace sdm;
 
 class TstWorkDir : public QObject
@@ -19,6 +21,23 @@ class TstWorkDir : public QObject
 
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // The folder the program makes for its data is the user's alone; one that exists keeps
+    // the mode the user gave it.
+    void dataFolderIsTheUsersAlone()
+    {
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Saldomir";
+        QDir(dir).removeRecursively();
+        const mode_t previous = ::umask(022); // the usual one
+        const QString made = userDataWorkDir();
+        ::umask(previous);
+        QCOMPARE(made, dir);
+        QCOMPARE(int(QFileInfo(dir).permissions() & 0x0777), 0x0700);
+        QVERIFY(QFile::setPermissions(dir, QFileDevice::Permissions(0x7750)));
+        QCOMPARE(userDataWorkDir(), dir);
+        QCOMPARE(int(QFileInfo(dir).permissions() & 0x0777), 0x0750);
+        QDir(dir).removeRecursively();
+    }
 
     void installedProgram_data()
     {

@@ -84,6 +84,37 @@ private Q_SLOTS:
         QTest::newRow("cp1251 read as Latin-1") << QStringLiteral("pwd=\u00EF\u00E0\u00F0\u00EE\u00EB\u00FC;")
                                                 << QStringLiteral("пароль") << "pwd=**********;";
 
+        // Encoded whole: base64 (at any byte offset inside a longer value, masked with that
+        // value), hex of its bytes, and JSON escapes.
+        QTest::newRow("base64") << "p=0J/QsNGAINC+J9C70Yw=&x" << pw << "p=**********&x";
+        QTest::newRow("base64 with the login, in the cookie comment")
+            << "<!-- Cookies: auth=dXNlcjrQn9Cw0YAg0L4n0LvRjA==; x=1 -->" << pw
+            << "<!-- Cookies: auth=**********; x=1 -->";
+        QTest::newRow("base64, one byte before") << "Authorization: Basic dXRvcHNlY3JldDk="
+                                                 << "topsecret9"
+                                                 << "Authorization: Basic **********";
+        QTest::newRow("base64, two bytes before") << "a=eDp0b3BzZWNyZXQ5;"
+                                                  << "topsecret9"
+                                                  << "a=**********;";
+        QTest::newRow("base64, three bytes before") << "t=YWI6dG9wc2VjcmV0OTt4"
+                                                    << "topsecret9"
+                                                    << "t=**********";
+        QTest::newRow("base64 for addresses") << "s=ejrQutC-Pz5-ftC5&" << QStringLiteral("ко?>~~й") << "s=**********&";
+        QTest::newRow("base64 of something else stays") << "auth=dTpvdGhlcg=="
+                                                        << "topsecret9"
+                                                        << "auth=dTpvdGhlcg==";
+        QTest::newRow("hex of utf-8") << "h=d09fd0b0d18020d0be27d0bbd18c;" << pw << "h=**********;";
+        QTest::newRow("hex of cp1251, upper case") << "h=CFE0F020EE27EBFC" << pw << "h=**********";
+        QTest::newRow("json escapes") << "{\"p\":\"\\u041f\\u0430\\u0440\\u0020\\u043e\\u0027\\u043B\\u044C\"}" << pw
+                                      << "{\"p\":\"**********\"}";
+        QTest::newRow("json escapes mixed with plain text")
+            << "{\"p\":\"\\u041fар о\\u0027ль\"}" << pw << "{\"p\":\"**********\"}";
+        QTest::newRow("json escaped slash") << "{\"p\":\"a\\/b\"}"
+                                            << "a/b"
+                                            << "{\"p\":\"**********\"}";
+        QTest::newRow("json escape outside the basic plane")
+            << "{\"k\":\"\\ud83d\\ude00x\"}" << QStringLiteral("\U0001F600x") << "{\"k\":\"**********\"}";
+
         // A short password masks every occurrence, also inside other values.
         QTest::newRow("inside a longer value") << "https://a.ru/?login=9161234567&x=secret1"
                                                << "secret"

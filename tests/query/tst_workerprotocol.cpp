@@ -327,6 +327,41 @@ private Q_SLOTS:
         QVERIFY(!reader.error().isEmpty());
     }
 
+    // A frame within the length limit can still cost far more memory than its bytes when it
+    // is read as values: every item of a container is a value of its own.
+    void framesBeyondTheCapsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+        // {"v": 1, "type": "answer", "x": ...}
+        const QByteArray head = QByteArray::fromHex("a3617601647479706566616e737765726178");
+        QByteArray many = head + QByteArray("\x9a", 1);
+        many += char(0x00) + QByteArray("\x1e\x84\x80", 3); // 2,000,000 items
+        many += QByteArray(2000000, char(0x80));
+        QTest::newRow("two million empty arrays") << rawFrame(many) << "больше 100000 элементов";
+        QTest::newRow("items of unknown count")
+            << rawFrame(head + '\x9f' + QByteArray(100001, char(0x80)) + '\xff') << "больше 100000 элементов";
+        QTest::newRow("a map of many keys")
+            << rawFrame(head + QByteArray("\xba\x00\x01\x86\xa1", 5) + QByteArray(2 * 100001, char(0x00)))
+            << "больше 100000 элементов";
+        QTest::newRow("arrays in arrays")
+            << rawFrame(head + QByteArray(40, char(0x81)) + char(0x80)) << "вложенность больше 16";
+        QByteArray maps; // {0: {0: ... 0}}
+        for (int i = 0; i < 20; ++i)
+            maps += QByteArray::fromHex("a100");
+        QTest::newRow("maps in a tagged value") << rawFrame(head + '\xc1' + maps + '\x00') << "вложенность больше 16";
+    }
+    void framesBeyondTheCapsAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        FrameReader reader;
+        const QVector<QCborMap> got = readAll(bytes + encodeFrame(encodeAnswer({})), 1 << 20, reader);
+        QVERIFY(got.isEmpty());
+        QVERIFY(reader.failed());
+        QVERIFY2(reader.error().contains(error), qPrintable(reader.error()));
+    }
+
     void badFieldsAreErrors_data()
     {
         QTest::addColumn<QString>("path"); // field to spoil: "key" or "map.key"
