@@ -92,7 +92,7 @@ PoolJob WorkerEngine::jobFor(int n, int pauseMs)
     job.options = m_options;
     p.site = SiteOfAccount(m_ctx, n);
     // The worker's own time-out ends the query first; this catches a worker that hangs.
-    p.answerTimeoutMs = pauseMs + qMax(1, m_ctx.options.TimeOutMinutes) * 60000 + 60000;
+    p.answerTimeoutMs = pauseMs + qMax(1, m_ctx.options.TimeOutMinutes) * 60000 + p.hangMarginMs;
     return p;
 }
 

@@ -24,6 +24,9 @@ constexpr int kNoLimitSeconds = 36000;
 constexpr int kMaxShort = 32767; // the 16-bit arguments of Sleep and SetTimeOut
 // An HTTP request of the plug-in without a running query time-out.
 constexpr int kHttpRequestMs = 60000;
+// After a stop or the time-out the script has a moment to see it and end by itself; then it
+// is interrupted.
+constexpr qint64 kScriptGraceMs = 2000;
 
 // Counts the call as time spent in the program, not in the script.
 class HostCall
@@ -116,18 +119,17 @@ bool TJsPluginHost::ended() const
     return cancelled() || timedOut() || (m_wb && m_wb->Context().flags.terminating) || QCoreApplication::closingDown();
 }
 
+// The deadline only ever comes nearer here: a script that keeps calling the program without
+// letting the time-out's timer fire (every call answered at once) must not push it on. Only
+// SetTimeOut moves it later.
 void TJsPluginHost::updateDeadline()
 {
     if (!m_watchdog || !m_wb)
         return;
-    // After a stop or the time-out the script has a moment to see it and end by itself.
-    constexpr qint64 kGraceMs = 2000;
     if (ended())
-        m_watchdog->setDeadlineIn(kGraceMs);
+        m_watchdog->limitDeadlineTo(kScriptGraceMs);
     else if (m_wb->TimeOutEnabled())
-        m_watchdog->setDeadlineIn(m_wb->TimeOutTimer().remainingTime() + kGraceMs);
-    else
-        m_watchdog->setDeadlineIn(ScriptWatchdog::kNoDeadline);
+        m_watchdog->limitDeadlineTo(m_wb->TimeOutTimer().remainingTime() + kScriptGraceMs);
 }
 
 void TJsPluginHost::markTimedOut()
@@ -206,8 +208,12 @@ QJSValue TJsPluginHost::dispatch(const QString &name, const QJSValueList &args)
     if (key == QLatin1String("settimeout")) {
         if (args.isEmpty())
             throw SdmError(QStringLiteral("SetTimeOut (Seconds)"));
-        if (!timedOut())
-            m_wb->TimeOutTimer().start(shortArg(args.at(0)) * 1000);
+        if (!timedOut()) {
+            const int ms = shortArg(args.at(0)) * 1000;
+            m_wb->RestartTimeOut(ms);
+            if (m_watchdog)
+                m_watchdog->setDeadlineIn(ms + kScriptGraceMs);
+        }
         return QJSValue();
     }
     if (key == QLatin1String("addresponse")) {

@@ -46,7 +46,8 @@ public:
     bool timedOut() const;
     bool ended() const; // either, or the program is closing
     bool loadFailed() const { return m_loadFailed; }
-    // Gives the watchdog the time left to the query's time-out.
+    // Brings the watchdog's deadline to the query's time-out (and a moment's grace), never
+    // later than it was.
     void updateDeadline();
 
     static QVariant toVariant(const QJSValue &v);

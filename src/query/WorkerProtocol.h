@@ -10,6 +10,8 @@
 //   worker -> program  "ready"   {pid}                      once, when the browser is up
 //   program -> worker  "job"     QueryJob                   one query
 //   worker -> program  "log"     {line, error}              a line of the activity log, as it happens
+//   worker -> program  "deadline" {ms}                      the running query's time-out was set anew:
+//                                                           it now ends ms from now
 //   worker -> program  "answer"  QueryAnswer                the query is over
 //   program -> worker  "stop"    {}                         stop the running query (user's stop)
 //   program -> worker  "quit"    {}                         end after the running query

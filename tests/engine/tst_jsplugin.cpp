@@ -321,6 +321,41 @@ private Q_SLOTS:
         QVERIFY(f.logged(QStringLiteral("Выполнение плагина прервано")));
     }
 
+    // A script that keeps calling the program after its time has run out, or after a stop,
+    // is interrupted all the same: each call returns at once and the loop ends with the
+    // query's time-out or stop text.
+    void loopsOfHostCallsEnd_data()
+    {
+        QTest::addColumn<QString>("loop");
+        QTest::addColumn<bool>("stop"); // else time-out
+        QTest::addColumn<QString>("error");
+        const QString sleep = QStringLiteral("while (true) { external.Sleep(50); }");
+        const QString wait = QStringLiteral("while (true) { external.WaitBrowser(1); }");
+        const QString page = QStringLiteral("while (true) { document.title; }");
+        QTest::newRow("Sleep, time-out") << sleep << false << "TimeOut:";
+        QTest::newRow("WaitBrowser, time-out") << wait << false << "TimeOut:";
+        QTest::newRow("document, time-out") << page << false << "TimeOut:";
+        QTest::newRow("Sleep, stop") << sleep << true << "Запрос остановлен пользователем";
+    }
+    void loopsOfHostCallsEnd()
+    {
+        QFETCH(QString, loop);
+        QFETCH(bool, stop);
+        QFETCH(QString, error);
+        PluginFixture f;
+        f.writePlugin(pluginText(QStringLiteral("external.SetTimeOut(%1); external.Navigate('%2/plugin/login.html');"
+                                                "external.WaitBrowser(30); response.Balance = 1; ")
+                                     .arg(stop ? 60 : 2)
+                                     .arg(sim().url(QString()))
+                                 + loop));
+        if (stop)
+            QTimer::singleShot(3000, [&f] { f.flags.stopRequested = true; });
+        f.run();
+        QVERIFY2(f.record().ErrorMsg.contains(error), qPrintable(f.record().ErrorMsg));
+        verifyPreviousKept(f.record());
+        QVERIFY(f.logged(QStringLiteral("Выполнение плагина прервано")));
+    }
+
     // What a plug-in does with `document`: lookups, collections, values, attributes, markup,
     // clicks, and an element of a page that is gone.
     void documentSurface()

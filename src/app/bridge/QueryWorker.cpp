@@ -115,6 +115,13 @@ int QueryWorker::run()
     m_engine->showOperatorMessage = [this](const QString &title, const QString &text) {
         m_messages << OperatorMessage{title, text};
     };
+    // The program gives up on a worker some time after the query's time-out: it must hear
+    // of a time-out a plug-in set for itself.
+    m_engine->timeOutRestarted = [this](int ms) {
+        QCborMap m = message(QStringLiteral("deadline"));
+        m.insert(QStringLiteral("ms"), ms);
+        send(m);
+    };
 
     ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     m_input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
