@@ -28,6 +28,8 @@ public:
     virtual void FirstStart(AppContext &ctx) { Q_UNUSED(ctx) }
     // Message 1038.
     virtual void ShowHideBalanceTable() {}
+    // The balance table is on the screen (what a plug-in is told when its query starts).
+    virtual bool BalanceTableVisible() const { return false; }
     // Refreshes of the tray, the hint and the table during rounds.
     virtual RequestCycleHooks CycleHooks() { return {}; }
     // The cycle, once it exists: the menus' "Запросить информацию сейчас", "Остановить

@@ -287,6 +287,8 @@ void DesktopWindows::ShowHideBalanceTable()
         showTable();
 }
 
+bool DesktopWindows::BalanceTableVisible() const { return m_table && m_table->isVisible(); }
+
 void DesktopWindows::showTable()
 {
     m_hint->HideHint();

@@ -38,6 +38,7 @@ public:
     bool ConfirmLocation(const QString &warning) override;
     void FirstStart(AppContext &ctx) override;
     void ShowHideBalanceTable() override;
+    bool BalanceTableVisible() const override;
     RequestCycleHooks CycleHooks() override;
     void AttachCycle(RequestCycle &cycle) override;
 

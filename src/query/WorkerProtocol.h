@@ -48,6 +48,9 @@ struct QueryJob
     TPhoneSetting row; // the account's settings row, password in plain text
     // The services pages are due for this login (the program reads UslugiOn.ini).
     bool servicesDue = false;
+    // The balance table is on the screen as the query is handed out (a plug-in's
+    // request.infoWindowVisible).
+    bool infoWindowVisible = false;
     // Options.ini as the program holds it now (its settings may have changed since the
     // worker started); empty: the worker keeps what it has.
     QString options;

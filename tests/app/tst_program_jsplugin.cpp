@@ -1,7 +1,7 @@
 // A JavaScript plug-in operator in a real round of the request cycle: the account's query
 // runs in a worker process of the built program, which loads the plug-in named in
-// Operators.ini and runs it against the simulator; the program stores the result and lets a
-// plug-in's own time-out hold.
+// Operators.ini and runs it against the simulator; the program stores the result, tells the
+// plug-in whether its table is shown and lets a plug-in's own time-out hold.
 #include "accounts/OperatorHosts.h"
 #include "accounts/Options.h"
 #include "app/RequestCycle.h"
@@ -115,6 +115,28 @@ private Q_SLOTS:
         QVERIFY(!refused.Success);
         QCOMPARE(refused.ErrorMsg, QStringLiteral("Неверный логин или пароль"));
         QCOMPARE(refused.Balance, Money::fromDouble(55));
+    }
+
+    // request.infoWindowVisible says whether the balance table is on the screen when the
+    // account's query starts.
+    void requestTellsWhetherTheTableIsShown()
+    {
+        sdmtest::TempWorkDir dir;
+        preparePlugin(dir,
+                      pluginFile(QStringLiteral("response.AnyString = String(request.infoWindowVisible);"
+                                                "response.Balance = 1;")),
+                      QStringLiteral("TestPlug"));
+        const std::unique_ptr<AppContext> ctx = programContext(dir, QStringLiteral("TestPlug"), {QStringLiteral("x")});
+        WorkerEngine engine(*ctx, WorkerPoolSettingsFor(*ctx));
+        bool shown = true;
+        engine.infoWindowVisible = [&shown] { return shown; };
+        RequestCycle cycle(*ctx, engine);
+        QVERIFY(fullRound(cycle));
+        QVERIFY2(ctx->issas[1].Success, qPrintable(ctx->issas[1].ErrorMsg));
+        QCOMPARE(ctx->issas[1].AnyString, QStringLiteral("true"));
+        shown = false;
+        QVERIFY(fullRound(cycle));
+        QCOMPARE(ctx->issas[1].AnyString, QStringLiteral("false"));
     }
 
     // A plug-in that sets a longer time-out of its own keeps its worker past the limit the

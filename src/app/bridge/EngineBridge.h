@@ -61,6 +61,8 @@ public:
     TShowOperatorMessage showOperatorMessage;
     // Told when a query's time-out is set anew (a plug-in's own); none: nobody needs to know.
     std::function<void(int ms)> timeOutRestarted;
+    // The program's balance table is on the screen (plug-ins and the captcha rule ask).
+    bool infoWindowVisible = false;
 
 private:
     AppContext &m_ctx;

@@ -216,6 +216,7 @@ QueryAnswer QueryWorker::runJob(const QueryJob &job)
         m_ctx.phones.setPhoneCount(job.n);
     m_ctx.phones.setRow(job.n, job.row);
     m_ctx.issas[job.n] = job.record;
+    m_engine->infoWindowVisible = job.infoWindowVisible;
 
     // UslugiOn.ini of this query alone: the program said whether the services are due;
     // what the query stores in it goes back to the program.
