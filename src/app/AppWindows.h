@@ -31,6 +31,8 @@ public:
     // The start-up work has loaded the options and the newest stored results: the tray, the
     // hint and the table show them instead of the empty records they were created with.
     virtual void StoredResultsLoaded() {}
+    // The balance table is on the screen (what a plug-in is told when its query starts).
+    virtual bool BalanceTableVisible() const { return false; }
     // Refreshes of the tray, the hint and the table during rounds.
     virtual RequestCycleHooks CycleHooks() { return {}; }
     // The cycle, once it exists: the menus' "Запросить информацию сейчас", "Остановить

@@ -90,9 +90,10 @@ PoolJob WorkerEngine::jobFor(int n, int pauseMs)
         job.servicesDue = NeedServicesRefresh(job.row.Number, cbUslugiOn, *m_ctx.services, m_ctx.now());
     }
     job.options = m_options;
+    job.infoWindowVisible = infoWindowVisible && infoWindowVisible();
     p.site = SiteOfAccount(m_ctx, n);
     // The worker's own time-out ends the query first; this catches a worker that hangs.
-    p.answerTimeoutMs = pauseMs + qMax(1, m_ctx.options.TimeOutMinutes) * 60000 + 60000;
+    p.answerTimeoutMs = pauseMs + qMax(1, m_ctx.options.TimeOutMinutes) * 60000 + p.hangMarginMs;
     return p;
 }
 

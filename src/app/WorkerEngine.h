@@ -17,6 +17,7 @@
 #include "app/WorkerPool.h"
 
 #include <QObject>
+#include <functional>
 
 namespace sdm {
 
@@ -38,6 +39,10 @@ public:
     void StopQueries() override;
 
     WorkerPool &pool() { return m_pool; }
+
+    // Whether the balance table is on the screen (what plug-ins are told as the query
+    // starts); null: it is not.
+    std::function<bool()> infoWindowVisible;
 
 Q_SIGNALS:
     // A parser's message for the user (it is in the log too).

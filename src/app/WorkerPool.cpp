@@ -4,8 +4,10 @@
 #include "util/SdmError.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace sdm {
@@ -20,6 +22,8 @@ public:
     State state = State::Starting;
     std::optional<PoolJob> job;
     QTimer deadline;
+    QElapsedTimer busy; // since the job was handed over
+    qint64 limitMs = 0; // from hand-over to the deadline
     int queries = 0;
     QByteArray errorOutput; // an unfinished line of the worker's stderr
 
@@ -34,6 +38,8 @@ public:
         state = State::Busy;
         send(encodeJob(job->job));
         deadline.stop();
+        busy.start();
+        limitMs = job->answerTimeoutMs;
         if (job->answerTimeoutMs > 0)
             deadline.start(job->answerTimeoutMs);
     }
@@ -130,7 +136,7 @@ void WorkerPool::dispatch()
                     onWorkerLost(
                         w, lostText(QStringLiteral("не запустился за %1 с").arg(m_settings.startTimeoutMs / 1000)));
                 else
-                    onWorkerLost(w, lostText(QStringLiteral("не ответил за %1 с").arg(w->job->answerTimeoutMs / 1000)));
+                    onWorkerLost(w, lostText(QStringLiteral("не ответил за %1 с").arg(w->limitMs / 1000)));
             });
             connect(&w->process, &QProcess::errorOccurred, this, [this, w](QProcess::ProcessError e) {
                 if (e == QProcess::FailedToStart)
@@ -193,6 +199,16 @@ void WorkerPool::onWorkerMessage(Worker *w, const QCborMap &message)
             w->handOver();
         else
             dispatch();
+        return;
+    }
+    if (type == QLatin1String("deadline")) {
+        const qint64 ms = message.value(QStringLiteral("ms")).toInteger(-1);
+        // A plug-in set its own time-out: the worker gets that long (a job without a limit keeps none).
+        if (w->job && w->state == Worker::State::Busy && w->job->answerTimeoutMs > 0 && ms >= 0) {
+            const qint64 left = qMin<qint64>(ms + w->job->hangMarginMs, std::numeric_limits<int>::max());
+            w->limitMs = w->busy.elapsed() + left;
+            w->deadline.start(int(left));
+        }
         return;
     }
     if (type == QLatin1String("log")) {

@@ -40,6 +40,9 @@ struct PoolJob
     QueryJob job;
     QString site;            // jobs with the same site take turns (queriesPerSite)
     int answerTimeoutMs = 0; // from hand-over to answer; the worker is ended after it
+    // When the worker says its query's time-out was set anew, it gets that long and this much
+    // more before it counts as hung.
+    int hangMarginMs = 60000;
 };
 
 class WorkerPool : public QObject

@@ -207,6 +207,7 @@ int main(int argc, char *argv[])
     }
     // Every query runs in a worker process; this process keeps the accounts and the files.
     sdm::WorkerEngine engine(ctx, sdm::WorkerPoolSettingsFor(ctx));
+    engine.infoWindowVisible = [&windows] { return windows.BalanceTableVisible(); };
     sdm::RequestCycleHooks hooks = windows.CycleHooks();
     hooks.trimWorkingSet = trimWorkingSet;
     plugins.AttachTo(hooks);

@@ -99,7 +99,8 @@ QString TJSPlugin::evaluate(QuerySession &wb, const QString &text)
         if (watchdog.fired()) {
             m_engine->setInterrupted(false);
             m_interrupted = true;
-            return QStringLiteral("Выполнение плагина прервано: время запроса истекло");
+            return m_host->cancelled() ? QStringLiteral("Выполнение плагина прервано: запрос остановлен")
+                                       : QStringLiteral("Выполнение плагина прервано: время запроса истекло");
         }
     }
     if (!value.isError())

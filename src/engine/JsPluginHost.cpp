@@ -6,13 +6,17 @@
 #include "engine/JsPluginScripts.h"
 #include "engine/QuerySession.h"
 #include "engine/ScriptWatchdog.h"
+#include "engine/SettleWait.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QJSEngine>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
+#include <limits>
 
 namespace sdm {
 
@@ -24,6 +28,13 @@ constexpr int kNoLimitSeconds = 36000;
 constexpr int kMaxShort = 32767; // the 16-bit arguments of Sleep and SetTimeOut
 // An HTTP request of the plug-in without a running query time-out.
 constexpr int kHttpRequestMs = 60000;
+// After a stop or the time-out the script has a moment to see it and end by itself; then it
+// is interrupted.
+constexpr qint64 kScriptGraceMs = 2000;
+// After an action in the page: the browser announces the navigation it set off within this
+// time; and the page's own work towards one counts for at most the second one.
+constexpr qint64 kPageActionGraceMs = 300;
+constexpr qint64 kPageActionNavigationMs = 5000;
 
 // Counts the call as time spent in the program, not in the script.
 class HostCall
@@ -48,6 +59,13 @@ private:
 
 int shortArg(const QJSValue &v) { return qBound(0, v.toInt(), kMaxShort); }
 
+// A call or an assignment in the page may navigate it; reading a property never does.
+bool mayNavigatePage(const QString &operationJson)
+{
+    const QString op = QJsonDocument::fromJson(operationJson.toUtf8()).object().value(QLatin1String("op")).toString();
+    return op == QLatin1String("call") || op == QLatin1String("set");
+}
+
 } // namespace
 
 TJsPluginHost::TJsPluginHost(QJSEngine &engine) : m_engine(engine) {}
@@ -58,6 +76,7 @@ void TJsPluginHost::beginRun(QuerySession &wb, const TPluginRequest &request, co
     m_request = &request;
     m_options = &options;
     m_loadFailed = false;
+    m_pageActed = false;
     m_responses.clear();
     connectBrowser();
 }
@@ -83,9 +102,12 @@ void TJsPluginHost::log(const QString &text)
 void TJsPluginHost::connectBrowser()
 {
     EmbeddedBrowser *b = &m_wb->Browser();
-    m_connections << connect(b, &EmbeddedBrowser::BeforeNavigate, this, [this](const QString &address) {
+    m_connections << connect(b, &EmbeddedBrowser::BeforeNavigate, this, [this, b](const QString &address) {
         log(QStringLiteral("PLUGIN: Ожидается URL: ") + address);
-        m_complete = false;
+        m_pageActed = false;
+        // A jump within the document (a link to an anchor) loads nothing.
+        if (b->IsLoading())
+            m_complete = false;
     });
     m_connections << connect(b, &EmbeddedBrowser::DocumentComplete, this, [this](const QString &address) {
         log(QStringLiteral("PLUGIN: DocumentComplete. Загружен URL: ") + address);
@@ -116,18 +138,17 @@ bool TJsPluginHost::ended() const
     return cancelled() || timedOut() || (m_wb && m_wb->Context().flags.terminating) || QCoreApplication::closingDown();
 }
 
+// The deadline only ever comes nearer here: a script that keeps calling the program without
+// letting the time-out's timer fire (every call answered at once) must not push it on. Only
+// SetTimeOut moves it later.
 void TJsPluginHost::updateDeadline()
 {
     if (!m_watchdog || !m_wb)
         return;
-    // After a stop or the time-out the script has a moment to see it and end by itself.
-    constexpr qint64 kGraceMs = 2000;
     if (ended())
-        m_watchdog->setDeadlineIn(kGraceMs);
+        m_watchdog->limitDeadlineTo(kScriptGraceMs);
     else if (m_wb->TimeOutEnabled())
-        m_watchdog->setDeadlineIn(m_wb->TimeOutTimer().remainingTime() + kGraceMs);
-    else
-        m_watchdog->setDeadlineIn(ScriptWatchdog::kNoDeadline);
+        m_watchdog->limitDeadlineTo(m_wb->TimeOutTimer().remainingTime() + kScriptGraceMs);
 }
 
 void TJsPluginHost::markTimedOut()
@@ -206,8 +227,12 @@ QJSValue TJsPluginHost::dispatch(const QString &name, const QJSValueList &args)
     if (key == QLatin1String("settimeout")) {
         if (args.isEmpty())
             throw SdmError(QStringLiteral("SetTimeOut (Seconds)"));
-        if (!timedOut())
-            m_wb->TimeOutTimer().start(shortArg(args.at(0)) * 1000);
+        if (!timedOut()) {
+            const int ms = shortArg(args.at(0)) * 1000;
+            m_wb->RestartTimeOut(ms);
+            if (m_watchdog)
+                m_watchdog->setDeadlineIn(ms + kScriptGraceMs);
+        }
         return QJSValue();
     }
     if (key == QLatin1String("addresponse")) {
@@ -246,12 +271,40 @@ QJSValue TJsPluginHost::dispatch(const QString &name, const QJSValueList &args)
     throw SdmError(QStringLiteral("Неизвестная функция external.") + name);
 }
 
+// A click, a submit or a new location sets a navigation off, but the browser announces it a
+// moment later, and a page's own script may send its form only after asking the site. While
+// the browser looks idle after such an action, the navigation counts as on its way until the
+// page is quiet (nothing pending, no change) or a few seconds have passed: a click that leads
+// nowhere costs that moment, never the wait's whole limit.
+void TJsPluginHost::awaitNavigationOfPageAction(int limitMs)
+{
+    EmbeddedBrowser &b = m_wb->Browser();
+    const TSettleRule &rule = m_wb->Context().settings.Settle;
+    QElapsedTimer waited;
+    waited.start();
+    auto underWay = [&] { return !m_pageActed || !m_complete || b.IsLoading(); };
+    while (!underWay() && !ended() && waited.elapsed() < limitMs) {
+        const qint64 since = m_pageActedAt.elapsed();
+        if (since >= kPageActionNavigationMs)
+            break;
+        if (since >= kPageActionGraceMs && IsSettled(b.ProbeSettle(), b.IsLoading(), rule) && !underWay())
+            break;
+        waitForAnswer(underWay, rule.pollMs, [this] { return ended(); });
+    }
+    m_pageActed = false;
+}
+
 bool TJsPluginHost::waitBrowser(const QJSValueList &args)
 {
     const int seconds = args.isEmpty() || args.at(0).isUndefined() ? kNoLimitSeconds : qMax(0, args.at(0).toInt());
+    const int limitMs = int(qMin<qint64>(qint64(seconds) * 1000, std::numeric_limits<int>::max()));
     EmbeddedBrowser &b = m_wb->Browser();
-    const WaitEnd end
-        = waitForAnswer([&] { return m_complete && !b.IsLoading(); }, seconds * 1000, [this] { return ended(); });
+    QElapsedTimer waited;
+    waited.start();
+    if (m_pageActed)
+        awaitNavigationOfPageAction(limitMs);
+    const WaitEnd end = waitForAnswer([&] { return m_complete && !b.IsLoading(); },
+                                      int(qMax<qint64>(0, limitMs - waited.elapsed())), [this] { return ended(); });
     if (end == WaitEnd::TimedOut) {
         log(QStringLiteral("PLUGIN: WaitBrowser: страница не загрузилась за %1 с").arg(seconds));
         markTimedOut();
@@ -291,6 +344,7 @@ void TJsPluginHost::navigate(const QJSValueList &args)
                   : QStringLiteral("PLUGIN: Делаем GET запрос на URL: "))
             + url);
         m_complete = false;
+        m_pageActed = false;
         m_loadFailed = false;
         m_wb->Browser().Navigate2(url, navNoReadFromCache | navNoWriteToCache, body, headers);
     } catch (...) {
@@ -317,7 +371,16 @@ QString TJsPluginHost::page(const QString &operationJson)
         EmbeddedBrowser &b = m_wb->Browser();
         if (!b.HasDocument())
             throw SdmError(QStringLiteral("В браузере нет документа"));
-        return b.Evaluate(PageOperationBody(operationJson), b.ScriptsEnabled()).toString();
+        // Set before the call: a navigation the browser announces while it runs clears it.
+        const bool mayNavigate = mayNavigatePage(operationJson);
+        if (mayNavigate) {
+            m_pageActed = true;
+            m_pageActedAt.start();
+        }
+        const QString answer = b.Evaluate(PageOperationBody(operationJson), b.ScriptsEnabled()).toString();
+        if (mayNavigate && m_pageActed)
+            m_pageActedAt.start();
+        return answer;
     } catch (...) {
         m_engine.throwError(QStringLiteral("document: ") + currentExceptionMessage());
         return QString();

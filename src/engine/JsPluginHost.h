@@ -6,6 +6,7 @@
 
 #include "query/JsPluginResults.h"
 
+#include <QElapsedTimer>
 #include <QJSValue>
 #include <QObject>
 #include <QString>
@@ -46,7 +47,8 @@ public:
     bool timedOut() const;
     bool ended() const; // either, or the program is closing
     bool loadFailed() const { return m_loadFailed; }
-    // Gives the watchdog the time left to the query's time-out.
+    // Brings the watchdog's deadline to the query's time-out (and a moment's grace), never
+    // later than it was.
     void updateDeadline();
 
     static QVariant toVariant(const QJSValue &v);
@@ -54,6 +56,7 @@ public:
 private:
     QJSValue dispatch(const QString &name, const QJSValueList &args);
     bool waitBrowser(const QJSValueList &args);
+    void awaitNavigationOfPageAction(int limitMs);
     void sleep(const QJSValueList &args);
     void navigate(const QJSValueList &args);
     void saveStrToLogFile(const QString &text);
@@ -68,7 +71,11 @@ private:
     ScriptWatchdog *m_watchdog = nullptr;
     QVector<TPluginResponse> m_responses;
     QVector<QMetaObject::Connection> m_connections;
-    bool m_complete = false;   // the query browser completed a document since the last navigation
+    bool m_complete = false; // the query browser completed a document since the last navigation
+    // The script called something in the page or assigned to it (a click, a submit, a new
+    // location) since the last navigation began: a navigation may be on its way.
+    bool m_pageActed = false;
+    QElapsedTimer m_pageActedAt;
     bool m_loadFailed = false; // a page did not load
     QString m_location;
     QString m_source;

@@ -294,6 +294,12 @@ void QuerySession::FinalStep()
     m_host.RefreshTrayIcon();
 }
 
+void QuerySession::RestartTimeOut(int ms)
+{
+    m_timeOut.start(ms);
+    m_host.TimeOutRestarted(ms);
+}
+
 void QuerySession::TimeOutTimerTimer()
 {
     guarded("TfrmWB.TimeOutTimerTimer", [&] {

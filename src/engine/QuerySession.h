@@ -88,6 +88,9 @@ public:
     // Shows the page in a window (cbShowInnerBrowser is on); the engine has no widgets.
     virtual void ShowInnerBrowser(QWebEnginePage *page) { Q_UNUSED(page) }
     virtual void HideInnerBrowser() {}
+    // The query's time-out was set anew (a plug-in asked for its own): it now ends ms from
+    // now. Whoever waits for the query from outside must allow for it.
+    virtual void TimeOutRestarted(int ms) { Q_UNUSED(ms) }
 };
 
 // Where every completed page goes: classification, the next step of the site, the parser.
@@ -212,6 +215,8 @@ public:
 
     bool TimeOutEnabled() const { return m_timeOut.isActive(); }
     QTimer &TimeOutTimer() { return m_timeOut; }
+    // Starts the time-out over with this interval and tells the host.
+    void RestartTimeOut(int ms);
     int TimeOutIntervalMs() const;
     bool StopRequested() const;
     // Lines of the log list, newest first.

@@ -29,6 +29,11 @@ void ScriptWatchdog::setDeadlineIn(qint64 ms)
     m_deadline = ms == kNoDeadline ? kNoDeadline : m_clock.elapsed() + qMax<qint64>(0, ms);
 }
 
+void ScriptWatchdog::limitDeadlineTo(qint64 ms)
+{
+    m_deadline = qMin<qint64>(m_deadline, m_clock.elapsed() + qMax<qint64>(0, ms));
+}
+
 bool ScriptWatchdog::due() const { return m_deadline != kNoDeadline && m_clock.elapsed() >= m_deadline; }
 
 void ScriptWatchdog::leaveHost()

@@ -29,6 +29,9 @@ public:
 
     // Milliseconds from now; kNoDeadline for none.
     void setDeadlineIn(qint64 ms);
+    // Milliseconds from now, unless the deadline comes sooner already: a deadline set this
+    // way is never moved later by calling again.
+    void limitDeadlineTo(qint64 ms);
     // A call into the program begins or ends.
     void enterHost() { ++m_inHost; }
     void leaveHost();

@@ -298,6 +298,8 @@ void DesktopWindows::StoredResultsLoaded()
     });
 }
 
+bool DesktopWindows::BalanceTableVisible() const { return m_table && m_table->isVisible(); }
+
 void DesktopWindows::showTable()
 {
     m_hint->HideHint();

@@ -39,6 +39,7 @@ public:
     void FirstStart(AppContext &ctx) override;
     void ShowHideBalanceTable() override;
     void StoredResultsLoaded() override;
+    bool BalanceTableVisible() const override;
     RequestCycleHooks CycleHooks() override;
     void AttachCycle(RequestCycle &cycle) override;
 

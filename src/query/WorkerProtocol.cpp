@@ -408,6 +408,7 @@ QCborMap encodeJob(const QueryJob &job)
     row.insert(QStringLiteral("Custom"), encodeCustom(job.row.Custom));
     m.insert(QStringLiteral("row"), row);
     m.insert(QStringLiteral("servicesDue"), job.servicesDue);
+    m.insert(QStringLiteral("infoWindowVisible"), job.infoWindowVisible);
     if (!job.options.isEmpty())
         m.insert(QStringLiteral("options"), job.options);
     return m;
@@ -439,6 +440,8 @@ QueryJob decodeJob(const QCborMap &m)
     job.row.Custom = decodeCustom(mapOf(row, QStringLiteral("Custom"), rowWhat), rowWhat + QStringLiteral(".Custom"));
     const QCborValue due = m.value(QStringLiteral("servicesDue"));
     job.servicesDue = due.isBool() && due.toBool();
+    const QCborValue visible = m.value(QStringLiteral("infoWindowVisible"));
+    job.infoWindowVisible = visible.isBool() && visible.toBool();
     job.options = stringOf(m, QStringLiteral("options"), what);
     return job;
 }

@@ -10,6 +10,8 @@
 //   worker -> program  "ready"   {pid}                      once, when the browser is up
 //   program -> worker  "job"     QueryJob                   one query
 //   worker -> program  "log"     {line, error}              a line of the activity log, as it happens
+//   worker -> program  "deadline" {ms}                      the running query's time-out was set anew:
+//                                                           it now ends ms from now
 //   worker -> program  "answer"  QueryAnswer                the query is over
 //   program -> worker  "stop"    {}                         stop the running query (user's stop)
 //   program -> worker  "quit"    {}                         end after the running query
@@ -50,6 +52,9 @@ struct QueryJob
     TPhoneSetting row; // the account's settings row, password in plain text
     // The services pages are due for this login (the program reads UslugiOn.ini).
     bool servicesDue = false;
+    // The balance table is on the screen as the query is handed out (a plug-in's
+    // request.infoWindowVisible).
+    bool infoWindowVisible = false;
     // Options.ini as the program holds it now (its settings may have changed since the
     // worker started); empty: the worker keeps what it has.
     QString options;

@@ -1,7 +1,7 @@
 // The plug-in editor with the real browser engine on the operator simulator: the example
 // plug-in runs as a whole and its results report shows what it read; one command then runs
-// on the script host the run left behind; a run stopped in a long wait ends at once; the
-// test browser's page saved as text.
+// on the script host the run left behind; a run stopped in a long wait or in a loop of waits
+// ends; the test browser's page saved as text.
 #include "app/AppContext.h"
 #include "app/bridge/PluginTestRunner.h"
 #include "face/PluginEditorWindow.h"
@@ -125,6 +125,18 @@ private Q_SLOTS:
         QTimer::singleShot(1500, e.w.get(), [&e] { e.child<QPushButton>("bnStartStop")->click(); });
         e.child<QPushButton>("bnStartStop")->click();
         QVERIFY(clock.elapsed() < 20000); // the page answers after 30 s
+        QVERIFY(!e.w->findChild<PluginMessageWindow *>(QStringLiteral("frmReport")));
+        QCOMPARE(e.child<QPushButton>("bnStartStop")->text(), QStringLiteral("Выполнить"));
+    }
+
+    // A script that only ever waits in a loop is ended by the stop button too.
+    void stopEndsALoopOfWaits()
+    {
+        Editor e;
+        e.child<QsciScintilla>("memBody")->setText(QStringLiteral("while (true) { external.Sleep(50); }"));
+        QTimer::singleShot(1500, e.w.get(), [&e] { e.child<QPushButton>("bnStartStop")->click(); });
+        e.child<QPushButton>("bnStartStop")->click(); // returns when the run has ended
+        QVERIFY(!e.w->isRunning());
         QVERIFY(!e.w->findChild<PluginMessageWindow *>(QStringLiteral("frmReport")));
         QCOMPARE(e.child<QPushButton>("bnStartStop")->text(), QStringLiteral("Выполнить"));
     }

@@ -321,6 +321,86 @@ private Q_SLOTS:
         QVERIFY(f.logged(QStringLiteral("Выполнение плагина прервано")));
     }
 
+    // A script that keeps calling the program after its time has run out, or after a stop,
+    // is interrupted all the same: each call returns at once and the loop ends with the
+    // query's time-out or stop text.
+    void loopsOfHostCallsEnd_data()
+    {
+        QTest::addColumn<QString>("loop");
+        QTest::addColumn<bool>("stop"); // else time-out
+        QTest::addColumn<QString>("error");
+        const QString sleep = QStringLiteral("while (true) { external.Sleep(50); }");
+        const QString wait = QStringLiteral("while (true) { external.WaitBrowser(1); }");
+        const QString page = QStringLiteral("while (true) { document.title; }");
+        QTest::newRow("Sleep, time-out") << sleep << false << "TimeOut:";
+        QTest::newRow("WaitBrowser, time-out") << wait << false << "TimeOut:";
+        QTest::newRow("document, time-out") << page << false << "TimeOut:";
+        QTest::newRow("Sleep, stop") << sleep << true << "Запрос остановлен пользователем";
+    }
+    void loopsOfHostCallsEnd()
+    {
+        QFETCH(QString, loop);
+        QFETCH(bool, stop);
+        QFETCH(QString, error);
+        PluginFixture f;
+        f.writePlugin(pluginText(QStringLiteral("external.SetTimeOut(%1); external.Navigate('%2/plugin/login.html');"
+                                                "external.WaitBrowser(30); response.Balance = 1; ")
+                                     .arg(stop ? 60 : 2)
+                                     .arg(sim().url(QString()))
+                                 + loop));
+        if (stop)
+            QTimer::singleShot(3000, [&f] { f.flags.stopRequested = true; });
+        f.run();
+        QVERIFY2(f.record().ErrorMsg.contains(error), qPrintable(f.record().ErrorMsg));
+        verifyPreviousKept(f.record());
+        QVERIFY(f.logged(QStringLiteral("Выполнение плагина прервано")));
+    }
+
+    // WaitBrowser right after a click waits for the page the click leads to, also when that
+    // page is slow to come or the site's script sends the form only after asking the site
+    // first; a click that leads nowhere (or to an anchor of the page) lets it return with the
+    // page as it is.
+    void clickThenWaitBrowser_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("next page slow to come") << "slow"
+                                                << "enter"
+                                                << "true|/plugin/account|123.45";
+        QTest::newRow("the page checks before it sends") << "check"
+                                                         << "enter"
+                                                         << "true|/plugin/account|123.45";
+        QTest::newRow("click that does not navigate") << "plain"
+                                                      << "hint"
+                                                      << "true|/plugin/login.html|Пароль из СМС";
+        QTest::newRow("link to an anchor") << "plain"
+                                           << "rules"
+                                           << "true|/plugin/login.html|Правила";
+    }
+    void clickThenWaitBrowser()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, button);
+        QFETCH(QString, expected);
+        PluginFixture f;
+        const QString body = QStringLiteral(
+            "external.SetTimeOut(30);"
+            "external.Navigate('%1/plugin/login.html?mode=%2'); external.WaitBrowser(30);"
+            "document.getElementById('login').value = request.loginValue;"
+            "document.getElementById('password').value = request.passwValue;"
+            "document.getElementById('%3').click();"
+            "var ok = external.WaitBrowser();"
+            "var shown = document.getElementById('balance') || document.getElementById('hinttext');"
+            "response.AnyString = [ok, external.Location().replace(/^https?:\\/\\/[^\\/]+|\\?.*$/g, ''),"
+            "                      shown ? shown.innerText : 'ничего'].join('|');"
+            "response.Balance = 1;");
+        f.writePlugin(pluginText(QString(body).arg(sim().url(QString()), mode, button)));
+        f.run();
+        QVERIFY2(f.record().Success, qPrintable(f.record().ErrorMsg));
+        QCOMPARE(f.record().AnyString, expected);
+    }
+
     // What a plug-in does with `document`: lookups, collections, values, attributes, markup,
     // clicks, and an element of a page that is gone.
     void documentSurface()

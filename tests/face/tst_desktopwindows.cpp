@@ -306,7 +306,8 @@ private Q_SLOTS:
     }
 
     // Offscreen there is no tray: the table opens at once and says why; showing and hiding
-    // (the tray's left click, another copy's /ShowHide) still work.
+    // (the tray's left click, another copy's /ShowHide) still work, and the program knows
+    // whether it is shown.
     void withoutTrayTheTableOpens()
     {
         BalanceTableWindow *table = windows->table();
@@ -314,10 +315,13 @@ private Q_SLOTS:
         auto *notice = table->findChild<QMessageBox *>("NoTrayNotice");
         QVERIFY(notice);
         QVERIFY2(notice->text().contains("/ShowHide"), qPrintable(notice->text()));
+        QVERIFY(windows->BalanceTableVisible());
         windows->ShowHideBalanceTable();
         QVERIFY(!table->isVisible());
+        QVERIFY(!windows->BalanceTableVisible());
         windows->ShowHideBalanceTable();
         QVERIFY(table->isVisible());
+        QVERIFY(windows->BalanceTableVisible());
     }
 };
 

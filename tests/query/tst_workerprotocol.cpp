@@ -174,6 +174,7 @@ QueryJob fullJob()
     x.IgnoreForTotalSumm = true;
     x.IgnoreForMinBalanceInTray = true;
     job.servicesDue = true;
+    job.infoWindowVisible = true;
     job.options = QStringLiteral("[Connection]\r\nTimeOutMinutes=3\r\n");
     return job;
 }
@@ -219,6 +220,7 @@ private Q_SLOTS:
         QVERIFY(back.row.Custom == job.row.Custom);
         QVERIFY(back.row.ExSetup == job.row.ExSetup);
         QCOMPARE(back.servicesDue, true);
+        QCOMPARE(back.infoWindowVisible, true);
         QCOMPARE(back.options, job.options);
     }
 

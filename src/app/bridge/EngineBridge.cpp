@@ -33,6 +33,7 @@ TProcedureContext EngineBridge::ProcedureContext(PageHandoffEngine &handoff)
     c.catalogue = &m_ctx.catalogue;
     c.mtsGetBalanceFromFirstPage = handoff.Context().settings.mtsGetBalanceFromFirstPage;
     c.showCaptchaOnlyIfInfoWindowVisible = m_ctx.misc.ShowCaptchaOnlyIfInfoWindowVisible;
+    c.balanceTableVisible = [this] { return infoWindowVisible; };
     c.needServicesRefresh
         = [&handoff](QuerySession &wb, const QString &login) { return handoff.NeedServicesRefresh(wb, login); };
     c.addUrl = [this](int n) { return m_ctx.phones.row(n).ExSetup.AddUrl; };
@@ -41,6 +42,7 @@ TProcedureContext EngineBridge::ProcedureContext(PageHandoffEngine &handoff)
     c.runJsPlugin = [this, &handoff](QuerySession &wb, const QString &path) {
         TJsPluginQueryContext jc;
         jc.workDir = m_ctx.workDir;
+        jc.infoWindowVisible = infoWindowVisible;
         jc.finish = [&handoff](QuerySession &w, const TIssa &before) { handoff.FinishRecord(w, before); };
         RunJsPluginQuery(wb, path, jc);
     };

@@ -46,6 +46,11 @@ public:
     QString Region(int n) override { return m_ctx.phones.row(n).Region; }
     TCustomOperator CustomOperator(int n) override { return m_ctx.phones.row(n).Custom; }
     QString BuiltInLoginUrl(const QString &shortName) override;
+    void TimeOutRestarted(int ms) override
+    {
+        if (timeOutRestarted)
+            timeOutRestarted(ms);
+    }
 
     TQuerySettings QuerySettings() const { return QuerySettingsFor(m_ctx); }
     HandoffContext handoffContext();
@@ -54,6 +59,10 @@ public:
 
     // Where a parser's message to the user goes; none: it is not shown.
     TShowOperatorMessage showOperatorMessage;
+    // Told when a query's time-out is set anew (a plug-in's own); none: nobody needs to know.
+    std::function<void(int ms)> timeOutRestarted;
+    // The program's balance table is on the screen (plug-ins and the captcha rule ask).
+    bool infoWindowVisible = false;
 
 private:
     AppContext &m_ctx;

@@ -115,6 +115,13 @@ int QueryWorker::run()
     m_engine->showOperatorMessage = [this](const QString &title, const QString &text) {
         m_messages << OperatorMessage{title, text};
     };
+    // The program gives up on a worker some time after the query's time-out: it must hear
+    // of a time-out a plug-in set for itself.
+    m_engine->timeOutRestarted = [this](int ms) {
+        QCborMap m = message(QStringLiteral("deadline"));
+        m.insert(QStringLiteral("ms"), ms);
+        send(m);
+    };
 
     ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     m_input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
@@ -209,6 +216,7 @@ QueryAnswer QueryWorker::runJob(const QueryJob &job)
         m_ctx.phones.setPhoneCount(job.n);
     m_ctx.phones.setRow(job.n, job.row);
     m_ctx.issas[job.n] = job.record;
+    m_engine->infoWindowVisible = job.infoWindowVisible;
 
     // UslugiOn.ini of this query alone: the program said whether the services are due;
     // what the query stores in it goes back to the program.

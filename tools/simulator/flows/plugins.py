@@ -1,9 +1,14 @@
 """A small operator site for the JavaScript plug-in examples (plugins/examples).
 
 /plugin/balance?login=N     GET: the account page of N, no log-in (the GET example).
-/plugin/login.html          the log-in form (fields "login" and "password", button "enter").
+/plugin/login.html          the log-in form (fields "login" and "password", button "enter"), and
+                            outside it a button "hint" and a link to an anchor "rules" that
+                            only show a text. ?mode=slow: the
+                            form's answer comes after LATE_SECONDS; ?mode=check: the page's
+                            script first asks /plugin/api/check and then sends the form itself.
 /plugin/login               POST of the form: a wrong password answers with the error page;
                             the right one sets the session cookie and redirects to the account.
+/plugin/api/check           answers "ok" after LATE_SECONDS (the check before the form is sent).
 /plugin/account             the account page of the session's login (needs the cookie).
 /plugin/api/info            the account as JSON (needs the cookie; the XMLHTTP example).
 /plugin/slow                answers after SLOW_SECONDS (a wait that a stop or time-out ends).
@@ -21,6 +26,7 @@ ACCOUNTS = {
     "9004445566": ("demo", "7.50", "Петрова Анна", "Плагинный Плюс"),
 }
 SLOW_SECONDS = 30
+LATE_SECONDS = 1.5
 SESSIONS = {}
 
 HEAD = ('<html><head><meta http-equiv="Content-Type" content="text/html; charset=windows-1251">'
@@ -45,17 +51,32 @@ def balance(req):
     return account_page(login)
 
 
+# Sends the form once the site has checked it; the button's own submission is held back.
+CHECK_SCRIPT = ('<script>function check(f) {'
+                ' var x = new XMLHttpRequest(); x.open("GET", "/plugin/api/check");'
+                ' x.onload = function () { f.submit(); }; x.send(); return false; }</script>')
+
+
 @route("/plugin/login.html", methods=("GET",))
 def login_form(req):
-    return html(HEAD % "Вход" +
-                '<form name="LoginForm" method="post" action="/plugin/login">'
+    mode = req.arg("mode")
+    action = "/plugin/login?slow=1" if mode == "slow" else "/plugin/login"
+    onsubmit = ' onsubmit="return check(this)"' if mode == "check" else ""
+    return html(HEAD % "Вход" + (CHECK_SCRIPT if mode == "check" else "") +
+                '<form name="LoginForm" method="post" action="%s"%s>'
                 '<input type="text" id="login" name="login">'
                 '<input type="password" id="password" name="password">'
-                '<input type="submit" id="enter" name="enter" value="Войти"></form>' + TAIL)
+                '<input type="submit" id="enter" name="enter" value="Войти"></form>'
+                '<button type="button" id="hint" onclick="document.getElementById(\'hinttext\').innerText ='
+                ' \'Пароль из СМС\'">?</button><p id="hinttext"></p>'
+                '<a id="rules" href="#rules" onclick="document.getElementById(\'hinttext\').innerText ='
+                ' \'Правила\'">Правила</a>' % (action, onsubmit) + TAIL)
 
 
 @route("/plugin/login", methods=("POST",))
 def login_submit(req):
+    if req.arg("slow"):
+        sleep_unless_stopped(LATE_SECONDS)
     fields = req.form()
     login = fields.get("login", "")
     account = ACCOUNTS.get(login)
@@ -64,6 +85,12 @@ def login_submit(req):
     token = secrets.token_hex(8)
     SESSIONS[token] = login
     return redirect("/plugin/account", headers=[("Set-Cookie", "plugsess=%s; Path=/" % token)])
+
+
+@route("/plugin/api/check", methods=("GET",))
+def api_check(req):
+    sleep_unless_stopped(LATE_SECONDS)
+    return Response("ok", content_type="text/plain")
 
 
 def session_login(req):
