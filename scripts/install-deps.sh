@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-declarative-dev qt6-charts-dev
-  qt6-httpserver-dev qt6-websockets-dev qt6-tools-dev
+  qt6-tools-dev
   libqt6sql6-sqlite libqt6sql6-psql
   libcurl4-openssl-dev libxlsxwriter-dev libminizip-dev zlib1g-dev libqscintilla2-qt6-dev
   clang libclang-rt-14-dev
