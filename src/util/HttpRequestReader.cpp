@@ -40,7 +40,7 @@ ReadHttpRequest readHttpRequest(const QByteArray &in, const HttpRequestLimits &l
     };
     const qsizetype lineEnd = in.indexOf("\r\n");
     if (lineEnd < 0)
-        return in.size() > limits.maxHeadBytes ? error(414) : p;
+        return in.size() > limits.maxHeadBytes + 1 ? error(414) : p; // its CR may be the last byte allowed
     if (lineEnd > limits.maxHeadBytes)
         return error(414);
     const qsizetype headEnd = in.indexOf("\r\n\r\n");
