@@ -10,6 +10,8 @@ cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 BIN="$ROOT/${SALDOMIR_BUILD_DIR:-build}/bin/Saldomir"
 WORK="$ROOT/demo-work"
+# The accounts and options are the user's alone, as the files the program makes itself.
+umask 077
 mkdir -p "$WORK"
 
 # The demo operator site, on a free loopback port.
