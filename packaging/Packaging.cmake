@@ -20,6 +20,9 @@ install(FILES "${_pkg}/org.saldomir.Saldomir.metainfo.xml" DESTINATION ${CMAKE_I
 
 install(FILES "${_pkg}/saldomir.service" DESTINATION lib/systemd/user)
 
+# The licence, in the machine-readable form Debian reads (the program links QScintilla, GPL-3.0).
+install(FILES "${_pkg}/copyright" DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/saldomir)
+
 # Man pages are installed compressed, as Debian keeps them.
 find_program(GZIP_PROGRAM gzip REQUIRED)
 add_custom_command(OUTPUT "${_pkg_out}/saldomir.1.gz"

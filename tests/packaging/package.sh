@@ -46,6 +46,7 @@ expected=(
   ./usr/share/applications/org.saldomir.Saldomir.desktop
   ./usr/share/metainfo/org.saldomir.Saldomir.metainfo.xml
   ./usr/share/man/man1/saldomir.1.gz ./usr/share/man/man1/Saldomir.1.gz
+  ./usr/share/doc/saldomir/copyright
 )
 sizes=(16 22 24 32 48 64 128 256)
 for s in "${sizes[@]}"; do expected+=("./usr/share/icons/hicolor/${s}x${s}/apps/saldomir.png"); done
@@ -125,6 +126,18 @@ desktop-file-validate "$root/usr/share/applications/org.saldomir.Saldomir.deskto
   fail "desktop-file-validate"
 }
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.saldomir.Saldomir.metainfo.xml" || fail "appstreamcli validate"
+grep -q "<project_license>GPL-3.0-or-later</project_license>" "$root/usr/share/metainfo/org.saldomir.Saldomir.metainfo.xml" \
+  || fail "the metadata names no licence"
+# The copyright file in the machine-readable form: a header, and every licence it names defined.
+copyright="$root/usr/share/doc/saldomir/copyright"
+head -n 1 "$copyright" | grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+  || fail "the copyright file is not in the machine-readable form"
+grep -qx "License: GPL-3.0-or-later" "$copyright" || fail "the copyright file names no licence"
+while read -r name; do
+  # A licence is defined by a paragraph of its own that starts with its name.
+  awk 'BEGIN { first = 1 } /^$/ { first = 1; next } first { print; first = 0 }' "$copyright" \
+    | grep -qx "License: $name" || fail "the copyright file does not define $name"
+done < <(grep '^License: ' "$copyright" | awk '{print $2}' | sort -u)
 MANWIDTH=80 man --warnings -E UTF-8 -l "$root/usr/share/man/man1/saldomir.1.gz" >"$scratch/man.txt" 2>"$scratch/man.err" \
   || fail "man could not render the page"
 [[ ! -s $scratch/man.err ]] || {
