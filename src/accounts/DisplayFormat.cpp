@@ -1,6 +1,7 @@
 #include "accounts/DisplayFormat.h"
 
 #include "accounts/Issa.h"
+#include "accounts/PhoneSettings.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -84,22 +85,7 @@ QString phoneDisplay(const QString &phoneReal, const QString &phoneNumber)
     s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     s.replace(QLatin1Char('"'), QLatin1String("\\\""));
     s.replace(QLatin1Char('\''), QLatin1String("\\'"));
-    return phoneLayout(s);
-}
-
-QString phoneLayout(const QString &s)
-{
-    QString c = s;
-    if (c.size() == 12 && c.startsWith(QLatin1Char('+')))
-        c.remove(0, 1);
-    if (c.size() == 11 && (c.startsWith(QLatin1Char('7')) || c.startsWith(QLatin1Char('8'))))
-        c.remove(0, 1);
-    static const QRegularExpression tenDigits(QStringLiteral("^\\d{10}$"));
-    if (tenDigits.match(c).hasMatch())
-        return QStringLiteral("(%1) %2-%3%4").arg(c.mid(0, 3), c.mid(3, 3), c.mid(6, 2), c.mid(8, 2));
-    if (c.size() == 12 && c.startsWith(QLatin1String("375")))
-        return QStringLiteral("(%1 %2) %3-%4%5").arg(c.mid(0, 3), c.mid(3, 2), c.mid(5, 3), c.mid(8, 2), c.mid(10, 2));
-    return s;
+    return FormatPhone(s);
 }
 
 QString InternetText(double v)

@@ -49,8 +49,5 @@ QString InternetText(double v);
 // Phone number as the views show it: the " #NN" suffix dropped, quotes and backslashes
 // escaped, then the Russian and Belarusian layouts.
 QString phoneDisplay(const QString &phoneReal, const QString &phoneNumber);
-// Only the layouts: ten digits (after a leading "+", "7" or "8") as "(ddd) ddd-dddd",
-// Belarusian "375..." as "(375 dd) ddd-dddd"; anything else unchanged.
-QString phoneLayout(const QString &number);
 
 } // namespace sdm

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -773,10 +774,8 @@ QString FormatPhone(const QString &s)
         c.remove(0, 1);
     if (c.size() == 11 && (c.startsWith(QLatin1Char('7')) || c.startsWith(QLatin1Char('8'))))
         c.remove(0, 1);
-    bool isNumber = false;
-    if (c.size() == 10)
-        strToInt64(c, &isNumber);
-    if (isNumber)
+    static const QRegularExpression tenDigits(QStringLiteral("^\\d{10}$"));
+    if (tenDigits.match(c).hasMatch())
         return QStringLiteral("(%1) %2-%3%4").arg(c.mid(0, 3), c.mid(3, 3), c.mid(6, 2), c.mid(8, 2));
     if (c.startsWith(QLatin1String("375")) && c.size() == 12)
         return QStringLiteral("(%1 %2) %3-%4%5").arg(c.mid(0, 3), c.mid(3, 2), c.mid(5, 3), c.mid(8, 2), c.mid(10, 2));

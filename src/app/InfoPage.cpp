@@ -1,6 +1,7 @@
 #include "app/InfoPage.h"
 
 #include "accounts/DisplayFormat.h"
+#include "accounts/PhoneSettings.h"
 #include "app/AppContext.h"
 #include "util/DateTime.h"
 #include "util/SdmError.h"
@@ -104,7 +105,7 @@ QString cellText(Col col, const InfoPageAccount &a, int digits)
     case Col::UserName: return esc(i.UserName);
     case Col::PhoneNum: {
         const QString real = i.PhoneReal.trimmed();
-        return esc(phoneLayout(real.isEmpty() ? i.PhoneNumber.trimmed() : real));
+        return esc(FormatPhone(real.isEmpty() ? i.PhoneNumber.trimmed() : real));
     }
     case Col::Balance: return dashed(formatMoney(i.Balance.toDouble(), digits));
     case Col::Balance2: return blank(fixed2OrEmpty(i.Balance2.toDouble()));

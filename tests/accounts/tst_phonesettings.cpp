@@ -625,6 +625,8 @@ private Q_SLOTS:
                                      << "abcdefghij";
         QTest::newRow("+375 is 13 long") << "+375290001122"
                                          << "+375290001122";
+        QTest::newRow("signed, not ten digits") << "+123456789"
+                                                << "+123456789";
     }
     void formatPhone()
     {
