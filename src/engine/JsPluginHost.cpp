@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QUrl>
 #include <limits>
 
 namespace sdm {
@@ -350,6 +351,9 @@ void TJsPluginHost::navigate(const QJSValueList &args)
     } catch (...) {
         throw SdmError(QStringLiteral("Plugin: PostWithWebBrowser: ") + currentExceptionMessage());
     }
+    // The browser refused it and the query has ended; the script learns why at once.
+    if (!IsQueryAddressAllowed(QUrl(url)))
+        throw SdmError(RefusedAddressText(url));
 }
 
 void TJsPluginHost::saveStrToLogFile(const QString &text)

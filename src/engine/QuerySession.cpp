@@ -532,13 +532,16 @@ void QuerySession::LogSecurityProblem(const QString &problem)
 // between us and the site, so the query also ends there.
 void QuerySession::OnLoadFailed(const TLoadFailure &failure)
 {
-    const QString reason = failure.certificate ? failure.error : NetErrorText(failure.code, failure.error);
+    const QString reason
+        = failure.certificate || failure.refused ? failure.error : NetErrorText(failure.code, failure.error);
     LogWB(QStringLiteral("Ошибка загрузки %1: %2").arg(failure.address, reason));
     // Whoever waits for the page goes on and finds the query over.
     m_state.LastHtml.clear();
     m_state.LastUrl = failure.address;
     m_state.DocumentLoaded = true;
-    if (failure.certificate)
+    if (failure.refused)
+        EndWithoutPage(Masked(failure.error));
+    else if (failure.certificate)
         EndWithoutPage(QStringLiteral("Сайт %1 предъявил сертификат, которому нельзя доверять (%2). "
                                       "Запрос остановлен, пароль на сайт не отправлен.")
                            .arg(siteOf(failure.address), failure.error));
