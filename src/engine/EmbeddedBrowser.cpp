@@ -79,6 +79,14 @@ bool IsQueryAddressAllowed(const QUrl &url, bool frame)
     return frame && (scheme == QLatin1String("data") || scheme == QLatin1String("blob"));
 }
 
+bool IsRefusedAddress(const QString &address)
+{
+    const QUrl url(address);
+    if (url.scheme().isEmpty() || url.scheme().compare(QLatin1String("javascript"), Qt::CaseInsensitive) == 0)
+        return false;
+    return !IsQueryAddressAllowed(url);
+}
+
 QString RefusedAddressText(const QString &address)
 {
     // A data: address can be the size of a page.
@@ -384,7 +392,7 @@ void EmbeddedBrowser::Navigate(const QString &address)
                               ScriptsEnabled() ? QWebEngineScript::MainWorld : QWebEngineScript::ApplicationWorld);
         return;
     }
-    if (!IsQueryAddressAllowed(QUrl(address))) {
+    if (IsRefusedAddress(address)) {
         Q_EMIT LoadFailed(refusal(address));
         return;
     }
@@ -393,7 +401,7 @@ void EmbeddedBrowser::Navigate(const QString &address)
 
 void EmbeddedBrowser::Navigate2(const QString &address, int flags, const QByteArray &postData, const QString &headers)
 {
-    if (!IsQueryAddressAllowed(QUrl(address))) {
+    if (IsRefusedAddress(address)) {
         Q_EMIT LoadFailed(refusal(address));
         return;
     }

@@ -69,6 +69,10 @@ struct TSettleState
 // Query pages come from the sites only: http and https, and the empty page. A frame may also
 // hold content of its page (about:srcdoc, data:, blob:); nothing reaches the computer's files.
 bool IsQueryAddressAllowed(const QUrl &url, bool frame = false);
+// An address Navigate and Navigate2 refuse: one whose scheme IsQueryAddressAllowed refuses.
+// An address without a scheme loads nothing by itself and a "javascript:" one runs in the
+// current page: both go on as they are (the browser still checks where they lead).
+bool IsRefusedAddress(const QString &address);
 // Why a load of such an address was refused.
 QString RefusedAddressText(const QString &address);
 
@@ -98,8 +102,8 @@ public:
     QWebEnginePage *page() const;
 
     // GET navigation. "javascript:void(...)" runs the script in the current document.
-    // An address IsQueryAddressAllowed refuses is not loaded: LoadFailed (refused) tells so
-    // before the call returns.
+    // A refused address (IsRefusedAddress) is not loaded: LoadFailed (refused) tells so before
+    // the call returns.
     void Navigate(const QString &address);
     // GET when postData is null, else POST of exactly these bytes. headers: lines
     // "Name: value" separated by CR LF. Cache flags are honoured by the profile, which

@@ -16,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QUrl>
 #include <limits>
 
 namespace sdm {
@@ -352,7 +351,7 @@ void TJsPluginHost::navigate(const QJSValueList &args)
         throw SdmError(QStringLiteral("Plugin: PostWithWebBrowser: ") + currentExceptionMessage());
     }
     // The browser refused it and the query has ended; the script learns why at once.
-    if (!IsQueryAddressAllowed(QUrl(url)))
+    if (IsRefusedAddress(url))
         throw SdmError(RefusedAddressText(url));
 }
 

@@ -285,6 +285,7 @@ private Q_SLOTS:
         const QString onSite = QStringLiteral("external.Navigate('%1/plugin/frame.html');") + wait;
         QTest::newRow("Navigate") << "external.Navigate('%F');" + wait << true << secret;
         QTest::newRow("Navigate with a body") << "external.Navigate('%F', 'a=1');" + wait << true << secret;
+        QTest::newRow("path without a scheme") << "external.Navigate('%L');" + wait << false << secret;
         QTest::newRow("folder listing") << "external.Navigate('%D');" + wait << true << "local.html";
         QTest::newRow("XMLHTTP in a local page")
             << "external.Navigate('%P');" + wait
@@ -326,6 +327,7 @@ private Q_SLOTS:
                          QUrl::fromLocalFile(f.work.file(QStringLiteral("phones.ini"))).toString())
                 .replace(QStringLiteral("%P"),
                          QUrl::fromLocalFile(f.work.file(QStringLiteral("local.html"))).toString())
+                .replace(QStringLiteral("%L"), f.work.file(QStringLiteral("phones.ini")))
                 .replace(QStringLiteral("%D"), QUrl::fromLocalFile(f.work.path() + QLatin1Char('/')).toString())));
         f.run();
         const TIssa &r = f.record();
