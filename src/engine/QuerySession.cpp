@@ -527,9 +527,10 @@ void QuerySession::LogSecurityProblem(const QString &problem)
             {problem});
 }
 
-// The page never came: the browser's error page in its place is no answer to parse. A
-// certificate the browser cannot trust would hand the account password to whoever sits
-// between us and the site, so the query also ends there.
+// The page never came (or its address is one the query browser refuses): the browser's
+// error page in its place is no answer to parse. A certificate the browser cannot trust
+// would hand the account password to whoever sits between us and the site, so the query
+// also ends there.
 void QuerySession::OnLoadFailed(const TLoadFailure &failure)
 {
     const QString reason
