@@ -69,6 +69,31 @@ const char *kFindElement
 
 } // namespace
 
+bool IsQueryAddressAllowed(const QUrl &url, bool frame)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return true;
+    if (scheme == QLatin1String("about"))
+        return url.path() == QLatin1String("blank") || (frame && url.path() == QLatin1String("srcdoc"));
+    return frame && (scheme == QLatin1String("data") || scheme == QLatin1String("blob"));
+}
+
+bool IsRefusedAddress(const QString &address)
+{
+    const QUrl url(address);
+    if (url.scheme().isEmpty() || url.scheme().compare(QLatin1String("javascript"), Qt::CaseInsensitive) == 0)
+        return false;
+    return !IsQueryAddressAllowed(url);
+}
+
+QString RefusedAddressText(const QString &address)
+{
+    // A data: address can be the size of a page.
+    const QString shown = address.size() > 200 ? address.left(200) + QStringLiteral("…") : address;
+    return QStringLiteral("Адрес «%1» не разрешён: запросы открывают только http и https").arg(shown);
+}
+
 QString DecodeAnswerBytes(const QByteArray &data, const QString &mimeType)
 {
     const QByteArray head = data.left(200).toLower();
@@ -114,6 +139,13 @@ protected:
 
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
+        // A page, its script, a redirect or a frame may name a file of this computer (the
+        // stored passwords): the query browser opens the sites only.
+        if (!IsQueryAddressAllowed(url, !isMainFrame)) {
+            const TLoadFailure failure = m_owner->refusal(url.toString());
+            QTimer::singleShot(0, m_owner, [owner = m_owner, failure] { Q_EMIT owner->LoadFailed(failure); });
+            return false;
+        }
         if (isMainFrame) {
             // The document is on its way out from here on (unless only the fragment changes):
             // a script sent to it now may never answer.
@@ -131,8 +163,9 @@ private:
     EmbeddedBrowser *m_owner;
 };
 
-// Refuses the documents of frames while frames are switched off.
-class EmbeddedBrowser::FrameFilter : public QWebEngineUrlRequestInterceptor
+// Refuses every request for a local file, and the documents of frames while frames are
+// switched off.
+class EmbeddedBrowser::RequestFilter : public QWebEngineUrlRequestInterceptor
 {
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
@@ -140,7 +173,10 @@ public:
 
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
-        if (blockFrames && info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame)
+        const QString scheme = info.requestUrl().scheme().toLower();
+        if (scheme == QLatin1String("file") || scheme == QLatin1String("qrc"))
+            info.block(true);
+        else if (blockFrames && info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame)
             info.block(true);
     }
 };
@@ -148,8 +184,8 @@ public:
 EmbeddedBrowser::EmbeddedBrowser(QObject *parent) : QObject(parent)
 {
     m_profile = new QWebEngineProfile(this); // no storage name: off the record
-    m_frameFilter = new FrameFilter(this);
-    m_profile->setUrlRequestInterceptor(m_frameFilter);
+    m_requestFilter = new RequestFilter(this);
+    m_profile->setUrlRequestInterceptor(m_requestFilter);
     m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     m_profile->setHttpAcceptLanguage(QStringLiteral("ru-RU,ru;q=0.9"));
@@ -183,6 +219,9 @@ EmbeddedBrowser::EmbeddedBrowser(QObject *parent) : QObject(parent)
     // No request of our own to the operator's site for the page's icon.
     s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     s->setAttribute(QWebEngineSettings::TouchIconsEnabled, false);
+    // Should a local document ever open, it reads neither other files nor the network.
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
 
     connect(m_profile, &QWebEngineProfile::downloadRequested, this, &EmbeddedBrowser::handleDownload);
 
@@ -330,6 +369,15 @@ bool EmbeddedBrowser::IsTrustedCertificateHost(const QString &host) const
     return !host.isEmpty() && m_trustedHosts.contains(host.toLower());
 }
 
+TLoadFailure EmbeddedBrowser::refusal(const QString &address) const
+{
+    TLoadFailure failure;
+    failure.address = address;
+    failure.error = RefusedAddressText(address);
+    failure.refused = true;
+    return failure;
+}
+
 QWebEnginePage *EmbeddedBrowser::page() const { return m_page; }
 
 QString EmbeddedBrowser::Url() const { return m_page->url().toString(); }
@@ -344,11 +392,19 @@ void EmbeddedBrowser::Navigate(const QString &address)
                               ScriptsEnabled() ? QWebEngineScript::MainWorld : QWebEngineScript::ApplicationWorld);
         return;
     }
+    if (IsRefusedAddress(address)) {
+        Q_EMIT LoadFailed(refusal(address));
+        return;
+    }
     m_page->load(QUrl(address));
 }
 
 void EmbeddedBrowser::Navigate2(const QString &address, int flags, const QByteArray &postData, const QString &headers)
 {
+    if (IsRefusedAddress(address)) {
+        Q_EMIT LoadFailed(refusal(address));
+        return;
+    }
     QWebEngineHttpRequest request{QUrl(address)};
     if (!postData.isNull()) {
         request.setMethod(QWebEngineHttpRequest::Post);
@@ -374,8 +430,6 @@ void EmbeddedBrowser::Stop()
         if (!d->isFinished())
             d->cancel();
 }
-
-void EmbeddedBrowser::LoadHtml(const QString &html, const QString &baseUrl) { m_page->setHtml(html, QUrl(baseUrl)); }
 
 QVariant EmbeddedBrowser::Evaluate(const QString &body, bool pageWorld, int timeoutMs)
 {
@@ -530,9 +584,9 @@ void EmbeddedBrowser::SetUserAgent(const QString &userAgent) { m_profile->setHtt
 
 QString EmbeddedBrowser::UserAgent() const { return m_profile->httpUserAgent(); }
 
-void EmbeddedBrowser::SetFramesEnabled(bool on) { m_frameFilter->blockFrames = !on; }
+void EmbeddedBrowser::SetFramesEnabled(bool on) { m_requestFilter->blockFrames = !on; }
 
-bool EmbeddedBrowser::FramesEnabled() const { return !m_frameFilter->blockFrames; }
+bool EmbeddedBrowser::FramesEnabled() const { return !m_requestFilter->blockFrames; }
 
 void EmbeddedBrowser::EndSession() { m_profile->cookieStore()->deleteSessionCookies(); }
 

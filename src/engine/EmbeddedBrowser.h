@@ -25,6 +25,7 @@ class QWebEngineProfile;
 class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
 class QTemporaryDir;
+class QUrl;
 
 namespace sdm {
 
@@ -51,6 +52,7 @@ struct TLoadFailure
     int code = 0;             // the network error number
     QString error;            // its name, or the certificate problem
     bool certificate = false; // the site's certificate was refused
+    bool refused = false;     // the program does not load such an address; error says why
 };
 
 // What the settle probe of the current document reports.
@@ -63,6 +65,16 @@ struct TSettleState
     double sinceLoadMs = -1;      // time since the load event; -1 before it
     bool changedAfterLoad = true; // the document changed (or started work) after its load event
 };
+
+// Query pages come from the sites only: http and https, and the empty page. A frame may also
+// hold content of its page (about:srcdoc, data:, blob:); nothing reaches the computer's files.
+bool IsQueryAddressAllowed(const QUrl &url, bool frame = false);
+// An address Navigate and Navigate2 refuse: one whose scheme IsQueryAddressAllowed refuses.
+// An address without a scheme loads nothing by itself and a "javascript:" one runs in the
+// current page: both go on as they are (the browser still checks where they lead).
+bool IsRefusedAddress(const QString &address);
+// Why a load of such an address was refused.
+QString RefusedAddressText(const QString &address);
 
 // Text of a downloaded answer: UTF-8 when a byte-order mark, the type or the XML declaration
 // says so, else windows-1251 (the operators' pages).
@@ -90,14 +102,15 @@ public:
     QWebEnginePage *page() const;
 
     // GET navigation. "javascript:void(...)" runs the script in the current document.
+    // A refused address (IsRefusedAddress) is not loaded: LoadFailed (refused) tells so before
+    // the call returns.
     void Navigate(const QString &address);
     // GET when postData is null, else POST of exactly these bytes. headers: lines
     // "Name: value" separated by CR LF. Cache flags are honoured by the profile, which
-    // never caches.
+    // never caches. Refuses what Navigate refuses.
     void Navigate2(const QString &address, int flags, const QByteArray &postData, const QString &headers);
     // Cancels the current navigation and any download in progress.
     void Stop();
-    void LoadHtml(const QString &html, const QString &baseUrl);
 
     // Something was loaded (there is a current document).
     bool HasDocument() const { return m_hasDocument; }
@@ -158,7 +171,8 @@ Q_SIGNALS:
     // The top document completed, also with an HTTP error status.
     void DocumentComplete(const QString &address);
     void HttpErrorStatus(const QString &address, int status);
-    // The top document did not arrive; no DocumentComplete follows.
+    // The top document did not arrive, or the program refused a page or frame address; no
+    // DocumentComplete follows.
     void LoadFailed(const sdm::TLoadFailure &failure);
     // method 2: the page asked for a new window; 3: a link or form targets a new one.
     void NewWindowBlocked(int method, const QString &address);
@@ -177,16 +191,17 @@ Q_SIGNALS:
 
 private:
     class Page;
-    class FrameFilter;
+    class RequestFilter;
     void completeLater(const QString &address);
     void failLater(const QWebEngineLoadingInfo &info);
+    TLoadFailure refusal(const QString &address) const;
     void handleDownload(QWebEngineDownloadRequest *download);
     void finishDownload(QWebEngineDownloadRequest *download);
     QString elementScript(const QString &name, const QString &action);
 
     QWebEngineProfile *m_profile = nullptr;
     Page *m_page = nullptr;
-    FrameFilter *m_frameFilter = nullptr;
+    RequestFilter *m_requestFilter = nullptr;
     std::unique_ptr<QTemporaryDir> m_downloadDir;
     QVector<QWebEngineDownloadRequest *> m_downloads;
     std::function<bool()> m_abortWait;

@@ -350,6 +350,9 @@ void TJsPluginHost::navigate(const QJSValueList &args)
     } catch (...) {
         throw SdmError(QStringLiteral("Plugin: PostWithWebBrowser: ") + currentExceptionMessage());
     }
+    // The browser refused it and the query has ended; the script learns why at once.
+    if (IsRefusedAddress(url))
+        throw SdmError(RefusedAddressText(url));
 }
 
 void TJsPluginHost::saveStrToLogFile(const QString &text)

@@ -527,18 +527,22 @@ void QuerySession::LogSecurityProblem(const QString &problem)
             {problem});
 }
 
-// The page never came: the browser's error page in its place is no answer to parse. A
-// certificate the browser cannot trust would hand the account password to whoever sits
-// between us and the site, so the query also ends there.
+// The page never came (or its address is one the query browser refuses): the browser's
+// error page in its place is no answer to parse. A certificate the browser cannot trust
+// would hand the account password to whoever sits between us and the site, so the query
+// also ends there.
 void QuerySession::OnLoadFailed(const TLoadFailure &failure)
 {
-    const QString reason = failure.certificate ? failure.error : NetErrorText(failure.code, failure.error);
+    const QString reason
+        = failure.certificate || failure.refused ? failure.error : NetErrorText(failure.code, failure.error);
     LogWB(QStringLiteral("Ошибка загрузки %1: %2").arg(failure.address, reason));
     // Whoever waits for the page goes on and finds the query over.
     m_state.LastHtml.clear();
     m_state.LastUrl = failure.address;
     m_state.DocumentLoaded = true;
-    if (failure.certificate)
+    if (failure.refused)
+        EndWithoutPage(Masked(failure.error));
+    else if (failure.certificate)
         EndWithoutPage(QStringLiteral("Сайт %1 предъявил сертификат, которому нельзя доверять (%2). "
                                       "Запрос остановлен, пароль на сайт не отправлен.")
                            .arg(siteOf(failure.address), failure.error));

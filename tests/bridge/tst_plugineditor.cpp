@@ -1,7 +1,7 @@
 // The plug-in editor with the real browser engine on the operator simulator: the example
 // plug-in runs as a whole and its results report shows what it read; one command then runs
 // on the script host the run left behind; a run stopped in a long wait or in a loop of waits
-// ends; the test browser's page saved as text.
+// ends; the test browser's page saved as text; a file address refused.
 #include "app/AppContext.h"
 #include "app/bridge/PluginTestRunner.h"
 #include "face/PluginEditorWindow.h"
@@ -127,6 +127,26 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < 20000); // the page answers after 30 s
         QVERIFY(!e.w->findChild<PluginMessageWindow *>(QStringLiteral("frmReport")));
         QCOMPARE(e.child<QPushButton>("bnStartStop")->text(), QStringLiteral("Выполнить"));
+    }
+
+    // The editor's test browser is the query's: a file address is refused, the run says why
+    // even when the script swallows the error, and the report never holds the file.
+    void localFileRefused()
+    {
+        Editor e;
+        const QString options = e.dir.file(QStringLiteral("Options.ini"));
+        sdmtest::writeBytes(options, "[Send Mail]\r\nPassword=mail-secret-42\r\n");
+        e.child<QsciScintilla>("memBody")->setText(
+            QStringLiteral("try { external.Navigate('%1'); } catch (x) {} external.WaitBrowser(10);"
+                           "response.UserName = external.Source() + external.outerHTML(); response.Balance = 1;")
+                .arg(QUrl::fromLocalFile(options).toString()));
+        e.child<QPushButton>("bnStartStop")->click(); // returns when the run has ended
+        QVERIFY(!e.w->isRunning());
+        QVERIFY2(e.w->lastMessage().contains(QStringLiteral("не разрешён: запросы открывают только http и https")),
+                 qPrintable(e.w->lastMessage()));
+        auto *report = e.w->findChild<PluginMessageWindow *>(QStringLiteral("frmReport"));
+        const QString shown = report ? report->html() : QString();
+        QVERIFY2(!shown.contains(QStringLiteral("mail-secret-42")), qPrintable(shown));
     }
 
     // A script that only ever waits in a loop is ended by the stop button too.

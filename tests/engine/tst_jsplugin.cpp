@@ -270,6 +270,79 @@ private Q_SLOTS:
             QVERIFY(f.errorsTxt().contains(error.left(20)));
     }
 
+    // A plug-in never gets at the files of the computer: every way to a file address (the
+    // browser's own navigation with or without a body, a page of the site that opens, frames,
+    // asks for or redirects to a file, the HTTP object inside a local page) is refused. The
+    // secret of the working folder's phones.ini reaches neither the script nor the log, and
+    // where the program itself refused the load the query ends with its reason.
+    void localFilesStayClosed_data()
+    {
+        QTest::addColumn<QString>("door");
+        QTest::addColumn<bool>("refusedByProgram"); // else the browser's own rules stop it first
+        QTest::addColumn<QString>("leak");          // what the script must not see
+        const QString secret = QStringLiteral("secret-4711");
+        const QString wait = QStringLiteral("external.WaitBrowser(10);");
+        const QString onSite = QStringLiteral("external.Navigate('%1/plugin/frame.html');") + wait;
+        QTest::newRow("Navigate") << "external.Navigate('%F');" + wait << true << secret;
+        QTest::newRow("Navigate with a body") << "external.Navigate('%F', 'a=1');" + wait << true << secret;
+        QTest::newRow("path without a scheme") << "external.Navigate('%L');" + wait << false << secret;
+        QTest::newRow("folder listing") << "external.Navigate('%D');" + wait << true << "local.html";
+        QTest::newRow("XMLHTTP in a local page")
+            << "external.Navigate('%P');" + wait
+                   + "var x = external.getXmlHttp(); x.open('GET', '%F', false); x.send(); seen += x.responseText;"
+            << true << secret;
+        QTest::newRow("new window of a site's page")
+            << onSite + "document.parentWindow.open('%F');" + wait << false << secret;
+        QTest::newRow("location set by a site's page")
+            << onSite + "document.parentWindow.location.href = '%F';" + wait << false << secret;
+        QTest::newRow("frame of a site's page")
+            << onSite
+                   + "document.body.innerHTML = '<iframe id=\"lf\" src=\"%F\"></iframe>'; external.Sleep(1500);"
+                     "var d = document.getElementById('lf').contentDocument; if (d) seen += d.body.innerHTML;"
+            << false << secret;
+        QTest::newRow("XMLHTTP in a site's page")
+            << onSite + "var x = external.getXmlHttp(); x.open('GET', '%F', false); x.send(); seen += x.responseText;"
+            << false << secret;
+        QTest::newRow("redirect of the site")
+            << "external.Navigate('%1/redirect?to=' + encodeURIComponent('%F'));" + wait << false << secret;
+    }
+    void localFilesStayClosed()
+    {
+        QFETCH(QString, door);
+        QFETCH(bool, refusedByProgram);
+        QFETCH(QString, leak);
+        PluginFixture f;
+        const QString secret = QStringLiteral("secret-4711");
+        writeBytes(f.work.file(QStringLiteral("phones.ini")), "[Phone_1]\r\nPassword=" + secret.toLatin1() + "\r\n");
+        writeBytes(f.work.file(QStringLiteral("local.html")), "<html><body><p>local</p></body></html>");
+        const QString body
+            = QStringLiteral("external.SetTimeOut(30); var seen = '';") + QStringLiteral("try { ") + door
+              + QStringLiteral(" } catch (e) {}"
+                               "try { seen += external.Source() + external.outerHTML(); } catch (e) {}"
+                               "external.SaveStrToLogFile(seen); response.UserName = seen; response.Balance = 1;");
+        f.writePlugin(pluginText(
+            QString(body)
+                .replace(QStringLiteral("%1"), sim().url(QString()))
+                .replace(QStringLiteral("%F"),
+                         QUrl::fromLocalFile(f.work.file(QStringLiteral("phones.ini"))).toString())
+                .replace(QStringLiteral("%P"),
+                         QUrl::fromLocalFile(f.work.file(QStringLiteral("local.html"))).toString())
+                .replace(QStringLiteral("%L"), f.work.file(QStringLiteral("phones.ini")))
+                .replace(QStringLiteral("%D"), QUrl::fromLocalFile(f.work.path() + QLatin1Char('/')).toString())));
+        f.run();
+        const TIssa &r = f.record();
+        QVERIFY2(!f.saved().contains(leak), qPrintable(f.saved()));
+        QVERIFY(!r.UserName.contains(secret));
+        QVERIFY(!r.Pages.join(QString()).contains(secret));
+        QVERIFY(!f.logLines.join(QString()).contains(secret));
+        QVERIFY(!slurp(f.work.file(QStringLiteral("Saldomir.log.txt"))).contains(secret));
+        if (refusedByProgram) {
+            QVERIFY2(r.ErrorMsg.contains(QStringLiteral("не разрешён: запросы открывают только http и https")),
+                     qPrintable(r.ErrorMsg));
+            verifyPreviousKept(r);
+        }
+    }
+
     // WaitBrowser and Sleep end early on a stop and at the time-out, and say so; the query
     // then ends with its stop or time-out text and keeps the previous results.
     void stopAndTimeOut_data()

@@ -59,6 +59,12 @@ struct EnginePluginTestBrowser::Engine
                              if (running && kind == 1 && ui.alert)
                                  ui.alert(text);
                          });
+        // The editor's run has no account to carry the reason; it is kept here.
+        QObject::connect(&session->Browser(), &EmbeddedBrowser::LoadFailed, session.get(),
+                         [this](const TLoadFailure &failure) {
+                             if (running && failure.refused)
+                                 refusedLoad = failure.error;
+                         });
     }
 
     RunFlags flags;
@@ -74,6 +80,7 @@ struct EnginePluginTestBrowser::Engine
     QPointer<QWebEngineView> view;
     TPluginTestUi ui;
     bool running = false;
+    QString refusedLoad; // of the current run
 };
 
 EnginePluginTestBrowser::EnginePluginTestBrowser(AppContext &ctx) : m_engine(std::make_unique<Engine>(ctx)) {}
@@ -95,6 +102,7 @@ TPluginTestOutcome EnginePluginTestBrowser::run(const TPluginTestRun &run, const
     e.flags.stopRequested = false;
     wb.state().TimeoutFlag = false;
     wb.state().FailedLoad = false;
+    e.refusedLoad.clear();
     e.host.login = run.login;
     e.host.password = run.password;
     e.plugin.file() = run.plugin;
@@ -148,8 +156,9 @@ TPluginTestOutcome EnginePluginTestBrowser::run(const TPluginTestRun &run, const
         return out;
     }
     if (result.failedLoad) {
-        out.failure
-            = e.host.record.ErrorMsg.isEmpty() ? QStringLiteral("страница не загрузилась") : e.host.record.ErrorMsg;
+        out.failure = !e.host.record.ErrorMsg.isEmpty() ? e.host.record.ErrorMsg
+                      : !e.refusedLoad.isEmpty()        ? e.refusedLoad
+                                                 : QStringLiteral("страница не загрузилась");
         return out;
     }
     if (run.showResult && !e.host.record.Pages.isEmpty())
