@@ -270,7 +270,6 @@ void QuerySession::RequestInfoForPhoneID(int n, int pauseMs)
             }
 
             AfterRequest();
-            LogSuppressedRepeats();
 
             TIssa &rec = m_host.Issa(n);
             if (rec.RequestState == RequestRunning) {
@@ -322,6 +321,7 @@ void QuerySession::FinalStep()
     m_host.SuspendTrayAnimation();
     SettleWait(100);
     m_host.RefreshTrayIcon();
+    LogSuppressedRepeats();
 }
 
 void QuerySession::RestartTimeOut(int ms)
