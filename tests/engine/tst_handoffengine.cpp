@@ -433,7 +433,7 @@ private Q_SLOTS:
 
     // A page that reloads itself at once: each load is handled after the one before, none
     // inside another's waits, so the loads reach the hand-off and the page limit ends the
-    // query (before its time-out, which would report "Время сеанса истекло").
+    // query (nested handlers never got there: the time-out or a full stack ended it).
     void selfReloadingPageEndsAtThePageLimit()
     {
         HandoffFixture f;
