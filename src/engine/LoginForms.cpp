@@ -54,9 +54,26 @@ void QuerySession::CustomOperatorQuery(const TCustomOperator &op, const QString 
     });
 }
 
+// A log-in form that comes back after the password went in twice means the site refuses it
+// (or answers in a way the program no longer knows): sites lock an account after a few
+// failed log-ins, so the query ends rather than post it again.
+bool QuerySession::MayPostPassword(const QString &routine)
+{
+    int &posts = m_state.PasswordPosts[routine];
+    if (posts >= kMaxPasswordPosts) {
+        LogWB(QStringLiteral("Форма входа показана снова после %1 отправок пароля: больше не отправляем").arg(posts));
+        FailQuery(QString(), kPasswordPostedTwice);
+        return false;
+    }
+    ++posts;
+    return true;
+}
+
 void QuerySession::SubmitIssa()
 {
     guarded("TfrmWB.SubmitIssa", [&] {
+        if (!MayPostPassword(QStringLiteral("SubmitIssa")))
+            return;
         SettleWait(kFormSettleMs);
         EmbeddedBrowser &doc = Browser();
         const QString login = ScriptLogin(QueryLogin());
@@ -102,6 +119,8 @@ void QuerySession::SubmitIssa()
 void QuerySession::SubmitSMARTofficeLoginForm()
 {
     guarded("TfrmWB.SubmitSMARTofficeLoginForm", [&] {
+        if (!MayPostPassword(QStringLiteral("SubmitSMARTofficeLoginForm")))
+            return;
         SettleWait(kFormSettleMs);
         Browser().SetElementValue(m_state.QueryEntry.LoginName, ScriptLogin(QueryLogin()));
         Browser().SetElementValue(m_state.QueryEntry.PasswName, QueryPassword());
@@ -112,6 +131,8 @@ void QuerySession::SubmitSMARTofficeLoginForm()
 void QuerySession::SubmitBashLoginForm()
 {
     guarded("TfrmWB.SubmitBashLoginForm", [&] {
+        if (!MayPostPassword(QStringLiteral("SubmitBashLoginForm")))
+            return;
         SettleWait(kFormSettleMs);
         const QString login = ScriptLogin(QueryLogin());
         Browser().SetElementValue(QStringLiteral("prefix"), login.left(3));
@@ -124,6 +145,8 @@ void QuerySession::SubmitBashLoginForm()
 void QuerySession::BeelineSubmitForm()
 {
     guarded("TfrmWB.BeelineSubmitForm", [&] {
+        if (!MayPostPassword(QStringLiteral("BeelineSubmitForm")))
+            return;
         SettleWait(kFormSettleMs);
         const QString login = ScriptLogin(QueryLogin());
         Browser().SetElementValue(QStringLiteral("_ctl0:ddCode"), login.left(3));
@@ -137,6 +160,8 @@ void QuerySession::BeelineSubmitForm()
 void QuerySession::SubmitEcareLoginForm()
 {
     guarded("TfrmWB.SubmitEcareLoginForm", [&] {
+        if (!MayPostPassword(QStringLiteral("SubmitEcareLoginForm")))
+            return;
         SettleWait(kFormSettleMs);
         JSFormat(QStringLiteral("document.all.userName.value=\"%s\""), {ScriptLogin(QueryLogin())});
         JSFormat(QStringLiteral("document.all.password.value=\"%s\""), {ScriptText(QueryPassword())});

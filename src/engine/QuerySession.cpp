@@ -22,6 +22,8 @@ namespace sdm {
 
 const QString QuerySession::kUserAgent
     = QStringLiteral("Mozilla/5.0 (Windows NT 6.1; WOW64; Trident/7.0; rv:11.0) like Gecko");
+const QString QuerySession::kPasswordPostedTwice
+    = QStringLiteral("Пароль отправлен дважды, вход не выполнен: вероятно, неверный пароль или сайт изменился");
 
 namespace {
 
@@ -69,19 +71,21 @@ QuerySession::QuerySession(TQueryHost &host, const TQueryContext &ctx, QObject *
         EmbeddedBrowser *b = m_browser.get();
         connect(b, &EmbeddedBrowser::BeforeNavigate, this, [this](const QString &address) {
             // Page scripts cannot leave the floating-point unit in another state here
-            // (SSE arithmetic), so only the log line remains of this event.
-            LogWB(QStringLiteral("Ожидается URL: ") + address);
+            // (SSE arithmetic), so only the log line remains of this event. A page that
+            // reloads itself asks for the same address dozens of times a second.
+            LogRepeated(QStringLiteral("Ожидается URL: ") + address);
         });
         connect(b, &EmbeddedBrowser::DocumentComplete, this, &QuerySession::OnDocumentComplete);
         connect(b, &EmbeddedBrowser::LoadFailed, this, &QuerySession::OnLoadFailed);
         connect(b, &EmbeddedBrowser::HttpErrorStatus, this, [this](const QString &address, int status) {
             LogWB(QStringLiteral("Сайт ответил кодом HTTP %1: %2").arg(status).arg(address));
         });
+        // A page may ask for these in a loop, thousands of times a second.
         connect(b, &EmbeddedBrowser::NewWindowBlocked, this, [this](int method, const QString &) {
-            LogWB(QStringLiteral("Пресечена попытка открыть новое окно (метод %1)").arg(method));
+            LogRepeated(QStringLiteral("Пресечена попытка открыть новое окно (метод %1)").arg(method));
         });
         connect(b, &EmbeddedBrowser::DialogSuppressed, this, [this](int kind, const QString &) {
-            LogWB(QStringLiteral("Пресечена попытка открыть диалог %1").arg(kind));
+            LogRepeated(QStringLiteral("Пресечена попытка открыть диалог %1").arg(kind));
         });
         connect(b, &EmbeddedBrowser::DownloadStarted, this,
                 [this](const QString &address) { LogWB(QStringLiteral("Вызван метод загрузки файла: ") + address); });
@@ -99,6 +103,10 @@ QuerySession::QuerySession(TQueryHost &host, const TQueryContext &ctx, QObject *
 QuerySession::~QuerySession()
 {
     m_timeOut.stop();
+    try {
+        LogSuppressedRepeats(); // what the page repeated after the query ended
+    } catch (...) {
+    }
     if (m_browser)
         disconnect(m_browser.get(), nullptr, this, nullptr);
     if (m_shown)
@@ -194,6 +202,25 @@ void QuerySession::LogWB(const QString &text)
     Q_EMIT LogAdded(line);
 }
 
+void QuerySession::LogRepeated(const QString &text)
+{
+    if (++m_repeats[text].seen <= kRepeatsLogged)
+        LogWB(text);
+}
+
+void QuerySession::LogSuppressedRepeats()
+{
+    for (auto it = m_repeats.begin(); it != m_repeats.end(); ++it) {
+        const int suppressed = it.value().seen - kRepeatsLogged;
+        if (suppressed <= it.value().summarised)
+            continue;
+        LogWB(QStringLiteral("%1: ещё %2 раз (в журнал не записано)")
+                  .arg(it.key())
+                  .arg(suppressed - it.value().summarised));
+        it.value().summarised = suppressed;
+    }
+}
+
 // ---- One query ----
 
 void QuerySession::RequestInfoForPhoneID(int n, int pauseMs)
@@ -280,6 +307,8 @@ void QuerySession::RequestInfoForPhoneID(int n, int pauseMs)
 // this one) left behind is dropped.
 void QuerySession::BeginQuery(int n, const TIssaUrlInfo &entry)
 {
+    LogSuppressedRepeats();
+    m_repeats.clear();
     m_state = QueryState();
     m_state.QueryEntry = entry;
     m_state.CurrentPhoneID = n;
@@ -292,6 +321,7 @@ void QuerySession::FinalStep()
     m_host.SuspendTrayAnimation();
     SettleWait(100);
     m_host.RefreshTrayIcon();
+    LogSuppressedRepeats();
 }
 
 void QuerySession::RestartTimeOut(int ms)
@@ -412,8 +442,39 @@ void QuerySession::AfterRequest()
 
 // ---- Page completion ----
 
+// A page that completes while a handler is still at work waits for it, and the newest such
+// page replaces an older one: a handler started inside the waits of another would keep the
+// outer one from ever finishing, and a page that reloads itself would nest them without end,
+// none of them reaching the hand-off and its page limit. The one exception is the page a
+// processing handler fetched itself with the storing handler installed: it waits for that.
 void QuerySession::OnDocumentComplete(const QString &address)
 {
+    const bool fetchedByHandler = m_running == RunningHandler::Process && m_handler == CompleteHandler::Store;
+    if (m_running != RunningHandler::None && !fetchedByHandler) {
+        LogRepeated(QStringLiteral("Страница загружена во время обработки предыдущей: откладываем её"));
+        m_pendingComplete = address;
+        return;
+    }
+    const RunningHandler outer = m_running;
+    RunCompleteHandler(address);
+    if (outer != RunningHandler::None)
+        return;
+    while (m_pendingComplete) {
+        const QString next = *m_pendingComplete;
+        m_pendingComplete.reset();
+        // A page that came after the query's end is the browser's business only.
+        const bool over = m_state.QueryDone || m_state.TimeoutFlag || StopRequested() || m_ctx.flags.terminating
+                          || (m_state.CurrentPhoneID > 0 && !TimeOutEnabled());
+        if (over)
+            break;
+        RunCompleteHandler(next);
+    }
+}
+
+void QuerySession::RunCompleteHandler(const QString &address)
+{
+    const RunningHandler outer = m_running;
+    m_running = m_handler == CompleteHandler::Store ? RunningHandler::Store : RunningHandler::Process;
     try {
         if (m_handler == CompleteHandler::Store)
             WBDocumentComplete2(address);
@@ -430,6 +491,7 @@ void QuerySession::OnDocumentComplete(const QString &address)
         }
         ReportUnexpected(currentExceptionMessage());
     }
+    m_running = outer;
 }
 
 void QuerySession::WBDocumentComplete(const QString &address)

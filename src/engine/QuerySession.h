@@ -17,12 +17,14 @@
 #include "engine/SettleWait.h"
 #include "util/Wait.h"
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QVariantList>
 #include <memory>
+#include <optional>
 
 class QWebEnginePage;
 
@@ -143,6 +145,9 @@ public:
     static constexpr int kScriptSwitchSettleMs = 100;
     // Before a log-in form is filled: its scripts have had their time once the page is quiet.
     static constexpr int kFormSettleMs = 300;
+    static constexpr int kRepeatsLogged = 5;
+    static constexpr int kMaxPasswordPosts = 2;
+    static const QString kPasswordPostedTwice;
 
     enum class CompleteHandler { Process, Store }; // WBDocumentComplete, WBDocumentComplete2
 
@@ -176,9 +181,17 @@ public:
     // hand-off), logged.
     void AddLoadedPage(QStringList &pages, const QString &text);
     void FailQuery(const QString &page, const QString &message);
+    // Whether a log-in routine may post the password once more; the third time its form
+    // comes back in one query, the query ends with kPasswordPostedTwice instead.
+    bool MayPostPassword(const QString &routine);
     void StopBrowser();
     void AfterRequest();
     void LogWB(const QString &text);
+    // LogWB for what a page may repeat without end (dialogs, new windows): the first
+    // kRepeatsLogged times of a text in a query go to the log, the rest only into a count
+    // that LogSuppressedRepeats writes.
+    void LogRepeated(const QString &text);
+    void LogSuppressedRepeats();
     void ProcessReceiveDocument(const QString &html, const QString &text, const QString &address);
 
     // Log-in submission.
@@ -233,6 +246,7 @@ Q_SIGNALS:
 private:
     void TimeOutTimerTimer();
     void OnDocumentComplete(const QString &address);
+    void RunCompleteHandler(const QString &address);
     void OnCertificateRefused(const QString &address, const QString &problem);
     void OnCertificateAccepted(const QString &address, const QString &problem);
     void LogSecurityProblem(const QString &problem);
@@ -253,6 +267,17 @@ private:
     QueryState m_state;
     QTimer m_timeOut;
     CompleteHandler m_handler = CompleteHandler::Process;
+    // The document-complete handler that is running (and whether one runs at all), and the
+    // newest page that completed meanwhile and waits for it.
+    enum class RunningHandler { None, Process, Store };
+    RunningHandler m_running = RunningHandler::None;
+    std::optional<QString> m_pendingComplete;
+    struct RepeatCount
+    {
+        int seen = 0;
+        int summarised = 0; // suppressed ones already written as a count
+    };
+    QMap<QString, RepeatCount> m_repeats;
     QStringList m_logLines;
     QStringList m_answeredAuth;
     bool m_shown = false;

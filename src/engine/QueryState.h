@@ -6,6 +6,7 @@
 
 #include "accounts/OperatorCatalogue.h"
 
+#include <QHash>
 #include <QString>
 
 namespace sdm {
@@ -53,6 +54,9 @@ struct QueryState
     // A page that failed to load ended the query: nothing more goes to the parsers. Written
     // by the load-failure handler; read by the hand-off entry and the scripted steps.
     bool FailedLoad = false;
+    // How often each log-in routine has posted the password in this query. Written and read
+    // by the log-in forms: a form that comes back after two posts ends the query.
+    QHash<QString, int> PasswordPosts;
 };
 
 } // namespace sdm

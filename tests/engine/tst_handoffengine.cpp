@@ -22,6 +22,8 @@ namespace {
 
 const QString kUnrecognised = QStringLiteral("Произошла нераспознанная ошибка. Подробности см. в Errors.txt");
 const QString kAnyAddress = QStringLiteral("http://127.0.0.1/any");
+const QString kTooManyPages
+    = QStringLiteral("Загружено слишком много страниц (>15). Возможно, Интернет-сервис некорректно работает!");
 
 TProxyOptions noProxy()
 {
@@ -109,10 +111,12 @@ struct HandoffFixture
         wb.RequestInfoForPhoneID(1, 0);
     }
 
-    QString errorsTxt() const
+    QString errorsTxt() const { return readText(QStringLiteral("Errors.txt")); }
+    QString activityLog() const { return readText(QStringLiteral("Saldomir.log.txt")); }
+    QString readText(const QString &name) const
     {
         QString text;
-        return readTextFile(work.file(QStringLiteral("Errors.txt")), &text) ? text : QString();
+        return readTextFile(work.file(name), &text) ? text : QString();
     }
 };
 
@@ -425,6 +429,70 @@ private Q_SLOTS:
         QCOMPARE(wb.state().QueryDone, done);
         QCOMPARE(r.Balance, Money::fromDouble(55));
         QCOMPARE(r.Pages.size(), keptBefore + 1);
+    }
+
+    // A page that reloads itself at once: each load is handled after the one before, none
+    // inside another's waits, so the loads reach the hand-off and the page limit ends the
+    // query (nested handlers never got there: the time-out or a full stack ended it).
+    void selfReloadingPageEndsAtThePageLimit()
+    {
+        HandoffFixture f;
+        f.setEntry(QStringLiteral("/loop/reload.html"));
+        f.setPrevious();
+        // Pages kept before the query count towards the limit: four loads reach it.
+        while (f.record().Pages.size() < 12)
+            f.record().Pages << QStringLiteral("страница прошлого раунда");
+        f.run();
+        const TIssa &r = f.record();
+        QCOMPARE(r.ErrorMsg, kTooManyPages);
+        QCOMPARE(r.RequestState, quint8(RequestFailedUser));
+        QCOMPARE(r.Balance, Money::fromDouble(55));
+        QCOMPARE(r.Pages.size(), 16);
+        QVERIFY(r.Pages.last().contains(QStringLiteral("/loop/reload.html")));
+        // Each handler ends before the next one starts.
+        int running = 0;
+        for (const QString &line : f.activityLog().split(QLatin1Char('\n'))) {
+            if (line.contains(QStringLiteral("Загружен URL (1): ")))
+                QVERIFY2(++running == 1, qPrintable(line));
+            else if (line.contains(QStringLiteral("Выходим из метода DocumentComplete")))
+                --running;
+        }
+    }
+
+    // A log-in form that keeps coming back, the ISSA-type form (26) and the page prepared for
+    // the program (59), gets the password twice; then the query ends with its own message and
+    // keeps the previous result.
+    void repeatedLoginFormGetsThePasswordTwice_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("loginName");
+        QTest::addColumn<QString>("passwName");
+        QTest::newRow("26") << "issa"
+                            << "mobnum"
+                            << "pass";
+        QTest::newRow("59") << "program"
+                            << "login"
+                            << "password";
+    }
+    void repeatedLoginFormGetsThePasswordTwice()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, loginName);
+        QFETCH(QString, passwName);
+        HandoffFixture f;
+        f.setEntry(QStringLiteral("/relogin/%1.html").arg(form), loginName, passwName);
+        f.setPrevious();
+        f.run();
+        const auto posts = sim().requestsTo(QStringLiteral("/relogin/post"));
+        QCOMPARE(posts.size(), 2);
+        for (const auto &post : posts)
+            QVERIFY2(post.body.contains(QStringLiteral("%1=demo").arg(passwName).toLatin1()), post.body.constData());
+        const TIssa &r = f.record();
+        QCOMPARE(r.ErrorMsg, QStringLiteral("Пароль отправлен дважды, вход не выполнен: вероятно, неверный пароль "
+                                            "или сайт изменился"));
+        QCOMPARE(r.RequestState, quint8(RequestFailedUser));
+        QCOMPARE(r.Balance, Money::fromDouble(55));
+        QCOMPARE(r.TarifPlan, QStringLiteral("Прежний тариф"));
     }
 
     // MTS assistant: welcome (27) -> account status (28) -> services (65), the services list

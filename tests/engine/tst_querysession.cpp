@@ -278,6 +278,7 @@ private Q_SLOTS:
         st.BaseUrl = QStringLiteral("http://old.example/");
         st.UseProductView2 = true;
         st.QueryPagesFrom = 5;
+        st.PasswordPosts.insert(QStringLiteral("SubmitIssa"), 2);
         QueryState atStart;
         f.procedures.start = [&](QuerySession &s) {
             atStart = s.state();
@@ -298,6 +299,7 @@ private Q_SLOTS:
         QCOMPARE(atStart.QueryEntry.Login, f.host.login);
         QVERIFY(!atStart.QueryDone);
         QVERIFY(!atStart.FailedLoad);
+        QVERIFY(atStart.PasswordPosts.isEmpty());
         QVERIFY(!atStart.TimeoutFlag);
         QCOMPARE(atStart.PendingError, QString());
         QCOMPARE(int(atStart.LightStep), 15);
@@ -467,6 +469,38 @@ private Q_SLOTS:
         load(wb, sim().url(QStringLiteral("/beforeunload.html")));
         load(wb, sim().url(QStringLiteral("/page?title=left")));
         QVERIFY(wb.state().LastHtml.contains(QStringLiteral("<title>left</title>")));
+    }
+
+    // A page that opens dialogs in a loop: the log (and the worker's pipe, which carries the
+    // same lines) gets the first few of each kind and, at the query's end, how many more.
+    void dialogLoopLogsTheFirstFewAndACount()
+    {
+        QueryFixture f;
+        f.setEntry(QStringLiteral("ТЕСТ"), sim().url(QStringLiteral("/loop/dialogs.html?kind=all&count=300")));
+        f.procedures.start = [](QuerySession &wb) {
+            wb.NavigateNoCache(wb.state().QueryEntry.LoginURL, false);
+            return true;
+        };
+        f.handoff.onPage = [](QuerySession &wb, const QString &, const QString &, const QString &address) {
+            if (address.contains(QStringLiteral("/loop/dialogs.html")))
+                wb.state().QueryDone = true;
+        };
+        QuerySession wb(f.host, f.ctx);
+        int sent = 0;
+        connect(&wb, &QuerySession::LogAdded, this, [&sent] { ++sent; });
+        wb.RequestInfoForPhoneID(1, 0);
+        QVERIFY(!f.handoff.addresses.filter(QStringLiteral("/loop/dialogs.html")).isEmpty());
+        const QStringList lines = f.activityLog().split(QLatin1Char('\n'));
+        auto count = [&lines](const QString &text) {
+            return int(std::count_if(lines.begin(), lines.end(),
+                                     [&](const QString &l) { return l.trimmed().endsWith(text); }));
+        };
+        // alert and confirm are dialogs of kind 1, prompt of kind 2.
+        QCOMPARE(count(QStringLiteral("Пресечена попытка открыть диалог 1")), 5);
+        QCOMPARE(count(QStringLiteral("Пресечена попытка открыть диалог 2")), 5);
+        QCOMPARE(count(QStringLiteral("Пресечена попытка открыть диалог 1: ещё 595 раз (в журнал не записано)")), 1);
+        QCOMPARE(count(QStringLiteral("Пресечена попытка открыть диалог 2: ещё 295 раз (в журнал не записано)")), 1);
+        QVERIFY2(sent < 100, qPrintable(QString::number(sent)));
     }
 
     void downloadIsReadAsThePage()
