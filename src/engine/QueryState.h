@@ -53,6 +53,14 @@ struct QueryState
     // A page that failed to load ended the query: nothing more goes to the parsers. Written
     // by the load-failure handler; read by the hand-off entry and the scripted steps.
     bool FailedLoad = false;
+    // That page failed for want of a connection to the site (refused, reset, no answer, no
+    // such host). Written by the load-failure handler; read when the query ends.
+    bool NoConnection = false;
+    // The error status (400 and above) the site sent with the top document at HttpErrorUrl.
+    // Written when the browser reports it, just before that document completes; read and
+    // cleared by the document-complete handler.
+    int HttpErrorStatus = 0;
+    QString HttpErrorUrl;
 };
 
 } // namespace sdm
