@@ -849,12 +849,13 @@ bool UnscrambleNewUrl(const QString &stored, QString *url)
     return true;
 }
 
-int QueryTimeOutMs(const QString &minutesText)
+int QueryTimeOutMs(int minutes)
 {
     constexpr int kMaxMinutes = 24 * 60;
-    const int minutes = strToIntDef(minutesText.trimmed(), 3);
     // Zero or less would end every query at once (or, as a timer interval, never).
     return (minutes <= 0 ? 3 : qMin(minutes, kMaxMinutes)) * 60000;
 }
+
+int QueryTimeOutMs(const QString &minutesText) { return QueryTimeOutMs(strToIntDef(minutesText.trimmed(), 3)); }
 
 } // namespace sdm

@@ -180,8 +180,10 @@ bool StringToColor(const QString &text, TColor *c);
 QString ColorToHtml(TColor c);
 
 // The time-out of one query (Connection/TimeOutMinutes as entered) in milliseconds: what is no
-// positive integer counts as 3 minutes, and no more than a day is waited.
+// positive integer counts as 3 minutes, and no more than a day is waited. The worker's query
+// and the program that waits for the worker both follow this one rule.
 int QueryTimeOutMs(const QString &minutesText);
+int QueryTimeOutMs(int minutes);
 QString TimeToString(const QTime &t); // "hh:nn:ss"
 bool StringToTime(const QString &text, QTime *t);
 TColor ReadColor(const IniFile &ini, const QString &section, const QString &key, TColor def);

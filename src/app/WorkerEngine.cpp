@@ -36,6 +36,11 @@ WorkerPoolSettings WorkerPoolSettingsFor(const AppContext &ctx)
     return s;
 }
 
+int WorkerAnswerLimitMs(const TOptions &options, int pauseMs, int hangMarginMs)
+{
+    return pauseMs + QueryTimeOutMs(options.TimeOutMinutes) + hangMarginMs;
+}
+
 QString SiteOfAccount(const AppContext &ctx, int n)
 {
     const TPhoneSetting &row = ctx.phones.row(n);
@@ -62,6 +67,9 @@ WorkerEngine::WorkerEngine(AppContext &ctx, WorkerPoolSettings settings, QObject
         applyAnswer(a);
         if (m_walking && m_batch.finished)
             m_batch.finished(a.n);
+        // Before the pool hands out the site's next job.
+        if (m_walking)
+            countSiteAnswer(a);
     });
     connect(&m_pool, &WorkerPool::jobFailed, this, [this](const QueryJob &job, const QString &reason) {
         applyFailure(job, reason);
@@ -93,7 +101,7 @@ PoolJob WorkerEngine::jobFor(int n, int pauseMs)
     job.infoWindowVisible = infoWindowVisible && infoWindowVisible();
     p.site = SiteOfAccount(m_ctx, n);
     // The worker's own time-out ends the query first; this catches a worker that hangs.
-    p.answerTimeoutMs = pauseMs + qMax(1, m_ctx.options.TimeOutMinutes) * 60000 + p.hangMarginMs;
+    p.answerTimeoutMs = WorkerAnswerLimitMs(m_ctx.options, pauseMs, p.hangMarginMs);
     return p;
 }
 
@@ -132,6 +140,18 @@ void WorkerEngine::applyAnswer(const QueryAnswer &answer)
     m_ctx.issas[answer.n] = record;
 }
 
+void WorkerEngine::countSiteAnswer(const QueryAnswer &answer)
+{
+    constexpr int kSilentAnswers = 2;
+    const QString site = SiteOfAccount(m_ctx, answer.n);
+    if (!answer.siteSilent) {
+        m_silentInARow.remove(site);
+        return;
+    }
+    if (++m_silentInARow[site] >= kSilentAnswers)
+        m_pool.dropWaiting(site, QStringLiteral("сайт %1 не отвечает: запрос пропущен").arg(site));
+}
+
 void WorkerEngine::applyFailure(const QueryJob &job, const QString &reason)
 {
     TIssa &record = m_ctx.issas[job.n];
@@ -161,6 +181,7 @@ void WorkerEngine::QueryAccounts(AccountBatch batch)
 {
     m_batch = std::move(batch);
     m_walking = true;
+    m_silentInARow.clear();
     // The options as they are now, settings not yet saved included.
     try {
         IniFile options = m_ctx.optionsIni;

@@ -7,7 +7,8 @@
 // query wrote to the options put into the program's options (saved with them). Every job
 // carries the options as the program holds them at the start of the walk, so a running
 // worker follows a change of the settings. A worker that fails costs its account alone:
-// state 2, the previous results kept, the reason in Errors.txt.
+// state 2, the previous results kept, the reason in Errors.txt. A site that did not answer
+// two queries of the walk in a row has its other accounts of the walk skipped.
 //
 // Settings (Options.ini, section Connection): Workers (default: the number of cores, at
 // most 4), QueriesPerSite (default 1), WorkerRecycleQueries (100), WorkerMemoryLimitMB
@@ -16,6 +17,7 @@
 #include "app/RequestCycle.h"
 #include "app/WorkerPool.h"
 
+#include <QHash>
 #include <QObject>
 #include <functional>
 
@@ -27,6 +29,10 @@ WorkerPoolSettings WorkerPoolSettingsFor(const AppContext &ctx);
 // The operator site an account's queries go to: the host of its log-in address (of the
 // catalogue entry, or the user-defined operator's address), else its Region.
 QString SiteOfAccount(const AppContext &ctx, int n);
+
+// How long the program waits for a worker's answer to one query: the pause, the query's own
+// time-out as the worker counts it, and the margin after which a silent worker counts as hung.
+int WorkerAnswerLimitMs(const TOptions &options, int pauseMs, int hangMarginMs);
 
 class WorkerEngine : public QObject, public ParallelAccountQuery
 {
@@ -55,8 +61,13 @@ private:
     // The walk's accounts are all finished: tell the cycle.
     void finishBatch();
 
+    // Two answers in a row from a site that did not answer: its other accounts of the walk
+    // are skipped.
+    void countSiteAnswer(const QueryAnswer &answer);
+
     AppContext &m_ctx;
     WorkerPool m_pool;
+    QHash<QString, int> m_silentInARow; // site -> answers in a row of the walk it did not give
     quint64 m_lastId = 0;
     AccountBatch m_batch;
     QString m_options;         // Options.ini as the walk's jobs carry it

@@ -333,6 +333,27 @@ void WorkerPool::stop(const QString &reason)
         Q_EMIT becameIdle();
 }
 
+void WorkerPool::dropWaiting(const QString &site, const QString &reason)
+{
+    std::vector<PoolJob> dropped;
+    for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+        if (it->site == site) {
+            dropped.push_back(std::move(*it));
+            it = m_waiting.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto &w : m_workers) {
+        if (w->job && w->state == Worker::State::Starting && w->job->site == site) {
+            dropped.push_back(std::move(*w->job));
+            w->job.reset();
+        }
+    }
+    for (const PoolJob &j : dropped)
+        Q_EMIT jobFailed(j.job, reason);
+}
+
 void WorkerPool::shutdown(const QString &reason)
 {
     stop(reason);

@@ -59,6 +59,10 @@ public:
     void stop(const QString &reason);
     // Ends every worker (running jobs fail with `reason`); waiting jobs are dropped likewise.
     void shutdown(const QString &reason);
+    // The jobs of a site that have not reached a worker yet fail with `reason` at once;
+    // running ones go on. Meant for a handler of jobAnswered or jobFailed: the pool says
+    // whether it became idle when that handler returns.
+    void dropWaiting(const QString &site, const QString &reason);
 
     int waiting() const { return int(m_waiting.size()); }
     int running() const;

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -66,6 +67,9 @@ const char *kFindElement
       "  if (!e) throw new Error('Элемент \"' + n + '\" не найден');"
       "  return e;"
       "}";
+
+// The size of the top document as far as it is built, in characters of its markup.
+const char *kDocumentSizeScript = "(function(){var d=document.documentElement;return d?d.outerHTML.length:0;})()";
 
 } // namespace
 
@@ -225,6 +229,11 @@ EmbeddedBrowser::EmbeddedBrowser(QObject *parent) : QObject(parent)
 
     connect(m_profile, &QWebEngineProfile::downloadRequested, this, &EmbeddedBrowser::handleDownload);
 
+    m_loadNumber = std::make_shared<int>(0);
+    m_sizeTimer = new QTimer(this);
+    m_sizeTimer->setInterval(kMeasureEveryMs);
+    connect(m_sizeTimer, &QTimer::timeout, this, &EmbeddedBrowser::measureDocument);
+
     m_page = new Page(m_profile, this);
     // A page without a view counts as hidden, and Chromium then runs its timers about once a
     // second: the operators' scripts would crawl, and so would the waits for them.
@@ -235,6 +244,10 @@ EmbeddedBrowser::EmbeddedBrowser(QObject *parent) : QObject(parent)
         case QWebEngineLoadingInfo::LoadStartedStatus:
             m_loading = true;
             m_refusedCertificates.clear();
+            ++*m_loadNumber;
+            m_measuring = false;
+            if (m_maxDocumentSize > 0)
+                m_sizeTimer->start();
             // Takes effect only once the page has its web contents.
             m_page->setVisible(true);
             break;
@@ -243,7 +256,9 @@ EmbeddedBrowser::EmbeddedBrowser(QObject *parent) : QObject(parent)
             m_loading = false;
             m_hasDocument = true;
             m_lastCompleteMs = nowMs();
-            completeLater(info.url().toString());
+            if (m_stoppedLoad == *m_loadNumber)
+                break; // already refused for its size
+            completeMeasured(info.url().toString());
             break;
         case QWebEngineLoadingInfo::LoadFailedStatus:
             m_loading = false;
@@ -258,7 +273,7 @@ EmbeddedBrowser::EmbeddedBrowser(QObject *parent) : QObject(parent)
                 const QString address = info.url().toString();
                 const int status = info.errorCode();
                 QTimer::singleShot(0, this, [this, address, status] { Q_EMIT HttpErrorStatus(address, status); });
-                completeLater(address);
+                completeMeasured(address);
                 break;
             }
             failLater(info);
@@ -342,6 +357,72 @@ EmbeddedBrowser::~EmbeddedBrowser()
 void EmbeddedBrowser::completeLater(const QString &address)
 {
     QTimer::singleShot(0, this, [this, address] { Q_EMIT DocumentComplete(address); });
+}
+
+// The document as far as it is parsed, asked without waiting: a huge page keeps the page's
+// process busy, and an answer that comes late only means the next look is late too. Parsing
+// happens in slices, and a script of the isolated world gets its turn between them.
+void EmbeddedBrowser::measureDocument()
+{
+    if (!m_loading || m_maxDocumentSize <= 0) {
+        m_sizeTimer->stop();
+        return;
+    }
+    if (m_measuring)
+        return;
+    m_measuring = true;
+    const int load = *m_loadNumber;
+    const std::weak_ptr<int> current = m_loadNumber;
+    QPointer<EmbeddedBrowser> self(this);
+    m_page->runJavaScript(QString::fromLatin1(kDocumentSizeScript), QWebEngineScript::ApplicationWorld,
+                          [self, current, load](const QVariant &v) {
+                              const std::shared_ptr<int> number = current.lock();
+                              if (!self || !number)
+                                  return;
+                              self->m_measuring = false;
+                              const qint64 size = v.toLongLong();
+                              if (*number != load || !self->m_loading || self->m_maxDocumentSize <= 0
+                                  || size <= self->m_maxDocumentSize)
+                                  return;
+                              self->m_sizeTimer->stop();
+                              self->m_stoppedLoad = load;
+                              const QString address = self->m_page->url().toString();
+                              const qint64 limit = self->m_maxDocumentSize;
+                              self->Stop();
+                              QTimer::singleShot(0, self, [self, address, limit] {
+                                  if (self)
+                                      Q_EMIT self->DocumentTooLarge(address, limit);
+                              });
+                          });
+}
+
+// A page parsed before its size was looked at is measured once more before anyone reads it.
+void EmbeddedBrowser::completeMeasured(const QString &address)
+{
+    if (m_maxDocumentSize <= 0) {
+        completeLater(address);
+        return;
+    }
+    auto done = std::make_shared<bool>(false);
+    QPointer<EmbeddedBrowser> self(this);
+    const auto finish = [self, done, address](qint64 size) {
+        if (!self || *done)
+            return;
+        *done = true;
+        if (size <= self->m_maxDocumentSize) {
+            self->completeLater(address);
+            return;
+        }
+        const qint64 limit = self->m_maxDocumentSize;
+        QTimer::singleShot(0, self, [self, address, limit] {
+            if (self)
+                Q_EMIT self->DocumentTooLarge(address, limit);
+        });
+    };
+    m_page->runJavaScript(QString::fromLatin1(kDocumentSizeScript), QWebEngineScript::ApplicationWorld,
+                          [finish](const QVariant &v) { finish(v.toLongLong()); });
+    // An answer that does not come (the page went on to another) holds nothing up.
+    QTimer::singleShot(kScriptTimeoutMs, this, [finish] { finish(0); });
 }
 
 void EmbeddedBrowser::failLater(const QWebEngineLoadingInfo &info)

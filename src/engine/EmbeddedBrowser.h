@@ -25,6 +25,7 @@ class QWebEngineProfile;
 class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
 class QTemporaryDir;
+class QTimer;
 class QUrl;
 
 namespace sdm {
@@ -94,6 +95,8 @@ public:
     static constexpr int kNavigationStartMs = 1500;
     // A download larger than this is cancelled: an answer page is never that big.
     static constexpr qint64 kMaxDownloadBytes = 32 * 1024 * 1024;
+    // How often a loading document is measured against its size limit.
+    static constexpr int kMeasureEveryMs = 100;
 
     explicit EmbeddedBrowser(QObject *parent = nullptr);
     ~EmbeddedBrowser() override;
@@ -156,6 +159,11 @@ public:
     bool IsTrustedCertificateHost(const QString &host) const;
     // Discards the session cookies (the end-browser-session option).
     void EndSession();
+    // A top document that grows beyond this many characters while it loads is stopped
+    // (DocumentTooLarge); 0: no limit. The browser tells no sizes before a page is parsed, so
+    // the document is measured as it is being built.
+    void SetMaxDocumentSize(qint64 chars) { m_maxDocumentSize = chars; }
+    qint64 MaxDocumentSize() const { return m_maxDocumentSize; }
 
     // One probe of the document's quiet state (see SettleWait.h).
     TSettleState ProbeSettle();
@@ -188,11 +196,16 @@ Q_SIGNALS:
     // Delivered directly: fill *answer before returning.
     void AuthenticationRequired(const QString &address, bool proxy, const QString &realmOrHost, TAuthAnswer *answer);
     void RendererTerminated(const QString &reason);
+    // The top document at address passed the size limit and its load was stopped; no
+    // DocumentComplete follows.
+    void DocumentTooLarge(const QString &address, qint64 limit);
 
 private:
     class Page;
     class RequestFilter;
     void completeLater(const QString &address);
+    void completeMeasured(const QString &address);
+    void measureDocument();
     void failLater(const QWebEngineLoadingInfo &info);
     TLoadFailure refusal(const QString &address) const;
     void handleDownload(QWebEngineDownloadRequest *download);
@@ -212,6 +225,11 @@ private:
     qint64 m_lastCompleteMs = 0;
     qint64 m_navigationRequestedMs = 0;
     int m_downloadCount = 0;
+    qint64 m_maxDocumentSize = 0;
+    QTimer *m_sizeTimer = nullptr;     // measures the loading document
+    bool m_measuring = false;          // a measurement is on its way
+    std::shared_ptr<int> m_loadNumber; // the load a measurement belongs to
+    int m_stoppedLoad = -1;            // the load stopped for its size
 };
 
 } // namespace sdm

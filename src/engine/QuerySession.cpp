@@ -59,6 +59,7 @@ QuerySession::QuerySession(TQueryHost &host, const TQueryContext &ctx, QObject *
         m_browser = std::make_unique<EmbeddedBrowser>();
         m_browser->SetUserAgent(kUserAgent);
         m_browser->SetTrustedCertificateHosts(m_ctx.settings.TrustedCertificateHosts);
+        m_browser->SetMaxDocumentSize(m_ctx.settings.MaxPageBytes);
         m_browser->setAbortWait([this] { return StopRequested() || !TimeOutEnabled(); });
         m_timeOut.setInterval(180000);
         connect(&m_timeOut, &QTimer::timeout, this, [this] {
@@ -77,8 +78,11 @@ QuerySession::QuerySession(TQueryHost &host, const TQueryContext &ctx, QObject *
         });
         connect(b, &EmbeddedBrowser::DocumentComplete, this, &QuerySession::OnDocumentComplete);
         connect(b, &EmbeddedBrowser::LoadFailed, this, &QuerySession::OnLoadFailed);
+        connect(b, &EmbeddedBrowser::DocumentTooLarge, this, &QuerySession::OnDocumentTooLarge);
         connect(b, &EmbeddedBrowser::HttpErrorStatus, this, [this](const QString &address, int status) {
             LogWB(QStringLiteral("Сайт ответил кодом HTTP %1: %2").arg(status).arg(address));
+            m_state.HttpErrorStatus = status;
+            m_state.HttpErrorUrl = address;
         });
         // A page may ask for these in a loop, thousands of times a second.
         connect(b, &EmbeddedBrowser::NewWindowBlocked, this, [this](int method, const QString &) {
@@ -291,6 +295,9 @@ void QuerySession::RequestInfoForPhoneID(int n, int pauseMs)
                     }
                 }
             }
+            if (m_host.Issa(n).RequestState != RequestIdle && !StopRequested()
+                && (m_state.TimeoutFlag || m_state.NoConnection))
+                m_host.SiteDidNotAnswer();
         }
     } catch (...) {
         const QString message = currentExceptionMessage();
@@ -496,6 +503,10 @@ void QuerySession::RunCompleteHandler(const QString &address)
 
 void QuerySession::WBDocumentComplete(const QString &address)
 {
+    const int httpError = m_state.HttpErrorUrl == address ? m_state.HttpErrorStatus : 0;
+    m_state.HttpErrorStatus = 0;
+    m_state.HttpErrorUrl.clear();
+    const quint64 document = ++m_documents;
     try {
         LogWB(QStringLiteral("Загружен URL (1): ") + address);
         SettleWait(kDocumentSettleMs);
@@ -519,6 +530,8 @@ void QuerySession::WBDocumentComplete(const QString &address)
                 ProcessReceiveDocument(m_state.LastHtml, m_state.LastHtml, kCustomShortName);
             }
             SettleWait(kProcessSettleMs);
+            if (httpError >= 400 && document == m_documents)
+                EndAtHttpError(httpError);
             LogWB(QStringLiteral("Выходим из метода DocumentComplete"));
         }
     } catch (...) {
@@ -602,6 +615,8 @@ void QuerySession::OnLoadFailed(const TLoadFailure &failure)
     m_state.LastHtml.clear();
     m_state.LastUrl = failure.address;
     m_state.DocumentLoaded = true;
+    if (!failure.certificate && !failure.refused && IsConnectionFailure(failure.code) && !m_state.QueryDone)
+        m_state.NoConnection = true;
     if (failure.refused)
         EndWithoutPage(Masked(failure.error));
     else if (failure.certificate)
@@ -611,6 +626,20 @@ void QuerySession::OnLoadFailed(const TLoadFailure &failure)
     else
         EndWithoutPage(Masked(QStringLiteral("Не удалось загрузить страницу %1: %2")
                                   .arg(PageAddressForMessage(failure.address), reason)));
+}
+
+// Showing a page costs the browser about a hundred times its size in memory: one far larger
+// than any balance page is stopped before it takes the worker down with it.
+void QuerySession::OnDocumentTooLarge(const QString &address, qint64 limit)
+{
+    const QString message = QStringLiteral("Страница %1 больше %2 МБ: её загрузка остановлена")
+                                .arg(PageAddressForMessage(address))
+                                .arg(QString::number(double(limit) / (1024 * 1024), 'g', 4));
+    LogWB(message);
+    m_state.LastHtml.clear();
+    m_state.LastUrl = address;
+    m_state.DocumentLoaded = true;
+    EndWithoutPage(Masked(message));
 }
 
 // What the browser shows in place of the page is no answer of the site: the running query
@@ -623,6 +652,20 @@ void QuerySession::EndWithoutPage(const QString &message)
     issa.RequestState = RequestFailedPassing;
     issa.ErrorMsg = message;
     m_state.FailedLoad = true;
+    m_state.QueryDone = true;
+}
+
+// An error page the hand-off did nothing with (no parser, no next step) is the site's outage:
+// waiting for another page would only cost the whole time-out.
+void QuerySession::EndAtHttpError(int status)
+{
+    if (m_state.CurrentPhoneID <= 0 || m_state.QueryDone || StopRequested() || !TimeOutEnabled()
+        || Issa().RequestState != RequestRunning || m_browser->IsLoading())
+        return;
+    const QString message = QStringLiteral("Сайт ответил ошибкой HTTP %1").arg(status);
+    LogWB(message);
+    Issa().RequestState = RequestFailedPassing;
+    Issa().ErrorMsg = message;
     m_state.QueryDone = true;
 }
 

@@ -40,6 +40,10 @@ struct RunFlags;
 struct TAuthAnswer;
 struct TLoadFailure;
 
+// Connection/MaxPageSizeMB when the file does not say: a balance page is far smaller, and the
+// browser needs about a hundred times a page's size in memory to show it.
+constexpr int kDefaultMaxPageSizeMB = 8;
+
 // A snapshot of the options one query reads.
 struct TQuerySettings
 {
@@ -51,6 +55,8 @@ struct TQuerySettings
     TSettleRule Settle;                           // Settle.fixedWaits: Connection/FixedBrowserWaits
     // Hosts whose certificate errors the user accepts (Connection/TrustedCertificateHosts).
     QStringList TrustedCertificateHosts;
+    // A page larger than this is not loaded to its end (Connection/MaxPageSizeMB); 0: no limit.
+    qint64 MaxPageBytes = qint64(kDefaultMaxPageSizeMB) * 1024 * 1024;
 };
 
 // Process-wide values of the engine; the application context owns them.
@@ -93,6 +99,9 @@ public:
     // The query's time-out was set anew (a plug-in asked for its own): it now ends ms from
     // now. Whoever waits for the query from outside must allow for it.
     virtual void TimeOutRestarted(int ms) { Q_UNUSED(ms) }
+    // The query failed because the site did not answer: its time-out fired, or no connection
+    // could be made. Told once, as the query ends.
+    virtual void SiteDidNotAnswer() {}
 };
 
 // Where every completed page goes: classification, the next step of the site, the parser.
@@ -251,9 +260,11 @@ private:
     void OnCertificateAccepted(const QString &address, const QString &problem);
     void LogSecurityProblem(const QString &problem);
     void OnLoadFailed(const TLoadFailure &failure);
+    void OnDocumentTooLarge(const QString &address, qint64 limit);
     void OnAuthenticationRequired(const QString &address, bool proxy, const QString &realm, TAuthAnswer *answer);
     void FailForProxy(const QString &message);
     void EndWithoutPage(const QString &message);
+    void EndAtHttpError(int status);
     void OnDownloadFinished(const QString &address, const QByteArray &data, const QString &mimeType);
     void OnDownloadFailed(const QString &address, const QString &reason);
     void ReportUnexpected(const QString &message);
@@ -281,6 +292,7 @@ private:
     QStringList m_logLines;
     QStringList m_answeredAuth;
     bool m_shown = false;
+    quint64 m_documents = 0; // documents the processing handler has begun
 };
 
 // Installs WBDocumentComplete2 for its lifetime and puts WBDocumentComplete back on every

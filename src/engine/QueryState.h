@@ -57,6 +57,14 @@ struct QueryState
     // How often each log-in routine has posted the password in this query. Written and read
     // by the log-in forms: a form that comes back after two posts ends the query.
     QHash<QString, int> PasswordPosts;
+    // That page failed for want of a connection to the site (refused, reset, no answer, no
+    // such host). Written by the load-failure handler; read when the query ends.
+    bool NoConnection = false;
+    // The error status (400 and above) the site sent with the top document at HttpErrorUrl.
+    // Written when the browser reports it, just before that document completes; read and
+    // cleared by the document-complete handler.
+    int HttpErrorStatus = 0;
+    QString HttpErrorUrl;
 };
 
 } // namespace sdm

@@ -140,6 +140,26 @@ QString NetErrorText(int code, const QString &name)
     return reason.isEmpty() ? name : reason + QStringLiteral(" (") + name + QLatin1Char(')');
 }
 
+bool IsConnectionFailure(int code)
+{
+    // Chromium's numbers. A proxy or a machine without a network is no fault of the site.
+    switch (code) {
+    case -7:   // TIMED_OUT
+    case -100: // CONNECTION_CLOSED
+    case -101: // CONNECTION_RESET
+    case -102: // CONNECTION_REFUSED
+    case -103: // CONNECTION_ABORTED
+    case -104: // CONNECTION_FAILED
+    case -105: // NAME_NOT_RESOLVED
+    case -109: // ADDRESS_UNREACHABLE
+    case -118: // CONNECTION_TIMED_OUT
+    case -137: // NAME_RESOLUTION_FAILED
+    case -324: // EMPTY_RESPONSE
+        return true;
+    default: return false;
+    }
+}
+
 QString PageAddressForMessage(const QString &address)
 {
     const QUrl url(address);

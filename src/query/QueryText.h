@@ -45,6 +45,9 @@ QString JsStringLiteral(const QString &text);
 // browser's name of the error ("net::ERR_CONNECTION_REFUSED") in brackets; the name alone
 // when the error is a rare one.
 QString NetErrorText(int code, const QString &name);
+// The network error means the site could not be reached or did not answer (no connection,
+// refused, reset, timed out, no such host, an empty answer), not that its answer was bad.
+bool IsConnectionFailure(int code);
 // An address as an error text names it: without the query, user and fragment, which may
 // carry the log-in.
 QString PageAddressForMessage(const QString &address);

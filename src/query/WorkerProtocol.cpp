@@ -480,6 +480,7 @@ QCborMap encodeAnswer(const QueryAnswer &answer)
     }
     m.insert(QStringLiteral("messages"), messages);
     m.insert(QStringLiteral("loadedPages"), answer.loadedPages);
+    m.insert(QStringLiteral("siteSilent"), answer.siteSilent);
     return m;
 }
 
@@ -532,6 +533,8 @@ QueryAnswer decodeAnswer(const QCborMap &m)
     const QCborValue pages = m.value(QStringLiteral("loadedPages"));
     if (!pages.isUndefined())
         a.loadedPages = integerOf<qint32>(pages, what + QStringLiteral(".loadedPages"));
+    const QCborValue silent = m.value(QStringLiteral("siteSilent"));
+    a.siteSilent = silent.isBool() && silent.toBool();
     return a;
 }
 

@@ -96,6 +96,9 @@ struct QueryAnswer
     QVector<OptionWrite> optionWrites;
     QVector<OperatorMessage> messages;
     int loadedPages = 0; // pages the browser completed for this query
+    // The query ended because its site did not answer: its time-out fired, or no connection
+    // to the site could be made. The program skips a site that keeps doing so.
+    bool siteSilent = false;
 };
 
 // The values of `after` that are new or differ from `before`, in the file's order.

@@ -351,6 +351,47 @@ private Q_SLOTS:
             QVERIFY(r.viaProxy);
     }
 
+    // A site that refuses every connection: after two accounts that could not reach it, its
+    // other accounts of the round are skipped at once and stay failed; the other site's
+    // account is queried as usual.
+    void deadSiteIsSkippedInARound()
+    {
+        const QString servers
+            = sitesServersIni()
+              + QStringLiteral("[Демо d]\r\nShortName=ДемоD\r\nLoginURL=http://d.localhost:%1/demo/login.html\r\n"
+                               "LoginName=login\r\nPasswName=password\r\n\r\n")
+                    .arg(sdmtest::closedLoopbackPort());
+        sdmtest::writeBytes(dir->file("servers.ini"), sdm::toCp1251(servers));
+        const QVector<QPair<QString, QString>> accounts{
+            {QStringLiteral("9001112233"), QStringLiteral("ДемоD")},
+            {QStringLiteral("9004445566"), QStringLiteral("ДемоD")},
+            {QStringLiteral("9007778899"), QStringLiteral("ДемоD")},
+            {QStringLiteral("9000000001"), QStringLiteral("ДемоD")},
+            {QStringLiteral("9001112233"), QStringLiteral("Демоa")},
+        };
+        const std::unique_ptr<AppContext> ctx = programContext(accounts, servers);
+        for (int n = 1; n <= 4; ++n)
+            ctx->issas[n].Balance = Money::fromDouble(9.5);
+        WorkerPoolSettings settings = WorkerPoolSettingsFor(*ctx);
+        settings.workers = 2;
+        settings.queriesPerSite = 1;
+        WorkerEngine engine(*ctx, settings);
+        RequestCycle cycle(*ctx, engine);
+        QVERIFY(fullRound(cycle));
+        for (int n : {1, 2})
+            QVERIFY2(ctx->issas[n].ErrorMsg.contains(QStringLiteral("ERR_CONNECTION_REFUSED")),
+                     qPrintable(ctx->issas[n].ErrorMsg));
+        for (int n : {3, 4}) {
+            QCOMPARE(ctx->issas[n].ErrorMsg, QStringLiteral("сайт d.localhost не отвечает: запрос пропущен"));
+            QCOMPARE(ctx->issas[n].RequestState, quint8(RequestFailedPassing));
+        }
+        for (int n = 1; n <= 4; ++n) {
+            QVERIFY(!ctx->issas[n].Success);
+            QCOMPARE(ctx->issas[n].Balance, Money::fromDouble(9.5));
+        }
+        QVERIFY2(ctx->issas[5].Success, qPrintable(ctx->issas[5].ErrorMsg));
+    }
+
     // A worker killed in the middle of a query costs that account; the next one gets a new
     // worker and its answer.
     void aKilledWorkerCostsOneAccount()

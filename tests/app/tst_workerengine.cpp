@@ -57,6 +57,29 @@ private Q_SLOTS:
         ctx->catalogue.unical_ChangeStaticOperators();
     }
 
+    // The program waits for a worker by the worker's own rule for the time-out setting: a
+    // setting of 0 (or less) is the default 3 minutes, a huge one is a day, on both sides.
+    void answerLimitFollowsTheQueryTimeOut_data()
+    {
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<int>("queryMs");
+        QTest::newRow("zero") << 0 << 180000;
+        QTest::newRow("negative") << -4 << 180000;
+        QTest::newRow("one") << 1 << 60000;
+        QTest::newRow("seven") << 7 << 420000;
+        QTest::newRow("beyond a day") << 100000 << 24 * 3600000;
+    }
+    void answerLimitFollowsTheQueryTimeOut()
+    {
+        QFETCH(int, minutes);
+        QFETCH(int, queryMs);
+        TOptions options;
+        options.TimeOutMinutes = minutes;
+        // What the worker's query waits (the setting goes to it as text).
+        QCOMPARE(QueryTimeOutMs(QString::number(minutes)), queryMs);
+        QCOMPARE(WorkerAnswerLimitMs(options, 500, 60000), 500 + queryMs + 60000);
+    }
+
     // Three accounts: one answered, one whose worker crashes, one whose worker prints
     // garbage. The round ends with every account finished; the failed ones are in state 2
     // with their previous balance and the reason in Errors.txt.
@@ -89,6 +112,47 @@ private Q_SLOTS:
             QCOMPARE(r.Balance, Money::fromDouble(5.5));
             QVERIFY2(r.ErrorMsg.startsWith(QStringLiteral("Обработчик запросов")), qPrintable(r.ErrorMsg));
             QVERIFY2(errors.contains(QStringLiteral("Телефон № %1: Обработчик запросов").arg(n)), qPrintable(errors));
+        }
+    }
+
+    // A site that does not answer twice in a row costs the walk no more time: its other
+    // accounts fail at once, keep their results and stay failed for the repeat. An answer
+    // between two silences starts the count again, and another site is not touched.
+    void silentSiteIsSkipped()
+    {
+        setAccounts({QStringLiteral("silent:50"), QStringLiteral("ok:10"), QStringLiteral("silent:50"),
+                     QStringLiteral("silent:50"), QStringLiteral("ok:10"), QStringLiteral("ok:10"),
+                     QStringLiteral("silent:50"), QStringLiteral("ok:10")});
+        for (int n : {7, 8})
+            ctx->phones.editRow(n).Region = QStringLiteral("BeeNew");
+        for (int n = 1; n <= 8; ++n)
+            ctx->issas[n].Balance = Money::fromDouble(3.5);
+        const QString site = SiteOfAccount(*ctx, 1);
+        QVERIFY(site != SiteOfAccount(*ctx, 7));
+        WorkerPoolSettings s = settings();
+        s.queriesPerSite = 1;
+        WorkerEngine engine(*ctx, s);
+        RequestCycle cycle(*ctx, engine);
+        QSignalSpy finished(&cycle, &RequestCycle::accountFinished);
+        QVERIFY(runRound(cycle));
+        QCOMPARE(finished.size(), 8);
+        for (int n : {2, 8}) {
+            QVERIFY2(ctx->issas[n].Success, qPrintable(ctx->issas[n].ErrorMsg));
+            QCOMPARE(ctx->issas[n].Balance, Money::fromDouble(n));
+        }
+        for (int n : {1, 3, 4, 7})
+            QVERIFY2(ctx->issas[n].ErrorMsg.startsWith(QStringLiteral("TimeOut: ")),
+                     qPrintable(ctx->issas[n].ErrorMsg));
+        const QString skipped = QStringLiteral("сайт %1 не отвечает: запрос пропущен").arg(site);
+        for (int n : {5, 6}) {
+            const TIssa &r = ctx->issas[n];
+            QCOMPARE(r.ErrorMsg, skipped);
+            const QString errors = fromCp1251(sdmtest::readBytes(ctx->path(QStringLiteral("Errors.txt"))));
+            QVERIFY(!r.Success);
+            QCOMPARE(r.RequestState, quint8(RequestFailedPassing));
+            QCOMPARE(r.Balance, Money::fromDouble(3.5));
+            QVERIFY2(r.AnyString.isEmpty(), "no worker ran the query");
+            QVERIFY2(errors.contains(QStringLiteral("Телефон № %1: ").arg(n) + skipped), qPrintable(errors));
         }
     }
 

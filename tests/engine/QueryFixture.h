@@ -30,6 +30,7 @@ public:
     QString region = QStringLiteral("ТЕСТ");
     sdm::TCustomOperator custom;
     QStringList hintStatuses;
+    int siteDidNotAnswer = 0; // times the query said its site did not answer
 
     sdm::TIssa &Issa(int n) override { return issas[n]; }
     sdm::TIssaUrlInfo IssaUrlForPhone(int) override { return entry; }
@@ -38,6 +39,7 @@ public:
     QString Region(int) override { return region; }
     sdm::TCustomOperator CustomOperator(int) override { return custom; }
     void SetTrayHintStatus(const QString &text) override { hintStatuses << text; }
+    void SiteDidNotAnswer() override { ++siteDidNotAnswer; }
 };
 
 class TestHandoff : public sdm::PageHandoffSink

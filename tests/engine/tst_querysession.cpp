@@ -650,7 +650,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::newRow("garbage bytes") << "/garbage?kb=256";
         QTest::newRow("garbage download") << "/garbage?kb=64&type=application/x-garbage";
-        QTest::newRow("huge page") << "/huge?mb=24";
         QTest::newRow("never completes") << "/never";
     }
     void brokenAnswersEndByTimeOut()
@@ -666,6 +665,54 @@ private Q_SLOTS:
         QVERIFY2(
             f.host.issas[1].ErrorMsg.endsWith(QStringLiteral("TimeOut: Нет информации о балансе в течение 1 минуты")),
             qPrintable(f.host.issas[1].ErrorMsg));
+    }
+
+    // A page far larger than any balance page is stopped while it loads, before the browser
+    // has spent a hundred times its size on it: the query ends with the address and the
+    // limit, and the hand-off never sees it. Pages within the limit, or with no limit set,
+    // load as ever.
+    void hugePageIsStopped_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("limitMB");
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("15 MB, default limit") << "/huge?mb=15" << kDefaultMaxPageSizeMB << true;
+        QTest::newRow("3 MB, limit 1 MB") << "/huge?mb=3" << 1 << true;
+        QTest::newRow("3 MB, default limit") << "/huge?mb=3" << kDefaultMaxPageSizeMB << false;
+        QTest::newRow("3 MB, no limit") << "/huge?mb=3" << 0 << false;
+    }
+    void hugePageIsStopped()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, limitMB);
+        QFETCH(bool, stopped);
+        QueryFixture f;
+        f.setEntry(QStringLiteral("X"), sim().url(path));
+        f.ctx.settings.MaxPageBytes = qint64(limitMB) * 1024 * 1024;
+        f.host.issas[1].Balance = Money::fromDouble(7);
+        f.handoff.onPage = [&](QuerySession &wb, const QString &, const QString &, const QString &address) {
+            if (address.contains(QStringLiteral("/huge"))) {
+                wb.Issa().RequestState = RequestIdle;
+                wb.state().QueryDone = true;
+            }
+        };
+        shortenTimeOut(f, 60000);
+        QuerySession wb(f.host, f.ctx);
+        wb.RequestInfoForPhoneID(1, 0);
+        const TIssa &issa = f.host.issas[1];
+        QVERIFY(!wb.state().TimeoutFlag);
+        if (!stopped) {
+            QCOMPARE(issa.RequestState, quint8(RequestIdle));
+            return;
+        }
+        QCOMPARE(issa.RequestState, quint8(RequestFailedPassing));
+        QCOMPARE(issa.ErrorMsg, QStringLiteral("Страница %1 больше %2 МБ: её загрузка остановлена")
+                                    .arg(sim().url(QStringLiteral("/huge")))
+                                    .arg(limitMB));
+        QCOMPARE(issa.Balance, Money::fromDouble(7));
+        QVERIFY2(f.handoff.addresses.filter(QStringLiteral("/huge")).isEmpty(),
+                 qPrintable(f.handoff.addresses.join(QLatin1Char(' '))));
+        QCOMPARE(f.host.siteDidNotAnswer, 0);
     }
 
     // A page that never arrived is no answer of the site: the query ends at once with the
@@ -720,6 +767,89 @@ private Q_SLOTS:
         wb.RequestInfoForPhoneID(1, 0);
         QVERIFY2(seen.contains(QStringLiteral("Not found: /no-such-page")), qPrintable(seen));
         QCOMPARE(f.host.issas[1].RequestState, quint8(RequestIdle));
+    }
+
+    // An error status on a page the hand-off does nothing with is the site's outage: the
+    // query ends once the page has settled, long before its time-out, with the status; the
+    // page is kept and the previous result stays. A page it acts on goes on as usual.
+    void httpErrorPageEndsTheQuery_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("503 page") << "/outage?code=503"
+                                  << "Сайт ответил ошибкой HTTP 503";
+        QTest::newRow("500 empty") << "/outage?code=500&empty=1"
+                                   << "Сайт ответил ошибкой HTTP 500";
+        QTest::newRow("404 page") << "/no-such-page"
+                                  << "Сайт ответил ошибкой HTTP 404";
+    }
+    void httpErrorPageEndsTheQuery()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, error);
+        QueryFixture f;
+        f.setEntry(QStringLiteral("X"), sim().url(path));
+        f.host.issas[1].Balance = Money::fromDouble(12);
+        shortenTimeOut(f, 30000);
+        QStringList kept;
+        f.handoff.onPage = [&](QuerySession &wb, const QString &html, const QString &, const QString &address) {
+            if (address != QStringLiteral("about:blank"))
+                wb.AddLoadedPage(wb.Issa().Pages, html);
+            kept = wb.Issa().Pages;
+        };
+        QuerySession wb(f.host, f.ctx);
+        wb.RequestInfoForPhoneID(1, 0);
+        const TIssa &issa = f.host.issas[1];
+        QCOMPARE(issa.RequestState, quint8(RequestFailedPassing));
+        QCOMPARE(issa.ErrorMsg, error);
+        QVERIFY(!wb.state().TimeoutFlag);
+        QCOMPARE(issa.Balance, Money::fromDouble(12));
+        QVERIFY(!kept.isEmpty());
+        QCOMPARE(f.host.siteDidNotAnswer, 0); // the site did answer
+    }
+
+    void httpErrorPageTheHandoffActsOn()
+    {
+        QueryFixture f;
+        f.setEntry(QStringLiteral("X"), sim().url(QStringLiteral("/outage?code=503")));
+        shortenTimeOut(f, 30000);
+        f.handoff.onPage = [&](QuerySession &wb, const QString &, const QString &, const QString &address) {
+            if (address.contains(QStringLiteral("/outage")))
+                wb.NavigateNoCache(sim().url(QStringLiteral("/page?title=after")), false);
+            else if (address.contains(QStringLiteral("/page"))) {
+                wb.Issa().RequestState = RequestIdle;
+                wb.state().QueryDone = true;
+            }
+        };
+        QuerySession wb(f.host, f.ctx);
+        wb.RequestInfoForPhoneID(1, 0);
+        QCOMPARE(f.host.issas[1].RequestState, quint8(RequestIdle));
+        QVERIFY2(f.host.issas[1].ErrorMsg.isEmpty(), qPrintable(f.host.issas[1].ErrorMsg));
+    }
+
+    // The program learns when a query failed because its site did not answer (no connection,
+    // or nothing before the time-out), and only then.
+    void siteThatDoesNotAnswerIsReported_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("told");
+        QTest::newRow("never answers") << sim().url(QStringLiteral("/dead")) << 1;
+        QTest::newRow("refuses") << QStringLiteral("http://127.0.0.1:%1/login").arg(sdmtest::closedLoopbackPort()) << 1;
+        QTest::newRow("closes at once") << sim().url(QStringLiteral("/close")) << 1;
+        QTest::newRow("answers with an error") << sim().url(QStringLiteral("/outage?code=503")) << 0;
+        QTest::newRow("answers too many redirects") << sim().url(QStringLiteral("/redirect/loop")) << 0;
+    }
+    void siteThatDoesNotAnswerIsReported()
+    {
+        QFETCH(QString, address);
+        QFETCH(int, told);
+        QueryFixture f;
+        f.setEntry(QStringLiteral("X"), address);
+        shortenTimeOut(f, 3000);
+        QuerySession wb(f.host, f.ctx);
+        wb.RequestInfoForPhoneID(1, 0);
+        QCOMPARE(f.host.issas[1].RequestState, quint8(RequestFailedPassing));
+        QCOMPARE(f.host.siteDidNotAnswer, told);
     }
 
     // Certificates of sub-resources and frames are refused alone; the page itself is read.

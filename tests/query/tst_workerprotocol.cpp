@@ -235,6 +235,7 @@ private Q_SLOTS:
         a.optionWrites = {{QStringLiteral("Pelorin"), QStringLiteral("CompanyMessage"), QStringLiteral("Новый тариф")}};
         a.messages = {{QStringLiteral("Сообщение"), QStringLiteral("Текст\nв две строки")}};
         a.loadedPages = 7;
+        a.siteSilent = true;
         FrameReader reader;
         const QVector<QCborMap> got = readAll(encodeFrame(encodeAnswer(a)), 1 << 20, reader);
         QCOMPARE(got.size(), 1);
@@ -255,6 +256,7 @@ private Q_SLOTS:
         QCOMPARE(back.messages[0].title, a.messages[0].title);
         QCOMPARE(back.messages[0].text, a.messages[0].text);
         QCOMPARE(back.loadedPages, 7);
+        QVERIFY(back.siteSilent);
     }
 
     // What a query changed in the options goes back to the program, and nothing else.

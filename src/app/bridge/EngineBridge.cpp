@@ -59,6 +59,7 @@ void EngineBridge::RequestInfoForPhoneID(int n, int pauseMs, const TIssaUrlInfo 
     qc.handoff = &handoff;
     qc.settings = QuerySettings();
     const int pagesBefore = m_state.LoadedPagesCount;
+    m_siteSilent = false;
     try {
         QuerySession::RunQuery(*this, qc, n, pauseMs);
     } catch (...) {

@@ -26,6 +26,9 @@ inline TQuerySettings QuerySettingsFor(const AppContext &ctx)
     s.Settle.fixedWaits
         = ctx.optionsIni.readBool(QStringLiteral("Connection"), QStringLiteral("FixedBrowserWaits"), false);
     s.TrustedCertificateHosts = ctx.misc.TrustedCertificateHosts;
+    s.MaxPageBytes = qint64(qMax(0, ctx.optionsIni.readInteger(QStringLiteral("Connection"),
+                                                               QStringLiteral("MaxPageSizeMB"), kDefaultMaxPageSizeMB)))
+                     * 1024 * 1024;
     return s;
 }
 
@@ -51,6 +54,9 @@ public:
         if (timeOutRestarted)
             timeOutRestarted(ms);
     }
+    void SiteDidNotAnswer() override { m_siteSilent = true; }
+    // The last query failed because its site did not answer.
+    bool siteSilent() const { return m_siteSilent; }
 
     TQuerySettings QuerySettings() const { return QuerySettingsFor(m_ctx); }
     HandoffContext handoffContext();
@@ -67,6 +73,7 @@ public:
 private:
     AppContext &m_ctx;
     TEngineState m_state;
+    bool m_siteSilent = false;
 };
 
 } // namespace sdm

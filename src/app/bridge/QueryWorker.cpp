@@ -250,6 +250,7 @@ QueryAnswer QueryWorker::runJob(const QueryJob &job)
     answer.optionWrites = ChangedOptions(optionsBefore, m_ctx.optionsIni);
     answer.messages = m_messages;
     answer.loadedPages = m_ctx.loadedPages - pagesBefore;
+    answer.siteSilent = m_engine->siteSilent();
     if (m_ctx.services->lastRequestText(login) != lastBefore || m_ctx.services->services(login) != listBefore) {
         ServicesWrite w;
         w.login = login;

@@ -3,6 +3,8 @@
 //   "ok" or "ok:<ms>"        answers after <ms>: Success, Balance = n, AnyString = "<start>-<end>"
 //                            (milliseconds since the epoch), UserName = its process id
 //   "stoppable:<ms>"         like ok, but a "stop" ends the query early with the stop text
+//   "silent:<ms>"            answers after <ms> as a query whose site did not answer (its
+//                            time-out text, state 2, siteSilent)
 //   "crash"                  aborts while the query runs
 //   "hang"                   never answers
 //   "garbage"                prints text that is no frame
@@ -54,7 +56,7 @@ std::optional<QCborMap> nextMessage(int timeoutMs)
     }
 }
 
-void answer(const QueryJob &job, int n, qint64 start, bool stopped, bool options)
+void answer(const QueryJob &job, int n, qint64 start, bool stopped, bool options, bool silent)
 {
     QueryAnswer a;
     a.id = job.id;
@@ -67,6 +69,13 @@ void answer(const QueryJob &job, int n, qint64 start, bool stopped, bool options
     a.record.AnyString = QStringLiteral("%1-%2").arg(start).arg(QDateTime::currentMSecsSinceEpoch());
     a.record.UserName = QString::number(::getpid());
     a.loadedPages = 2;
+    if (silent) {
+        a.record.Success = false;
+        a.record.RequestState = RequestFailedPassing;
+        a.record.ErrorMsg = QStringLiteral("TimeOut: Нет информации о балансе в течение 3 минут");
+        a.record.Balance = job.record.Balance;
+        a.siteSilent = true;
+    }
     if (options) {
         a.record.AnyString = job.options;
         a.optionWrites << OptionWrite{QStringLiteral("Pelorin"), QStringLiteral("CompanyMessage"),
@@ -124,6 +133,6 @@ int main()
             }
         }
         answer(job, what == QLatin1String("other") ? job.n + 1 : job.n, start, stopped,
-               what == QLatin1String("options"));
+               what == QLatin1String("options"), what == QLatin1String("silent"));
     }
 }
