@@ -32,12 +32,8 @@ ReadHttpRequest readChecked(const QByteArray &in)
         check(r.method == "GET" || r.method == "HEAD" || r.method == "POST");
         (void)httpRequestPath(r.target);
         break;
-    case ReadHttpRequest::Error:
-        check(r.status >= 400 && r.status < 600);
-        break;
-    case ReadHttpRequest::Incomplete:
-        check(in.size() < kRoom);
-        break;
+    case ReadHttpRequest::Error: check(r.status >= 400 && r.status < 600); break;
+    case ReadHttpRequest::Incomplete: check(in.size() < kRoom); break;
     }
     return r;
 }
