@@ -4,7 +4,7 @@
 //
 //   bench_export
 #include "app/AppContext.h"
-#include "face/BalanceExport.h"
+#include "report/BalanceExport.h"
 #include "util/SdmError.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 //
 //   bench_historywindow
 #include "app/AppContext.h"
-#include "face/HistoryWindow.h"
+#include "face/history/HistoryWindow.h"
 #include "history/HistorySql.h"
 #include "support/FixedClock.h"
 #include "support/TestSupport.h"

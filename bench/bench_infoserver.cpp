@@ -3,7 +3,7 @@
 // bytes next to it so a reference web server can serve the same page as a static file.
 // Usage: bench_infoserver <port> <page file>
 #include "app/AppContext.h"
-#include "app/InfoWebServer.h"
+#include "share/InfoWebServer.h"
 #include "util/DateTime.h"
 
 #include <QCoreApplication>

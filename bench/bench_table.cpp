@@ -5,10 +5,10 @@
 // change), next to a plain QTableView over a QStandardItemModel holding the same texts.
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_table
 #include "app/AppContext.h"
-#include "face/BalanceRoles.h"
-#include "face/BalanceSort.h"
-#include "face/BalanceTableModel.h"
-#include "face/BalanceTableWindow.h"
+#include "face/table/BalanceRoles.h"
+#include "face/table/BalanceSort.h"
+#include "face/table/BalanceTableModel.h"
+#include "face/table/BalanceTableWindow.h"
 #include "util/DateTime.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 // the process and its browser processes before the first round, after one, after ten.
 #include "app/BatchMode.h"
 #include "app/RequestCycle.h"
-#include "app/bridge/EngineBridge.h"
+#include "program/EngineBridge.h"
 #include "support/OperatorSimulator.h"
 #include "util/Cp1251.h"
 #include "util/ProcessMemory.h"

@@ -12,7 +12,7 @@
 #include "app/BatchMode.h"
 #include "app/RequestCycle.h"
 #include "app/WorkerEngine.h"
-#include "app/bridge/EngineBridge.h"
+#include "program/EngineBridge.h"
 #include "support/OperatorSimulator.h"
 #include "util/Cp1251.h"
 #include "util/IniFile.h"

@@ -5,7 +5,7 @@
 // cycle's queue.
 
 #include "app/AppWindows.h"
-#include "app/ExternalPlugins.h"
+#include "plugins/ExternalPlugins.h"
 #include "face/WindowOpeners.h"
 
 #include <QObject>

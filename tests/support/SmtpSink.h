@@ -1,5 +1,5 @@
 #pragma once
-// tests/app/smtp_sink.py: a mail server that writes every message it accepts to a folder.
+// tests/support/smtp_sink.py: a mail server that writes every message it accepts to a folder.
 
 #include "support/TestSupport.h"
 
@@ -18,7 +18,7 @@ public:
     explicit SmtpSink(const QStringList &options)
     {
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments(QStringList{QStringLiteral(SALDOMIR_SOURCE_DIR "/tests/app/smtp_sink.py"), m_dir.path()}
+        m_process.setArguments(QStringList{QStringLiteral(SALDOMIR_SOURCE_DIR "/tests/support/smtp_sink.py"), m_dir.path()}
                                + options);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();

@@ -2,7 +2,7 @@
 // hicolor icon theme, for the package. Offscreen; no display needed.
 // Usage: sdm_icons <output folder> <size>...
 // writes <output folder>/<size>x<size>/apps/saldomir.png for each size.
-#include "face/TrayPictures.h"
+#include "face/tray/TrayPictures.h"
 
 #include <QDir>
 #include <QGuiApplication>
