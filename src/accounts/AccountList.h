@@ -2,7 +2,7 @@
 // The account list as it is exported and imported (text file or workbook): login,
 // password, alias and operator code per account, and how an imported list replaces the
 // rows being edited in the settings window. The file formats live beside it
-// (AccountListText, and the workbook in face/AccountListWorkbook).
+// (AccountListText, and the workbook in report/AccountListWorkbook).
 
 #include <QString>
 #include <functional>
