@@ -142,12 +142,7 @@ SetupWindowHooks DesktopWindows::setupHooks()
     h.saved = [this] { applySettings(); };
     // The icon follows the tray controls at once; closing the window draws it from the
     // program's options again.
-    h.trayPreview = [this](const TOptions &edited) {
-        const TOptions kept = m_ctx->options;
-        m_ctx->options = edited;
-        m_tray->UpdateTray();
-        m_ctx->options = kept;
-    };
+    h.trayPreview = [this](const TOptions &edited) { m_tray->PreviewTray(edited); };
     // "Отправить тестовое письмо !": sent in the background; the answer comes as a box.
     h.sendTestMail = [this](const TOptions &edited) {
         QPointer<QWidget> parent = m_setup.get();

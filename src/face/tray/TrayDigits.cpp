@@ -128,13 +128,15 @@ TrayDigits TrayDigitsFor(const TIssa &issa, const TOptions &o, bool alarm)
     });
 }
 
-TrayDigits CurrentTrayDigits(const AppContext &ctx)
+TrayDigits CurrentTrayDigits(const AppContext &ctx) { return CurrentTrayDigits(ctx, ctx.options); }
+
+TrayDigits CurrentTrayDigits(const AppContext &ctx, const TOptions &options)
 {
-    const int n = ChooseTrayAccount(ctx.phones, ctx.issas, ctx.options);
+    const int n = ChooseTrayAccount(ctx.phones, ctx.issas, options);
     if (n == 0)
         return {};
-    const bool alarm = ctx.phones.NeedMarkBalance(n, ctx.issas[n], GlobalMarks(ctx.options));
-    return TrayDigitsFor(ctx.issas[n], ctx.options, alarm);
+    const bool alarm = ctx.phones.NeedMarkBalance(n, ctx.issas[n], GlobalMarks(options));
+    return TrayDigitsFor(ctx.issas[n], options, alarm);
 }
 
 int FittingFontSize(const QString &text, const TrayFont &font, QSize icon)

@@ -55,8 +55,10 @@ struct TrayDigits
 // balance alarm (SelectColor instead of NormalColor).
 TrayDigits TrayDigitsFor(const TIssa &issa, const TOptions &o, bool alarm);
 
-// The digits the tray shows now, or an empty text when the default icon stays.
+// The digits the tray shows now, or an empty text when the default icon stays; with options,
+// the digits these options would show (the settings window's preview).
 TrayDigits CurrentTrayDigits(const AppContext &ctx);
+TrayDigits CurrentTrayDigits(const AppContext &ctx, const TOptions &options);
 
 // The point size at which `text` fits into `icon` (width and height), from 15 down to 0.
 int FittingFontSize(const QString &text, const TrayFont &font, QSize icon);

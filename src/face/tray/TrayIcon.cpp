@@ -168,10 +168,14 @@ void TrayIcon::IconFromTray()
     m_tray->hide();
 }
 
-void TrayIcon::UpdateTray()
+void TrayIcon::UpdateTray() { drawTray(m_ctx.options); }
+
+void TrayIcon::PreviewTray(const TOptions &edited) { drawTray(edited); }
+
+void TrayIcon::drawTray(const TOptions &options)
 {
     try {
-        const TrayDigits d = guarded("TrayIcon.UpdateTrayIcon", [&] { return CurrentTrayDigits(m_ctx); });
+        const TrayDigits d = guarded("TrayIcon.UpdateTrayIcon", [&] { return CurrentTrayDigits(m_ctx, options); });
         if (d.text.isEmpty())
             setImage(DefaultTrayImage(kIconSize), true);
         else

@@ -73,6 +73,8 @@ public:
     // Draws the chosen account's digits, or the default icon when no account is chosen.
     // A failure is logged and leaves the default icon.
     void UpdateTray();
+    // The same with options being edited, which the program does not hold yet.
+    void PreviewTray(const TOptions &edited);
     // The tooltip, cut to 64 characters.
     void ChangeTrayTip(const QString &text);
     QString trayTip() const { return m_tip; }
@@ -126,6 +128,7 @@ Q_SIGNALS:
     void hintHideRequested();
 
 private:
+    void drawTray(const TOptions &options);
     void setImage(const QImage &image, bool isDefault);
     void nextFrame();
     void pollHover();

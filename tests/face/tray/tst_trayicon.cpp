@@ -299,6 +299,31 @@ private Q_SLOTS:
         QCOMPARE(tray.currentImage(), DefaultTrayImage(16));
     }
 
+    // The settings window shows the icon as the edited options would draw it, without
+    // handing them to the program before they are saved.
+    void previewDrawsEditedOptionsOnly()
+    {
+        AppContext ctx;
+        ctx.phones.setPhoneCount(1);
+        ctx.phones.editRow(1).Monitor = true;
+        ctx.phones.editRow(1).TrayShow = true;
+        ctx.issas[1].Balance = Money::fromDouble(42);
+        TrayIcon tray(ctx, {});
+        tray.UpdateTray();
+        const QImage saved = tray.currentImage();
+
+        TOptions edited = ctx.options;
+        edited.NormalColor = ctx.options.NormalColor == 0xFF0000 ? 0x00FF00 : 0xFF0000;
+        tray.PreviewTray(edited);
+        const TrayDigits d = CurrentTrayDigits(ctx, edited);
+        QCOMPARE(tray.currentImage(), CreateTextIcon(d.text, d.color, d.font));
+        QVERIFY(tray.currentImage() != saved);
+        QVERIFY(ctx.options.NormalColor != edited.NormalColor);
+
+        tray.UpdateTray(); // the window closed unsaved
+        QCOMPARE(tray.currentImage(), saved);
+    }
+
     void tipIsCutTo64()
     {
         AppContext ctx;
