@@ -5,8 +5,8 @@
 // cycle's queue.
 
 #include "app/AppWindows.h"
-#include "plugins/ExternalPlugins.h"
 #include "face/WindowOpeners.h"
+#include "plugins/ExternalPlugins.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "app/PluginLists.h"
+#include "plugins/PluginLists.h"
 
 #include "app/AppContext.h"
-#include "app/InfoWindowPluginRun.h"
 #include "parsers/BalanceParser_Common.h"
+#include "plugins/InfoWindowPluginRun.h"
 #include "query/InfoWindowPluginCall.h"
 #include "query/JsPluginFile.h"
 #include "util/Cp1251.h"

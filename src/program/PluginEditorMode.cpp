@@ -1,10 +1,10 @@
 #include "program/PluginEditorMode.h"
 
 #include "app/AppContext.h"
-#include "program/PluginTestRunner.h"
 #include "face/Notice.h"
-#include "face/editor/PluginEditorWindow.h"
 #include "face/WindowOpeners.h"
+#include "face/editor/PluginEditorWindow.h"
+#include "program/PluginTestRunner.h"
 #include "util/IniFile.h"
 #include "util/SdmError.h"
 

@@ -1,10 +1,10 @@
 #include "program/PluginTestRunner.h"
 
 #include "app/AppContext.h"
-#include "program/EngineBridge.h"
 #include "engine/EmbeddedBrowser.h"
 #include "engine/JsPlugin.h"
 #include "engine/QuerySession.h"
+#include "program/EngineBridge.h"
 #include "util/SdmError.h"
 
 #include <QPointer>

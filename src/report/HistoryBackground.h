@@ -5,8 +5,8 @@
 // connection belongs to the thread that opened it) and needs nothing of the caller once
 // started: `now` fixes the periods' ends.
 
-#include "report/HistoryRows.h"
 #include "history/HistoryDatabase.h"
+#include "report/HistoryRows.h"
 
 #include <QDateTime>
 #include <QFuture>

@@ -4,8 +4,8 @@
 // series of the charts, and the text export of the table.
 
 #include "accounts/Options.h"
-#include "report/BalanceExport.h"
 #include "history/HistoryStore.h"
+#include "report/BalanceExport.h"
 
 #include <QDateTime>
 #include <QString>

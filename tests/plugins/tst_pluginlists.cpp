@@ -3,8 +3,8 @@
 // JavaScript plug-ins and libraries (asked through the helper program) with the duplicate
 // question and the refusals, and the after-run list operations.
 #include "app/AppContext.h"
-#include "plugins/PluginLists.h"
 #include "parsers/BalanceParser_Common.h"
+#include "plugins/PluginLists.h"
 #include "query/JsPluginFile.h"
 #include "support/TestSupport.h"
 #include "util/Cp1251.h"

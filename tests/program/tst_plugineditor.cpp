@@ -3,10 +3,10 @@
 // on the script host the run left behind; a run stopped in a long wait or in a loop of waits
 // ends; the test browser's page saved as text; a file address refused.
 #include "app/AppContext.h"
-#include "program/PluginTestRunner.h"
 #include "face/editor/PluginEditorWindow.h"
 #include "face/editor/PluginMessageWindow.h"
 #include "face/editor/QsciHeaders.h"
+#include "program/PluginTestRunner.h"
 #include "support/OperatorSimulator.h"
 #include "support/TestSupport.h"
 #include "util/Cp1251.h"

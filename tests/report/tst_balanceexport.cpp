@@ -1,8 +1,8 @@
 // The balance table's spreadsheet export: the sheet worked out from the records, the
 // workbook as an independent reader sees it, failures that must leave the old file alone,
 // and the user's side up to its messages.
-#include "report/BalanceExport.h"
 #include "face/table/BalanceExportDialog.h"
+#include "report/BalanceExport.h"
 
 #include "app/AppContext.h"
 #include "support/FixedClock.h"

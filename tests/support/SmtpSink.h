@@ -18,8 +18,8 @@ public:
     explicit SmtpSink(const QStringList &options)
     {
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments(QStringList{QStringLiteral(SALDOMIR_SOURCE_DIR "/tests/support/smtp_sink.py"), m_dir.path()}
-                               + options);
+        m_process.setArguments(
+            QStringList{QStringLiteral(SALDOMIR_SOURCE_DIR "/tests/support/smtp_sink.py"), m_dir.path()} + options);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         if (!m_process.waitForStarted())

@@ -3,11 +3,11 @@
 // run kept in the loaded-pages viewer, and the personal cabinet logged in. Offscreen.
 // Usage: sdm_bridge_screenshots <working folder> <output folder> <demo site address>
 #include "app/AppContext.h"
+#include "face/editor/PluginEditorWindow.h"
+#include "face/editor/PluginMessageWindow.h"
 #include "program/CabinetWindow.h"
 #include "program/LoadedPagesWindow.h"
 #include "program/PluginTestRunner.h"
-#include "face/editor/PluginEditorWindow.h"
-#include "face/editor/PluginMessageWindow.h"
 #include "util/Cp1251.h"
 #include "util/SdmError.h"
 

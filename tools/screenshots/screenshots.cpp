@@ -4,11 +4,11 @@
 // history of a working folder (the demo folder after a round). Offscreen; no tray needed.
 // Usage: sdm_screenshots <working folder> <output folder>
 #include "app/AppContext.h"
+#include "face/history/HistoryWindow.h"
+#include "face/settings/SetupWindow.h"
 #include "face/table/BalanceCells.h"
 #include "face/table/BalanceTableWindow.h"
 #include "face/tray/Balloon.h"
-#include "face/history/HistoryWindow.h"
-#include "face/settings/SetupWindow.h"
 #include "face/tray/TrayHint.h"
 #include "face/tray/TrayIcon.h"
 #include "util/SdmError.h"

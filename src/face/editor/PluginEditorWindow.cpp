@@ -2,11 +2,11 @@
 
 #include "accounts/Options.h"
 #include "face/Notice.h"
+#include "face/WindowPlace.h"
 #include "face/editor/PluginMessageWindow.h"
 #include "face/editor/PluginTestBrowser.h"
 #include "face/editor/QsciHeaders.h"
 #include "face/editor/ScriptEditor.h"
-#include "face/WindowPlace.h"
 #include "handoff/DebugPages.h"
 #include "util/IniFile.h"
 #include "util/SdmError.h"

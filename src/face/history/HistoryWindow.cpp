@@ -4,13 +4,13 @@
 #include "accounts/WindowPlacement.h"
 #include "app/AppContext.h"
 #include "app/RequestCycle.h"
-#include "report/BalanceExport.h"
-#include "face/history/ChartView.h"
-#include "report/HistoryBackground.h"
-#include "face/history/HistoryCharts.h"
-#include "face/history/HistoryTableModel.h"
 #include "face/Notice.h"
 #include "face/WindowPlace.h"
+#include "face/history/ChartView.h"
+#include "face/history/HistoryCharts.h"
+#include "face/history/HistoryTableModel.h"
+#include "report/BalanceExport.h"
+#include "report/HistoryBackground.h"
 #include "util/SdmError.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "face/services/UpdateCheckWindow.h"
 
 #include "app/AppContext.h"
-#include "face/services/UpdateCheck.h"
 #include "face/WindowPlace.h"
+#include "face/services/UpdateCheck.h"
 #include "util/Version.h"
 
 #include <QCloseEvent>

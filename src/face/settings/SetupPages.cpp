@@ -4,12 +4,12 @@
 #include "accounts/BalanceColumns.h"
 #include "accounts/Options.h"
 #include "app/AppContext.h"
-#include "face/table/BalanceCells.h"
-#include "face/table/ButtonCellDelegate.h"
 #include "face/settings/PasswordDelegate.h"
 #include "face/settings/PhoneRowsModel.h"
 #include "face/settings/SetupTexts.h"
 #include "face/settings/SetupWindow.h"
+#include "face/table/BalanceCells.h"
+#include "face/table/ButtonCellDelegate.h"
 #include "util/SdmError.h"
 
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #include "face/settings/SetupPluginPages.h"
 
-#include "face/settings/FormControls.h"
 #include "face/Notice.h"
+#include "face/settings/FormControls.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>

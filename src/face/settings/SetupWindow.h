@@ -6,9 +6,9 @@
 
 #include "accounts/Options.h"
 #include "accounts/PhoneSettings.h"
-#include "plugins/ExternalPlugins.h"
 #include "app/SettingsChecks.h"
 #include "face/settings/FormControls.h"
+#include "plugins/ExternalPlugins.h"
 
 #include <QDialog>
 #include <functional>

@@ -2,12 +2,12 @@
 
 #include "accounts/WindowPlacement.h"
 #include "app/RequestCycle.h"
+#include "face/Notice.h"
+#include "face/WindowPlace.h"
+#include "face/settings/PhoneDescriptionWindow.h"
 #include "face/table/BalanceDelegate.h"
 #include "face/table/BalanceFindWindow.h"
 #include "face/table/BalanceMenu.h"
-#include "face/Notice.h"
-#include "face/settings/PhoneDescriptionWindow.h"
-#include "face/WindowPlace.h"
 #include "util/SdmError.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 // the window's place and column widths in "PhonesInfo Form".
 
 #include "app/AppContext.h"
-#include "face/table/BalanceTableModel.h"
 #include "face/WindowOpeners.h"
+#include "face/table/BalanceTableModel.h"
 
 #include <QHash>
 #include <QList>

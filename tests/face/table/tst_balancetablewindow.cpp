@@ -2,11 +2,11 @@
 // for an idle and a busy cycle, the copy entries, the filter toggle, finding, the
 // history on double click, Escape, the totals footer and the persistence of widths.
 #include "app/RequestCycle.h"
+#include "face/settings/PhoneDescriptionWindow.h"
 #include "face/table/BalanceDelegate.h"
 #include "face/table/BalanceFindWindow.h"
 #include "face/table/BalanceMenu.h"
 #include "face/table/BalanceTableWindow.h"
-#include "face/settings/PhoneDescriptionWindow.h"
 #include "support/TestSupport.h"
 #include "util/DateTime.h"
 #include "util/SdmError.h"
