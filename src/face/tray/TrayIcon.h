@@ -4,6 +4,8 @@
 // balance table, and the program's menu. Every menu item is a signal; the owner connects
 // them to the request cycle and the windows.
 
+#include "accounts/Options.h"
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
